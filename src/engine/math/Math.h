@@ -1,0 +1,9 @@
+// The engine's maths: scalar helpers, vectors, rotations, matrices, colours and shapes.
+#pragma once
+
+#include "engine/math/Color.h"
+#include "engine/math/Mathf.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Shapes.h"
+#include "engine/math/Vector.h"
