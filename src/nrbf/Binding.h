@@ -64,7 +64,10 @@ concept Described = requires {
 // objects being bound (a record cannot contain itself).
 class Binder {
 public:
-    explicit Binder(const Graph& source) : graph(source) {}
+    explicit Binder(const Graph& source) : graph(source) {
+        _path.reserve(8);
+        _open.reserve(8);
+    }
 
     const Graph& graph;
 

@@ -1,6 +1,5 @@
 #include "nrbf/Writer.h"
 
-#include <deque>
 #include <string>
 #include <string_view>
 
@@ -34,10 +33,10 @@ public:
         Int32(-1);
         Int32(1);
         Int32(0);
+        _queue.reserve(_graph.nodes.size());
         _queue.push_back(root);
-        while (!_queue.empty()) {
-            const std::uint32_t node = _queue.front();
-            _queue.pop_front();
+        for (std::size_t next = 0; next < _queue.size(); ++next) {
+            const std::uint32_t node = _queue[next];
             WriteNode(node, _ids[node]);
         }
         Byte(static_cast<std::uint8_t>(RecordType::MessageEnd));
@@ -359,7 +358,7 @@ private:
     std::vector<std::int32_t> _ids;
     std::vector<std::int32_t> _layoutIds;
     std::vector<std::int32_t> _libraryIds;
-    std::deque<std::uint32_t> _queue;
+    std::vector<std::uint32_t> _queue;  // first-reference order
     std::int32_t _counter = 1;
     std::uint32_t _previous = kNoNode;
     int _inlineDepth = 0;
