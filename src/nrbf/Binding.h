@@ -384,6 +384,7 @@ std::optional<R> Bind(const Graph& graph) {
 template <Described R>
 Graph Capture(const R& record, std::string_view library) {
     Graph graph;
+    graph.nodes.reserve(64);
     Capturer capturer(graph, library);
     graph.root = capturer.Object(record);
     return graph;

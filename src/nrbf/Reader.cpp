@@ -134,10 +134,14 @@ private:
     std::size_t Left() const { return _bytes.size() - _pos; }
 
     void Need(std::size_t count, std::string_view what) const {
-        if (count > Left()) {
-            Fail(std::string(what) + " needs " + std::to_string(count) + " bytes, " +
-                 std::to_string(Left()) + " left");
+        if (count > Left()) [[unlikely]] {
+            FailNeed(count, what);
         }
+    }
+
+    [[noreturn]] [[gnu::noinline]] void FailNeed(std::size_t count, std::string_view what) const {
+        Fail(std::string(what) + " needs " + std::to_string(count) + " bytes, " +
+             std::to_string(Left()) + " left");
     }
 
     std::uint8_t U8(std::string_view what) {
@@ -250,10 +254,9 @@ private:
         if (_objects.Contains(id)) {
             Fail("object id " + std::to_string(id) + " is used twice");
         }
-        Node node;
+        Node& node = _graph.nodes.emplace_back();
         node.kind = kind;
         node.id = id;
-        _graph.nodes.push_back(std::move(node));
         const auto index = static_cast<std::uint32_t>(_graph.nodes.size() - 1);
         _objects.Insert(id, index);
         ++_objectCount;

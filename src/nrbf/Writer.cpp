@@ -79,9 +79,11 @@ private:
     void Byte(std::uint8_t b) { _out.push_back(b); }
 
     void Bits(std::uint64_t v, std::size_t size) {
+        std::uint8_t buffer[8];
         for (std::size_t i = 0; i < size; ++i) {
-            _out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+            buffer[i] = static_cast<std::uint8_t>(v >> (8 * i));
         }
+        _out.insert(_out.end(), buffer, buffer + size);
     }
 
     void Int32(std::int32_t v) { Bits(static_cast<std::uint32_t>(v), 4); }
@@ -372,7 +374,7 @@ void Write(const Graph& graph, std::vector<std::uint8_t>& out) {
 
 std::vector<std::uint8_t> Write(const Graph& graph) {
     std::vector<std::uint8_t> out;
-    out.reserve(512);
+    out.reserve(64 + graph.nodes.size() * 32);
     Write(graph, out);
     return out;
 }
