@@ -352,14 +352,16 @@ SceneObject* AssetDatabase::LoadTemplate(std::string_view path) {
     std::string key(path);
     if (std::find(_loadingTemplates.begin(), _loadingTemplates.end(), key) !=
         _loadingTemplates.end()) {
-        Report({fmt::format("templates/{}.json", key), "",
+        Report({(_root / "templates" / (key + ".json")).string(), "",
                 "expected a template that does not contain itself"});
         return nullptr;
     }
     std::filesystem::path file = FindFile(path, {"templates"}, {".json"});
     std::unique_ptr<SceneObject> root;
-    if (file.empty()) {
-        Report({fmt::format("templates/{}.json", key), "",
+    if (!ValidResourcePath(path)) {
+        Report({key, "", "expected a resource path inside the assets folder"});
+    } else if (file.empty()) {
+        Report({(_root / "templates" / (key + ".json")).string(), "",
                 fmt::format("expected a template at resource path \"{}\"", key)});
     } else {
         std::string text;
@@ -423,7 +425,7 @@ int AssetDatabase::BuildIndexOf(std::string_view sceneName) {
 bool AssetDatabase::LoadSceneInto(World& world, Scene& scene) {
     std::filesystem::path file = FindFile(scene.name(), {"scenes"}, {".json"});
     if (file.empty()) {
-        Report({fmt::format("scenes/{}.json", scene.name()), "",
+        Report({(_root / "scenes" / (scene.name() + ".json")).string(), "",
                 fmt::format("expected a scene named \"{}\"", scene.name())});
         return false;
     }

@@ -467,7 +467,8 @@ Json WriteValue(const FieldType& type, const void* src, const WriteContext& ctx)
         }
         case FieldKind::Quaternion: {
             Vector3 e = static_cast<const Quaternion*>(src)->eulerAngles();
-            return Json::array({e.x, e.y, e.z});
+            // + 0.0f turns a negative zero into zero.
+            return Json::array({e.x + 0.0f, e.y + 0.0f, e.z + 0.0f});
         }
         case FieldKind::Color: {
             const auto& c = *static_cast<const Color*>(src);
