@@ -2,6 +2,7 @@
 // blank, sky above, terrain below. The PNG is kept in test-output for people to look at.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 
@@ -228,6 +229,35 @@ TEST_F(VisualSmokeTest, SkyCanBeHandedFromOneCameraToAnother) {
     EXPECT_LT(left.r + left.g + left.b, 0.05f);  // background only
     EXPECT_NEAR(right.r, 0.9f, 0.05f);           // the horizon colour straight ahead
     EXPECT_NEAR(right.b, 0.2f, 0.05f);
+}
+
+// Each face of a cube sky shows where the camera looks, as the CPU-side sample says.
+TEST_F(VisualSmokeTest, CubeSkyShowsTheFaceTheCameraLooksAt) {
+    const Color colours[6] = {Color::red(),  Color::green(),  Color::blue(),
+                              Color::cyan(), Color::yellow(), Color::magenta()};
+    std::array<std::shared_ptr<Texture>, 6> faces;
+    for (int i = 0; i < 6; ++i) {
+        faces[static_cast<std::size_t>(i)] = std::make_shared<Texture>(4, 4, colours[i]);
+    }
+    auto sky = Sky::Cube(faces);
+    const Vector3 looks[6] = {Vector3::right(), Vector3::left(),    Vector3::up(),
+                              Vector3::down(),  Vector3::forward(), Vector3::back()};
+    for (int i = 0; i < 6; ++i) {
+        CameraRender cam;
+        cam.sky = sky.get();
+        cam.view.screenSize = {static_cast<float>(Screen::width()),
+                               static_cast<float>(Screen::height())};
+        cam.view.rotation = Quaternion::LookRotation(
+            looks[i], std::fabs(looks[i].y) > 0.5f ? Vector3::forward() : Vector3::up());
+        Graphics::BeginFrame();
+        Graphics::RenderCamera(cam, RenderList());
+        Graphics::EndFrame();
+        auto frame = Graphics::CaptureFrame();
+        ASSERT_TRUE(frame);
+        const Color centre = frame->GetPixel(frame->width() / 2, frame->height() / 2);
+        EXPECT_EQ(centre, colours[i]) << "face " << i;
+        EXPECT_EQ(sky->Sample(looks[i], Vector3::down()), colours[i]) << "face " << i;
+    }
 }
 
 TEST_F(VisualSmokeTest, BrokenMeshIsSkippedWithoutHarm) {
