@@ -1,29 +1,25 @@
-// The asset generator's table: each generator file registers its entries at start-up, so a
-// new kind of media is one new file. Every generator is deterministic: same output bytes on
-// every run and machine.
+// The generators assetgen runs. Each is one source file with one entry in the table of
+// Generators.cpp; a generator writes its files under the output folder and says what failed.
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
-#include <vector>
 
 namespace assetgen {
 
-// Writes one group of files below outDir; false after logging what went wrong.
-using GeneratorFunction = bool (*)(const std::filesystem::path& outDir);
-
 struct Generator {
-    std::string name;
-    std::string description;
-    GeneratorFunction run;
+    const char* name;         // also the folder its files go to
+    const char* description;  // one line for --list
+    bool (*run)(const std::filesystem::path& outDir, std::string& error);
 };
 
-std::vector<Generator>& GeneratorTable();
+std::span<const Generator> AllGenerators();
 
-struct RegisterGenerator {
-    RegisterGenerator(std::string name, std::string description, GeneratorFunction run) {
-        GeneratorTable().push_back({std::move(name), std::move(description), run});
-    }
-};
+// Generators (one per source file). Each writes below the output root: terrains into
+// "terrain/", textures into "Textures/", sounds into "Sounds/".
+bool GenerateTerrains(const std::filesystem::path& outDir, std::string& error);
+bool GenerateTextures(const std::filesystem::path& outDir, std::string& error);
+bool GenerateSounds(const std::filesystem::path& outDir, std::string& error);
 
 }  // namespace assetgen

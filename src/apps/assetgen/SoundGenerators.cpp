@@ -291,16 +291,20 @@ bool LobbyMusic(const std::filesystem::path& out) {
     return Save(s, out, "lobby_music.wav");
 }
 
-const RegisterGenerator kRotor("rotor", "rotor loop", RotorLoop);
-const RegisterGenerator kEngine("engine_start", "engine start", EngineStart);
-const RegisterGenerator kGun("mg_shot", "machine-gun shot", MachineGunShot);
-const RegisterGenerator kRocket("rocket_launch", "rocket launch", RocketLaunch);
-const RegisterGenerator kExplosion("explosion", "explosion", Explosion);
-const RegisterGenerator kImpacts("impacts", "bullet impacts on stone, wood and metal", Impacts);
-const RegisterGenerator kFlyBy("flyby", "fly-by whoosh", FlyBy);
-const RegisterGenerator kClick("ui_click", "UI click", UiClick);
-const RegisterGenerator kMusic("lobby_music", "lobby music loop", LobbyMusic);
-
 }  // namespace
+
+bool GenerateSounds(const std::filesystem::path& outDir, std::string& error) {
+    using Step = bool (*)(const std::filesystem::path&);
+    constexpr Step kSteps[] = {RotorLoop, EngineStart, MachineGunShot, RocketLaunch, Explosion,
+                               Impacts,   FlyBy,       UiClick,        LobbyMusic};
+    bool ok = true;
+    for (Step step : kSteps) {
+        ok = step(outDir) && ok;
+    }
+    if (!ok) {
+        error = "a sound could not be written (see the log above)";
+    }
+    return ok;
+}
 
 }  // namespace assetgen

@@ -191,11 +191,18 @@ bool Smoke(const std::filesystem::path& out) {
     return Save(t, out / "Textures", "smoke_puff.png");
 }
 
-const RegisterGenerator kTerrain("terrain", "terrain colour map and detail texture", Terrain);
-const RegisterGenerator kSkins("skins", "camouflage skins for each aircraft model", Skins);
-const RegisterGenerator kSky("sky", "day sky cube faces", SkyCube);
-const RegisterGenerator kSmoke("smoke", "smoke puff particle texture", Smoke);
-
 }  // namespace
+
+bool GenerateTextures(const std::filesystem::path& outDir, std::string& error) {
+    // Each one runs even after a failure, so one bad texture does not hide the others.
+    bool ok = Terrain(outDir);
+    ok = Skins(outDir) && ok;
+    ok = SkyCube(outDir) && ok;
+    ok = Smoke(outDir) && ok;
+    if (!ok) {
+        error = "a texture could not be written (see the log above)";
+    }
+    return ok;
+}
 
 }  // namespace assetgen

@@ -1,74 +1,64 @@
-// assetgen: writes the game's generated media (textures, sounds, ...) into a folder, by
-// default the build tree's generated folder. Runs every generator, or those named.
-#include <spdlog/spdlog.h>
-
+// assetgen: writes the game's generated media (terrains, and whatever other generators are
+// registered) into an output folder. The same inputs always give the same bytes.
+#include <CLI/CLI.hpp>
 #include <algorithm>
-#include <string_view>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Generators.h"
 
-namespace assetgen {
-
-std::vector<Generator>& GeneratorTable() {
-    static std::vector<Generator> table;
-    return table;
-}
-
-}  // namespace assetgen
-
 int main(int argc, char** argv) {
-    // Three options only, parsed by hand (CLI11's headers trip -Wnull-dereference here).
-    std::string out = RS_GENERATED_DIR;
-    std::vector<std::string> only;
+    CLI::App app{"Generates Rotorstorm's media"};
+    std::string out;
+    std::string onlyList;
     bool list = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--out" && i + 1 < argc) {
-            out = argv[++i];
-        } else if (a == "--only" && i + 1 < argc) {
-            only.emplace_back(argv[++i]);
-        } else if (a == "--list") {
-            list = true;
-        } else {
-            fmt::print(stderr,
-                       "usage: assetgen [--out DIR] [--only NAME]... [--list]\n"
-                       "  writes the generated media into DIR (default {})\n",
-                       RS_GENERATED_DIR);
-            return a == "--help" || a == "-h" ? 0 : 2;
+    app.add_option("--out", out, "output folder");
+    app.add_option("--only", onlyList, "run only these generators (comma-separated)");
+    app.add_flag("--list", list, "list the generators");
+    CLI11_PARSE(app, argc, argv);
+    std::vector<std::string> only;
+    for (std::size_t start = 0; start < onlyList.size();) {
+        const std::size_t comma = std::min(onlyList.find(',', start), onlyList.size());
+        if (comma > start) {
+            only.push_back(onlyList.substr(start, comma - start));
         }
+        start = comma + 1;
     }
 
-    auto& table = assetgen::GeneratorTable();
-    std::sort(table.begin(), table.end(),
-              [](const auto& a, const auto& b) { return a.name < b.name; });
+    const auto generators = assetgen::AllGenerators();
     if (list) {
-        for (const auto& g : table) {
-            fmt::print("{:<16} {}\n", g.name, g.description);
+        for (const auto& g : generators) {
+            std::printf("%-12s %s\n", g.name, g.description);
         }
         return 0;
     }
-    for (const std::string& name : only) {
-        if (std::none_of(table.begin(), table.end(),
-                         [&](const auto& g) { return g.name == name; })) {
-            spdlog::error("No generator named \"{}\" (see --list)", name);
+    if (out.empty()) {
+        std::fprintf(stderr, "assetgen: --out is required\n");
+        return 2;
+    }
+    for (const auto& name : only) {
+        if (std::none_of(generators.begin(), generators.end(),
+                         [&](const auto& g) { return name == g.name; })) {
+            std::fprintf(stderr, "assetgen: no generator named \"%s\"\n", name.c_str());
             return 2;
         }
     }
-    std::error_code ec;
-    std::filesystem::create_directories(out, ec);
-    if (ec) {
-        spdlog::error("Cannot create \"{}\": {}", out, ec.message());
-        return 1;
-    }
-    int failed = 0;
-    for (const auto& g : table) {
+    int failures = 0;
+    for (const auto& g : generators) {
         if (!only.empty() && std::find(only.begin(), only.end(), g.name) == only.end()) {
             continue;
         }
-        if (!g.run(out)) {
-            spdlog::error("Generator \"{}\" failed", g.name);
-            ++failed;
+        const std::filesystem::path dir = std::filesystem::path(out);
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        std::string error;
+        if (ec || !g.run(dir, error)) {
+            std::fprintf(stderr, "assetgen: %s: %s\n", g.name,
+                         ec ? ec.message().c_str() : error.c_str());
+            ++failures;
         }
     }
-    return failed == 0 ? 0 : 1;
+    return failures == 0 ? 0 : 1;
 }
