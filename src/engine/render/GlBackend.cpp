@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "engine/render/GlShaders.h"
+#include "engine/render/GlUiPass.h"
 #include "engine/render/RenderBackend.h"
 
 namespace engine {
@@ -142,6 +143,9 @@ public:
         if (_surface.id == 0 || _sky.id == 0 || _billboard.id == 0 || _line.id == 0) {
             return false;
         }
+        if (!_ui.Init()) {
+            return false;
+        }
         glGenVertexArrays(1, &_emptyVao);
         glGenVertexArrays(1, &_streamVao);
         glGenBuffers(1, &_streamVbo);
@@ -171,6 +175,7 @@ public:
         glDeleteProgram(_sky.id);
         glDeleteProgram(_billboard.id);
         glDeleteProgram(_line.id);
+        _ui.Release();
         glDeleteVertexArrays(1, &_emptyVao);
         glDeleteVertexArrays(1, &_streamVao);
         glDeleteBuffers(1, &_streamVbo);
@@ -302,6 +307,10 @@ public:
         glBindVertexArray(0);
         glDisable(GL_BLEND);
         glUseProgram(0);
+    }
+
+    void DrawUi(const UiDrawList& list, int width, int height) override {
+        _ui.Draw(list, width, height, [this](const Texture* t) { BindTexture(0, t); });
     }
 
     std::shared_ptr<Texture> ReadPixels(int width, int height) override {
@@ -570,6 +579,7 @@ private:
     Program _sky;
     Program _billboard;
     Program _line;
+    gl::UiPass _ui;
     GLuint _emptyVao = 0;
     GLuint _streamVao = 0;
     GLuint _streamVbo = 0;
