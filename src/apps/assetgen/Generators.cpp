@@ -1,0 +1,15 @@
+#include "Generators.h"
+
+#include <array>
+
+namespace assetgen {
+
+std::span<const Generator> AllGenerators() {
+    static constexpr std::array kGenerators = {
+        Generator{"terrain", "terrain heightmaps (16-bit samples and their description)",
+                  &GenerateTerrains},
+    };
+    return kGenerators;
+}
+
+}  // namespace assetgen
