@@ -18,5 +18,6 @@ std::span<const Generator> AllGenerators();
 
 // Generators (one per source file).
 bool GenerateTerrains(const std::filesystem::path& outDir, std::string& error);
+bool GenerateSprites(const std::filesystem::path& outDir, std::string& error);
 
 }  // namespace assetgen
