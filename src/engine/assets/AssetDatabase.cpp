@@ -1,0 +1,513 @@
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "engine/assets/Assets.h"
+#include "engine/assets/FieldJson.h"
+#include "engine/scene/Copy.h"
+
+namespace engine {
+
+using detail::Json;
+using detail::PointerJoin;
+using detail::ReadContext;
+
+std::string AssetError::ToString() const {
+    return pointer.empty() ? fmt::format("{}: {}", file, message)
+                           : fmt::format("{}: {}: {}", file, pointer, message);
+}
+
+std::shared_ptr<void> detail::LoadAssetOfKind(std::type_index kind, const std::string& path) {
+    AssetDatabase* db = AssetDatabase::current();
+    return db ? db->LoadOfKind(kind, path) : nullptr;
+}
+
+namespace {
+
+// Resource paths stay inside the assets folder: relative, no "..", no empty segments.
+bool ValidResourcePath(std::string_view path) {
+    if (path.empty() || path.size() > 512 || path.front() == '/' || path.back() == '/') {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        std::string_view part =
+            path.substr(start, end == std::string_view::npos ? end : end - start);
+        if (part.empty() || part == "." || part == ".." ||
+            part.find('\\') != std::string_view::npos ||
+            part.find('\0') != std::string_view::npos) {
+            return false;
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+const char* const kNodeKeys[] = {"name",  "layer",      "active",   "position", "rotation",
+                                 "scale", "components", "children", "template"};
+
+}  // namespace
+
+// Builds detached trees from the template format.
+class TemplateReader {
+public:
+    TemplateReader(AssetDatabase& db, std::string file) : _db(db) {
+        _ctx.db = &db;
+        _ctx.file = std::move(file);
+    }
+
+    ReadContext& context() { return _ctx; }
+
+    std::unique_ptr<SceneObject> ReadNode(const Json& node, const std::string& pointer) {
+        if (!node.is_object()) {
+            _ctx.Fail(pointer, "expected an object node {\"name\": ..., \"components\": [...]}");
+            return nullptr;
+        }
+        for (const auto& [key, value] : node.items()) {
+            (void)value;
+            if (std::find(std::begin(kNodeKeys), std::end(kNodeKeys), key) == std::end(kNodeKeys)) {
+                _ctx.Fail(PointerJoin(pointer, key),
+                          "expected one of name, layer, active, position, rotation, scale, "
+                          "components, children, template");
+            }
+        }
+        std::unique_ptr<SceneObject> obj;
+        if (auto it = node.find("template"); it != node.end()) {
+            if (!it->is_string()) {
+                _ctx.Fail(PointerJoin(pointer, "template"), "expected a resource path (a string)");
+                return nullptr;
+            }
+            SceneObject* tpl = _db.LoadTemplate(it->get<std::string>());
+            if (!tpl) {
+                _ctx.Fail(PointerJoin(pointer, "template"),
+                          fmt::format("expected the resource path of a template; \"{}\" could "
+                                      "not be loaded",
+                                      it->get<std::string>()));
+                return nullptr;
+            }
+            obj = ObjectCopier::Copy(*tpl);
+        } else {
+            obj = std::make_unique<SceneObject>();
+        }
+        if (auto it = node.find("name"); it != node.end()) {
+            if (it->is_string()) {
+                obj->SetName(it->get<std::string>());
+            } else {
+                _ctx.Fail(PointerJoin(pointer, "name"), "expected a string");
+            }
+        }
+        if (auto it = node.find("layer"); it != node.end()) {
+            if (it->is_number_integer() && it->get<std::int64_t>() >= 0 &&
+                it->get<std::int64_t>() <= 31) {
+                obj->SetLayer(it->get<int>());
+            } else {
+                _ctx.Fail(PointerJoin(pointer, "layer"), "expected an integer from 0 to 31");
+            }
+        }
+        if (auto it = node.find("active"); it != node.end()) {
+            if (it->is_boolean()) {
+                obj->SetActive(it->get<bool>());
+            } else {
+                _ctx.Fail(PointerJoin(pointer, "active"), "expected true or false");
+            }
+        }
+        Transform& t = obj->transform();
+        if (auto it = node.find("position"); it != node.end()) {
+            Vector3 p;
+            if (detail::ReadValue(FieldTypeOf<Vector3>(), &p, *it, PointerJoin(pointer, "position"),
+                                  _ctx)) {
+                t.SetLocalPosition(p);
+            }
+        }
+        if (auto it = node.find("rotation"); it != node.end()) {
+            Quaternion q;
+            if (detail::ReadValue(FieldTypeOf<Quaternion>(), &q, *it,
+                                  PointerJoin(pointer, "rotation"), _ctx)) {
+                t.SetLocalRotation(q);
+            }
+        }
+        if (auto it = node.find("scale"); it != node.end()) {
+            Vector3 s;
+            if (detail::ReadValue(FieldTypeOf<Vector3>(), &s, *it, PointerJoin(pointer, "scale"),
+                                  _ctx)) {
+                t.SetLocalScale(s);
+            }
+        }
+        t.SetHasChanged(false);
+        if (auto it = node.find("components"); it != node.end()) {
+            std::string cp = PointerJoin(pointer, "components");
+            if (!it->is_array()) {
+                _ctx.Fail(cp, "expected an array of components");
+            } else {
+                for (std::size_t i = 0; i < it->size(); ++i) {
+                    ReadComponent(*obj, (*it)[i], PointerJoin(cp, i));
+                }
+            }
+        }
+        if (auto it = node.find("children"); it != node.end()) {
+            std::string cp = PointerJoin(pointer, "children");
+            if (!it->is_array()) {
+                _ctx.Fail(cp, "expected an array of object nodes");
+            } else {
+                for (std::size_t i = 0; i < it->size(); ++i) {
+                    if (auto child = ReadNode((*it)[i], PointerJoin(cp, i))) {
+                        child.release()->transform().SetParent(&t, false);
+                    }
+                }
+            }
+        }
+        return obj;
+    }
+
+    // Resolves the references by path against the container: a template root, or the list of
+    // a scene's roots.
+    void ResolveRefs(const std::vector<SceneObject*>& roots, bool isScene) {
+        for (const auto& r : _ctx.refs) {
+            SceneObject* target = Find(roots, isScene, r.path);
+            if (!target) {
+                _ctx.Fail(PointerJoin(r.pointer, "ref"),
+                          fmt::format("expected the path of an object in this {}; \"{}\" names "
+                                      "none",
+                                      isScene ? "scene" : "template", r.path));
+                continue;
+            }
+            Object* picked = r.type->pick(*target);
+            if (!picked) {
+                _ctx.Fail(
+                    PointerJoin(r.pointer, "ref"),
+                    fmt::format("object \"{}\" has no component of the field's type", r.path));
+                continue;
+            }
+            *r.dst = picked->handle();
+        }
+        _ctx.refs.clear();
+    }
+
+private:
+    static SceneObject* Find(const std::vector<SceneObject*>& roots, bool isScene,
+                             std::string_view path) {
+        if (roots.empty()) {
+            return nullptr;
+        }
+        if (!isScene) {
+            Transform* t = roots.front()->transform().Find(path);
+            return t ? &t->object() : nullptr;
+        }
+        std::size_t slash = path.find('/');
+        std::string_view first = path.substr(0, slash);
+        for (SceneObject* r : roots) {
+            if (r->name() == first) {
+                if (slash == std::string_view::npos) {
+                    return r;
+                }
+                Transform* t = r->transform().Find(path.substr(slash + 1));
+                return t ? &t->object() : nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    void ReadComponent(SceneObject& obj, const Json& jc, const std::string& pointer) {
+        if (!jc.is_object()) {
+            _ctx.Fail(pointer, "expected a component {\"type\": ..., \"fields\": {...}}");
+            return;
+        }
+        for (const auto& [key, value] : jc.items()) {
+            (void)value;
+            if (key != "type" && key != "enabled" && key != "fields") {
+                _ctx.Fail(PointerJoin(pointer, key), "expected one of type, enabled, fields");
+            }
+        }
+        auto typeIt = jc.find("type");
+        if (typeIt == jc.end() || !typeIt->is_string()) {
+            _ctx.Fail(PointerJoin(pointer, "type"), "expected the name of a component type");
+            return;
+        }
+        const auto name = typeIt->get<std::string>();
+        const ComponentType* type = ComponentRegistry::Global().Find(name);
+        if (!type || !type->create) {
+            _ctx.Fail(PointerJoin(pointer, "type"),
+                      fmt::format("expected the name of a registered component type; \"{}\" is "
+                                  "unknown",
+                                  name));
+            return;
+        }
+        Component* c = obj.AddComponent(*type);
+        if (auto it = jc.find("enabled"); it != jc.end()) {
+            if (it->is_boolean()) {
+                c->SetEnabled(it->get<bool>());
+            } else {
+                _ctx.Fail(PointerJoin(pointer, "enabled"), "expected true or false");
+            }
+        }
+        if (auto it = jc.find("fields"); it != jc.end()) {
+            if (!it->is_object()) {
+                _ctx.Fail(PointerJoin(pointer, "fields"), "expected an object of field values");
+            } else {
+                detail::ReadFields(type->fields, static_cast<void*>(c), *it,
+                                   PointerJoin(pointer, "fields"), _ctx, name);
+            }
+        }
+    }
+
+    AssetDatabase& _db;
+    ReadContext _ctx;
+};
+
+namespace {
+bool ParseJson(AssetDatabase& db, std::string_view text, const std::string& file, Json& out) {
+    out = Json::parse(text.begin(), text.end(), nullptr, false, true);
+    if (out.is_discarded()) {
+        // Parse again with exceptions for the position and reason of the error.
+        std::string reason = "expected valid JSON";
+        try {
+            Json ignored = Json::parse(text.begin(), text.end(), nullptr, true, true);
+            (void)ignored;
+        } catch (const Json::exception& e) {
+            reason = fmt::format("expected valid JSON ({})", e.what());
+        }
+        db.Report({file, "", reason});
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+AssetDatabase::AssetDatabase(std::filesystem::path root)
+    : _previous(_current),
+      _root(root.empty() ? std::filesystem::path(RS_ASSETS_DIR) : std::move(root)) {
+    _current = this;
+}
+
+AssetDatabase::~AssetDatabase() {
+    _cache.clear();
+    _templates.clear();
+    if (_current == this) {
+        _current = _previous;
+    }
+}
+
+void AssetDatabase::Report(AssetError error) {
+    spdlog::error("asset error: {}", error.ToString());
+    _errors.push_back(std::move(error));
+}
+
+bool AssetDatabase::ReadFile(const std::filesystem::path& file, std::string& out) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        Report({file.string(), "", "expected a readable file"});
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+std::filesystem::path AssetDatabase::FindFile(std::string_view path,
+                                              std::initializer_list<const char*> folders,
+                                              std::initializer_list<const char*> extensions) const {
+    if (!ValidResourcePath(path)) {
+        return {};
+    }
+    for (const char* folder : folders) {
+        for (const char* ext : extensions) {
+            std::filesystem::path p = _root / folder / (std::string(path) + ext);
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(p, ec)) {
+                return p;
+            }
+        }
+    }
+    return {};
+}
+
+std::unique_ptr<SceneObject> AssetDatabase::ParseTemplate(std::string_view text,
+                                                          const std::string& file) {
+    Json doc;
+    if (!ParseJson(*this, text, file, doc)) {
+        return nullptr;
+    }
+    TemplateReader reader(*this, file);
+    std::unique_ptr<SceneObject> root = reader.ReadNode(doc, "");
+    if (root) {
+        reader.ResolveRefs({root.get()}, false);
+    }
+    if (!reader.context().ok) {
+        return nullptr;
+    }
+    return root;
+}
+
+SceneObject* AssetDatabase::LoadTemplate(std::string_view path) {
+    if (auto it = _templates.find(path); it != _templates.end()) {
+        return it->second.root.get();
+    }
+    std::string key(path);
+    if (std::find(_loadingTemplates.begin(), _loadingTemplates.end(), key) !=
+        _loadingTemplates.end()) {
+        Report({(_root / "templates" / (key + ".json")).string(), "",
+                "expected a template that does not contain itself"});
+        return nullptr;
+    }
+    std::filesystem::path file = FindFile(path, {"templates"}, {".json"});
+    std::unique_ptr<SceneObject> root;
+    if (!ValidResourcePath(path)) {
+        Report({key, "", "expected a resource path inside the assets folder"});
+    } else if (file.empty()) {
+        Report({(_root / "templates" / (key + ".json")).string(), "",
+                fmt::format("expected a template at resource path \"{}\"", key)});
+    } else {
+        std::string text;
+        if (ReadFile(file, text)) {
+            _loadingTemplates.push_back(key);
+            root = ParseTemplate(text, file.string());
+            _loadingTemplates.pop_back();
+        }
+    }
+    SceneObject* result = root.get();
+    _templates[key].root = std::move(root);
+    return result;
+}
+
+std::string AssetDatabase::TemplatePathOf(const SceneObject* root) const {
+    for (const auto& [path, entry] : _templates) {
+        if (entry.root.get() == root && root) {
+            return path;
+        }
+    }
+    return {};
+}
+
+const std::vector<std::string>& AssetDatabase::buildList() {
+    if (_buildListRead) {
+        return _buildList;
+    }
+    _buildListRead = true;
+    std::filesystem::path file = _root / "config" / "build.json";
+    std::string text;
+    if (!ReadFile(file, text)) {
+        return _buildList;
+    }
+    Json doc;
+    if (!ParseJson(*this, text, file.string(), doc)) {
+        return _buildList;
+    }
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+        Report({file.string(), doc.is_object() ? "/scenes" : "",
+                "expected {\"scenes\": [scene names in build order]}"});
+        return _buildList;
+    }
+    const Json& scenes = doc["scenes"];
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        if (!scenes[i].is_string()) {
+            Report({file.string(), PointerJoin("/scenes", i), "expected a scene name (a string)"});
+            _buildList.emplace_back();
+        } else {
+            _buildList.push_back(scenes[i].get<std::string>());
+        }
+    }
+    return _buildList;
+}
+
+int AssetDatabase::BuildIndexOf(std::string_view sceneName) {
+    const auto& list = buildList();
+    auto it = std::find(list.begin(), list.end(), sceneName);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+bool AssetDatabase::LoadSceneInto(World& world, Scene& scene) {
+    std::filesystem::path file = FindFile(scene.name(), {"scenes"}, {".json"});
+    if (file.empty()) {
+        Report({(_root / "scenes" / (scene.name() + ".json")).string(), "",
+                fmt::format("expected a scene named \"{}\"", scene.name())});
+        return false;
+    }
+    std::string text;
+    if (!ReadFile(file, text)) {
+        return false;
+    }
+    Json doc;
+    if (!ParseJson(*this, text, file.string(), doc)) {
+        return false;
+    }
+    TemplateReader reader(*this, file.string());
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
+        reader.context().Fail(doc.is_object() ? "/objects" : "",
+                              "expected {\"objects\": [object nodes]}");
+        return false;
+    }
+    for (const auto& [key, value] : doc.items()) {
+        (void)value;
+        if (key != "objects") {
+            reader.context().Fail(PointerJoin("", key), "expected only \"objects\"");
+        }
+    }
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    const Json& objects = doc["objects"];
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (auto o = reader.ReadNode(objects[i], PointerJoin("/objects", i))) {
+            roots.push_back(std::move(o));
+        }
+    }
+    std::vector<SceneObject*> raw;
+    for (auto& r : roots) {
+        raw.push_back(r.get());
+    }
+    reader.ResolveRefs(raw, true);
+    if (!reader.context().ok) {
+        return false;
+    }
+    world.AdoptAll(std::move(roots), scene);
+    return true;
+}
+
+std::shared_ptr<void> AssetDatabase::LoadOfKind(std::type_index kind, const std::string& path) {
+    auto key = std::make_pair(kind, path);
+    if (auto it = _cache.find(key); it != _cache.end()) {
+        return it->second;
+    }
+    std::shared_ptr<void> asset;
+    auto loader = _loaders.find(kind);
+    if (loader == _loaders.end()) {
+        Report({path, "", fmt::format("expected a loader for assets of kind {}", kind.name())});
+    } else if (!ValidResourcePath(path)) {
+        Report({path, "", "expected a resource path inside the assets folder"});
+    } else {
+        asset = loader->second(*this, path);
+    }
+    _cache[key] = asset;
+    return asset;
+}
+
+std::string DumpObjectTree(const SceneObject& root, int indent) {
+    detail::WriteContext ctx;
+    ctx.root = &root;
+    return detail::WriteNode(root, ctx).dump(indent);
+}
+
+std::string DumpWorld(const World& world, int indent) {
+    detail::WriteContext ctx;
+    ctx.world = &world;
+    Json scenes = Json::array();
+    for (Scene* s : world.scenes()) {
+        Json js = Json::object();
+        js["name"] = s->name();
+        js["buildIndex"] = s->buildIndex();
+        Json objects = Json::array();
+        for (SceneObject* r : s->roots()) {
+            objects.push_back(detail::WriteNode(*r, ctx));
+        }
+        js["objects"] = std::move(objects);
+        scenes.push_back(std::move(js));
+    }
+    return Json{{"scenes", scenes}}.dump(indent);
+}
+
+}  // namespace engine

@@ -1,0 +1,123 @@
+// The asset database: resource paths ("Characters/Heli", "Items/crate_player",
+// "Network/NetworkPlayer", "_Languages/english") mapped onto files under the assets folder,
+// templates (object trees in JSON) loaded and kept as detached trees, scenes and the build
+// list, per-kind loaders for other engines parts' assets, and the JSON form of object trees.
+//
+// Files (see assets/README.md):
+//   templates  <root>/templates/<path>.json    e.g. templates/Characters/Heli.json
+//   scenes     <root>/scenes/<name>.json       listed in <root>/config/build.json
+//   other kinds: each registered loader maps the path itself, usually with FindFile().
+//
+// A bad asset never crashes: it is logged (file, JSON pointer, what was expected), recorded
+// in errors(), and the load gives nothing.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/assets/AssetRef.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+// One problem with one asset. `pointer` is the JSON pointer of the bad value ("" for the
+// whole file); `message` says what was expected.
+struct AssetError {
+    std::string file;
+    std::string pointer;
+    std::string message;
+    // "file: /pointer: message"
+    std::string ToString() const;
+};
+
+class AssetDatabase {
+public:
+    // Loads a whole asset of a kind from its resource path; returns nullptr (after Report())
+    // when the path is unknown or the file is broken.
+    using Loader = std::function<std::shared_ptr<void>(AssetDatabase& db, const std::string& path)>;
+
+    // `root` is the assets folder (default: the source tree's assets/). The most recently
+    // made database that is still alive is current().
+    explicit AssetDatabase(std::filesystem::path root = {});
+    ~AssetDatabase();
+    AssetDatabase(const AssetDatabase&) = delete;
+    AssetDatabase& operator=(const AssetDatabase&) = delete;
+
+    static AssetDatabase* current() { return _current; }
+    const std::filesystem::path& root() const { return _root; }
+
+    // --- templates -------------------------------------------------------------------------
+    // The template at a resource path as a detached object tree owned by the database (never
+    // active, never given handlers); loaded once and cached. nullptr when missing or broken.
+    SceneObject* LoadTemplate(std::string_view path);
+    // Resource path a template root was loaded from ("" for anything else).
+    std::string TemplatePathOf(const SceneObject* root) const;
+    // Makes a detached tree from JSON text or a parsed document; `file` names it in errors.
+    std::unique_ptr<SceneObject> ParseTemplate(std::string_view text, const std::string& file);
+
+    // --- scenes ----------------------------------------------------------------------------
+    // The build list (index -> scene name), read from config/build.json on first use.
+    const std::vector<std::string>& buildList();
+    int BuildIndexOf(std::string_view sceneName);
+    // Builds the scene's objects into `scene` (already created in the world) and runs their
+    // creation handlers. false when the file is missing or broken (nothing is created).
+    bool LoadSceneInto(World& world, Scene& scene);
+
+    // --- other kinds -----------------------------------------------------------------------
+    template <class T>
+    void RegisterLoader(std::function<std::shared_ptr<T>(AssetDatabase&, const std::string&)> fn) {
+        _loaders[std::type_index(typeid(T))] = [fn = std::move(fn)](AssetDatabase& db,
+                                                                    const std::string& p) {
+            return std::static_pointer_cast<void>(fn(db, p));
+        };
+    }
+    template <class T>
+    std::shared_ptr<T> Load(const std::string& path) {
+        return std::static_pointer_cast<T>(LoadOfKind(std::type_index(typeid(T)), path));
+    }
+    std::shared_ptr<void> LoadOfKind(std::type_index kind, const std::string& path);
+    // The first existing file <root>/<folder>/<path><ext> over the given folders and
+    // extensions; empty when there is none.
+    std::filesystem::path FindFile(std::string_view path,
+                                   std::initializer_list<const char*> folders,
+                                   std::initializer_list<const char*> extensions) const;
+    // Reads a whole file; false (and reported) when it cannot be read.
+    bool ReadFile(const std::filesystem::path& file, std::string& out);
+
+    // --- errors ----------------------------------------------------------------------------
+    void Report(AssetError error);
+    const std::vector<AssetError>& errors() const { return _errors; }
+    void ClearErrors() { _errors.clear(); }
+
+private:
+    struct TemplateEntry {
+        std::unique_ptr<SceneObject> root;  // null when the load failed
+    };
+
+    static inline AssetDatabase* _current = nullptr;
+    AssetDatabase* _previous = nullptr;
+    std::filesystem::path _root;
+    std::map<std::string, TemplateEntry, std::less<>> _templates;
+    std::vector<std::string> _loadingTemplates;  // cycle guard
+    std::vector<std::string> _buildList;
+    bool _buildListRead = false;
+    std::map<std::type_index, Loader> _loaders;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> _cache;
+    std::vector<AssetError> _errors;
+
+    friend class TemplateReader;
+};
+
+// The JSON form of a live or detached object tree (the template format; field values through
+// the field tables). References inside the tree are written as paths from `root`.
+std::string DumpObjectTree(const SceneObject& root, int indent = 2);
+// Every scene of a world as one JSON document: {"scenes": [{"name", "buildIndex", "objects"}]}.
+std::string DumpWorld(const World& world, int indent = 2);
+
+}  // namespace engine

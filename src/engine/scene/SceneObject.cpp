@@ -1,0 +1,88 @@
+#include "engine/scene/SceneObject.h"
+
+#include <algorithm>
+
+#include "engine/scene/World.h"
+
+namespace engine {
+
+SceneObject::SceneObject(std::string name) : _name(std::move(name)) {}
+
+SceneObject::~SceneObject() {
+    // Children first, then own components; handlers ran before (World) or never (detached).
+    for (Transform* child : _transform._children) {
+        child->_parent = nullptr;
+        delete &child->object();
+    }
+    _transform._children.clear();
+    for (Component* c : _components) {
+        delete c;
+    }
+}
+
+void SceneObject::DeleteDetached(SceneObject* root) {
+    if (!root) {
+        return;
+    }
+    root->_transform.Unlink();
+    delete root;
+}
+
+void SceneObject::SetLayer(int layer) {
+    _layer = static_cast<std::uint8_t>(std::clamp(layer, 0, 31));
+}
+
+void SceneObject::SetActive(bool active) {
+    if (_activeSelf == active) {
+        return;
+    }
+    _activeSelf = active;
+    if (_world) {
+        _world->ActivationChanged(this);
+    }
+}
+
+Component* SceneObject::AddComponent(const ComponentType& type) {
+    if (!type.create) {
+        return nullptr;
+    }
+    Component* c = type.create();
+    Attach(c, type);
+    return c;
+}
+
+void SceneObject::UpdateActiveFlags() {
+    const bool active = _activeInHierarchy && !_destroyQueued;
+    SetActiveFlag(active);
+    for (Component* c : _components) {
+        c->SetActiveFlag(active && !c->_destroyQueued);
+    }
+}
+
+void SceneObject::Attach(Component* c, const ComponentType& type) {
+    c->_object = this;
+    c->_type = &type;
+    _components.push_back(c);
+    c->SetActiveFlag(_activeInHierarchy && !_destroyQueued);
+    if (_world) {
+        _world->Refresh(c);
+    }
+}
+
+SceneObject* SceneObject::FindChild(std::string_view name) {
+    if (_name == name) {
+        return this;
+    }
+    for (Transform* child : _transform._children) {
+        SceneObject& o = child->object();
+        if (!o.lookupActive()) {
+            continue;
+        }
+        if (SceneObject* found = o.FindChild(name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,257 @@
+// Templates: loading every kind of field, copying with remapped references, dumping.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "AssetTestSupport.h"
+
+// Pointers below are checked by ASSERTs the optimiser cannot see through.
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+
+namespace engine {
+namespace {
+
+using namespace engine::testing;  // NOLINT(google-build-using-namespace)
+
+const char* const kGun = R"({
+  // every kind of field
+  "name": "Gun", "layer": 14, "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
+  "components": [
+    {"type": "Gun", "fields": {
+      "title": "Twin gun", "automatic": true, "rounds": -5, "slot": 255, "damage": 12.5,
+      "spread": [0.1, 0.2], "offset": [1, 0, -1], "aim": [10, 20, 0], "tint": "#FF000080",
+      "area": [0, 0, 4, 3], "mode": "Burst", "ranges": [1, 2.5], "muzzles": [[0, 0, 1], [1, 0, 0]],
+      "modes": ["Auto", 0], "falloff": {"end": 50}, "barrel": {"ref": "body/barrel"},
+      "part": {"ref": "body"}, "twin": {"ref": "."}, "extras": [{"ref": "body"}, null],
+      "effect": {"template": "Effects/Flash"}, "icon": "Icons/gun"
+    }}
+  ],
+  "children": [
+    {"name": "body", "active": false, "components": [{"type": "Part", "enabled": false, "fields": {"id": 7}}],
+     "children": [{"name": "barrel"}]}
+  ]
+})";
+
+struct TemplateFixture : ::testing::Test {
+    AssetFolder folder;
+    std::unique_ptr<AssetDatabase> db;
+    TemplateFixture() {
+        RegisterTestComponents();
+        folder.Write("templates/Weapons/Gun.json", kGun);
+        folder.Write("templates/Effects/Flash.json", R"({"name": "Flash"})");
+        db = std::make_unique<AssetDatabase>(folder.root());
+    }
+};
+
+TEST_F(TemplateFixture, LoadsEveryKindOfField) {
+    SceneObject* root = db->LoadTemplate("Weapons/Gun");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(db->errors().empty());
+    EXPECT_EQ(root->layer(), 14);
+    EXPECT_EQ(root->transform().localPosition(), (Vector3{1, 2, 3}));
+    EXPECT_EQ(root->transform().localScale(), (Vector3{2, 2, 2}));
+    EXPECT_FALSE(root->activeInHierarchy()) << "templates are never active";
+    auto* gun = root->GetComponent<Gun>();
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(gun->title, "Twin gun");
+    EXPECT_TRUE(gun->automatic);
+    EXPECT_EQ(gun->rounds, -5);
+    EXPECT_EQ(gun->slot, 255);
+    EXPECT_FLOAT_EQ(gun->damage, 12.5f);
+    EXPECT_EQ(gun->spread, (Vector2{0.1f, 0.2f}));
+    EXPECT_EQ(gun->aim, Quaternion::Euler(10, 20, 0));
+    EXPECT_EQ(gun->tint, Color::FromBytes(255, 0, 0, 128));
+    EXPECT_FLOAT_EQ(gun->area.width, 4.0f);
+    EXPECT_EQ(gun->mode, Mode::Burst);
+    EXPECT_EQ(gun->ranges, (std::vector<float>{1.0f, 2.5f}));
+    ASSERT_EQ(gun->muzzles.size(), 2u);
+    EXPECT_EQ(gun->modes, (std::vector<Mode>{Mode::Auto, Mode::Single}));
+    EXPECT_FLOAT_EQ(gun->falloff.start, 10.0f) << "unset record fields keep their defaults";
+    EXPECT_FLOAT_EQ(gun->falloff.end, 50.0f);
+    SceneObject* body = &root->transform().GetChild(0)->object();
+    EXPECT_EQ(gun->barrel.get(), &body->transform().GetChild(0)->object());
+    EXPECT_EQ(gun->part.get(), body->GetComponent<Part>());
+    EXPECT_FALSE(gun->part->enabled());
+    EXPECT_EQ(gun->twin.get(), gun);
+    ASSERT_EQ(gun->extras.size(), 2u);
+    EXPECT_EQ(gun->extras[0].get(), body);
+    EXPECT_TRUE(gun->extras[1].isNull());
+    EXPECT_EQ(gun->effect.get(), db->LoadTemplate("Effects/Flash"));
+    EXPECT_EQ(gun->icon.path(), "Icons/gun");
+    EXPECT_FALSE(body->activeSelf());
+    EXPECT_EQ(db->LoadTemplate("Weapons/Gun"), root) << "loaded once and cached";
+}
+
+TEST_F(TemplateFixture, CopyRemapsReferencesInsideTheTreeAndKeepsOthers) {
+    World world;
+    SceneObject* tpl = db->LoadTemplate("Weapons/Gun");
+    ASSERT_NE(tpl, nullptr);
+    tpl->GetComponent<Gun>()->runtimeOnly = 99;
+    SceneObject* copy = world.Instantiate(*tpl);
+    auto* gun = copy->GetComponent<Gun>();
+    ASSERT_NE(gun, nullptr);
+    SceneObject* body = &copy->transform().GetChild(0)->object();
+    EXPECT_NE(body, &tpl->transform().GetChild(0)->object());
+    EXPECT_EQ(gun->barrel.get(), &body->transform().GetChild(0)->object());
+    EXPECT_EQ(gun->part.get(), body->GetComponent<Part>());
+    EXPECT_EQ(gun->twin.get(), gun);
+    EXPECT_EQ(gun->extras[0].get(), body);
+    EXPECT_EQ(gun->effect.get(), db->LoadTemplate("Effects/Flash")) << "outside refs stay";
+    EXPECT_EQ(gun->title, "Twin gun");
+    EXPECT_EQ(gun->modes.size(), 2u);
+    EXPECT_EQ(gun->runtimeOnly, 0) << "undescribed fields keep constructor defaults";
+    EXPECT_EQ(copy->layer(), 14);
+    EXPECT_FALSE(body->activeSelf());
+    EXPECT_TRUE(copy->activeInHierarchy());
+    EXPECT_FALSE(body->GetComponent<Part>()->enabled());
+    // A copy of a copy still points into itself.
+    SceneObject* again = world.Instantiate(*copy);
+    EXPECT_EQ(again->GetComponent<Gun>()->twin.get(), again->GetComponent<Gun>());
+}
+
+// Same structure and values, numbers within float round-off (Euler angles travel through a
+// rotation and back).
+bool SameJson(const nlohmann::json& a, const nlohmann::json& b) {
+    if (a.is_number() && b.is_number()) {
+        return std::abs(a.get<double>() - b.get<double>()) < 1e-4;
+    }
+    if (a.type() != b.type() || a.size() != b.size()) {
+        return false;
+    }
+    if (a.is_object()) {
+        for (const auto& [k, v] : a.items()) {
+            if (!b.contains(k) || !SameJson(v, b[k])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!SameJson(a[i], b[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return a == b;
+}
+
+TEST_F(TemplateFixture, DumpReadsBackToTheSameTree) {
+    SceneObject* tpl = db->LoadTemplate("Weapons/Gun");
+    ASSERT_NE(tpl, nullptr);
+    std::string first = DumpObjectTree(*tpl);
+    auto parsed = db->ParseTemplate(first, "dump.json");
+    ASSERT_NE(parsed, nullptr) << first;
+    auto json = nlohmann::json::parse(first);
+    EXPECT_TRUE(SameJson(nlohmann::json::parse(DumpObjectTree(*parsed)), json));
+    EXPECT_EQ(json["components"][0]["fields"]["mode"], "Burst");
+    EXPECT_EQ(json["components"][0]["fields"]["barrel"]["ref"], "body/barrel");
+    EXPECT_EQ(json["components"][0]["fields"]["effect"]["template"], "Effects/Flash");
+}
+
+TEST_F(TemplateFixture, TemplateNodesPlaceCopiesOfOtherTemplates) {
+    folder.Write("templates/Units/Pair.json", R"({"name": "Pair", "children": [
+        {"template": "Weapons/Gun", "name": "Left", "position": [-1, 0, 0]},
+        {"template": "Weapons/Gun", "name": "Right", "components": [{"type": "Part"}]}]})");
+    SceneObject* pair = db->LoadTemplate("Units/Pair");
+    ASSERT_NE(pair, nullptr);
+    Transform* left = pair->transform().Find("Left");
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->localPosition(), (Vector3{-1, 0, 0}));
+    auto* leftGun = left->object().GetComponent<Gun>();
+    ASSERT_NE(leftGun, nullptr);
+    EXPECT_EQ(leftGun->twin.get(), leftGun);
+    Transform* right = pair->transform().Find("Right");
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->object().components().size(), 2u);
+}
+
+struct BadCase {
+    const char* name;
+    const char* text;
+    const char* pointer;
+    const char* expected;  // part of the message
+};
+
+class BadTemplate : public TemplateFixture, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadTemplate, IsReportedWithFilePointerAndExpectation) {
+    const BadCase& c = GetParam();
+    folder.Write("templates/Bad.json", c.text);
+    EXPECT_EQ(db->LoadTemplate("Bad"), nullptr);
+    // The error of this file (a missing dependency reports its own error first).
+    const AssetError* found = nullptr;
+    for (const AssetError& e : db->errors()) {
+        if (e.file.find("Bad.json") != std::string::npos && !found) {
+            found = &e;
+        }
+    }
+    ASSERT_NE(found, nullptr);
+    const AssetError& e = *found;
+    EXPECT_EQ(e.pointer, c.pointer) << e.ToString();
+    EXPECT_NE(e.message.find(c.expected), std::string::npos) << e.ToString();
+}
+
+const BadCase kBadCases[] = {
+    {"NotJson", "{\"name\": ", "", "expected valid JSON"},
+    {"NotAnObject", "[1, 2]", "", "expected an object node"},
+    {"UnknownKey", R"({"nmae": "x"})", "/nmae", "expected one of name"},
+    {"LayerOutOfRange", R"({"layer": 32})", "/layer", "0 to 31"},
+    {"UnknownComponent", R"({"components": [{"type": "Nope"}]})", "/components/0/type",
+     "\"Nope\" is unknown"},
+    {"UnknownField", R"({"components": [{"type": "Gun", "fields": {"dmg": 1}}]})",
+     "/components/0/fields/dmg", "expected a field of Gun"},
+    {"WrongType", R"({"components": [{"type": "Gun", "fields": {"damage": "high"}}]})",
+     "/components/0/fields/damage", "expected a number"},
+    {"IntegerOutOfRange", R"({"components": [{"type": "Gun", "fields": {"slot": 256}}]})",
+     "/components/0/fields/slot", "from 0 to 255"},
+    {"ShortVector", R"({"components": [{"type": "Gun", "fields": {"offset": [1, 2]}}]})",
+     "/components/0/fields/offset", "3 numbers"},
+    {"BadArrayElement", R"({"components": [{"type": "Gun", "fields": {"ranges": [1, true]}}]})",
+     "/components/0/fields/ranges/1", "expected a number"},
+    {"UnknownEnumName", R"({"components": [{"type": "Gun", "fields": {"mode": "Fast"}}]})",
+     "/components/0/fields/mode", "one of Single, Burst, Auto"},
+    {"MissingRefTarget", R"({"components": [{"type": "Gun", "fields": {"barrel": {"ref": "x"}}}]})",
+     "/components/0/fields/barrel/ref", "names none"},
+    {"RefTargetWithoutTheComponent",
+     R"({"children": [{"name": "c"}], "components": [{"type": "Gun", "fields": {"part": {"ref": "c"}}}]})",
+     "/components/0/fields/part/ref", "no component"},
+    {"MissingTemplate",
+     R"({"components": [{"type": "Gun", "fields": {"effect": {"template": "None/Here"}}}]})",
+     "/components/0/fields/effect/template", "could not be loaded"},
+    {"PathOutsideTheAssets", R"({"template": "../secret"})", "/template", "could not be loaded"},
+    {"Itself", R"({"template": "Bad"})", "", "does not contain itself"},
+    {"BeyondFloat", R"({"position": [1, 2, 1e39]})", "/position/2", "finite"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadTemplate, ::testing::ValuesIn(kBadCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(TemplateFixture, MissingTemplateIsReported) {
+    EXPECT_EQ(db->LoadTemplate("Characters/Nobody"), nullptr);
+    ASSERT_EQ(db->errors().size(), 1u);
+    EXPECT_NE(db->errors()[0].file.find("Characters/Nobody.json"), std::string::npos);
+}
+
+TEST_F(TemplateFixture, AssetKindsLoadThroughTheirLoaders) {
+    int loads = 0;
+    db->RegisterLoader<Texture>([&](AssetDatabase&, const std::string& path) {
+        ++loads;
+        return std::make_shared<Texture>(Texture{path});
+    });
+    SceneObject* tpl = db->LoadTemplate("Weapons/Gun");
+    ASSERT_NE(tpl, nullptr);
+    auto* gun = tpl->GetComponent<Gun>();
+    ASSERT_NE(gun->icon.get(), nullptr);
+    EXPECT_EQ(gun->icon->path, "Icons/gun");
+    Asset<Texture> same("Icons/gun");
+    EXPECT_EQ(same.get(), gun->icon.get()) << "one load per path";
+    EXPECT_EQ(loads, 1);
+    Asset<int> noLoader("x");
+    EXPECT_EQ(noLoader.get(), nullptr);
+    EXPECT_FALSE(db->errors().empty());
+}
+
+}  // namespace
+}  // namespace engine
