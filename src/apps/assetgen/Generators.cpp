@@ -1,0 +1,29 @@
+#include "Generators.h"
+
+#include <array>
+
+namespace assetgen {
+
+std::span<const Generator> AllGenerators() {
+    static constexpr std::array kGenerators = {
+        Generator{"terrain", "terrain heightmaps (16-bit samples and their description)",
+                  [](const std::filesystem::path& out, std::string& error) {
+                      std::error_code ec;
+                      std::filesystem::create_directories(out / "terrain", ec);
+                      return GenerateTerrains(out / "terrain", error);
+                  }},
+        Generator{"textures", "terrain, camouflage skins, sky cube and smoke textures",
+                  &GenerateTextures},
+        Generator{"sounds", "rotor, engine, weapons, explosion, impacts, fly-by, click, music",
+                  &GenerateSounds},
+        Generator{"sprites", "UI sprite atlas: HUD and menu icons, button and bar backgrounds",
+                  [](const std::filesystem::path& out, std::string& error) {
+                      std::error_code ec;
+                      std::filesystem::create_directories(out / "sprites", ec);
+                      return GenerateSprites(out / "sprites", error);
+                  }},
+    };
+    return kGenerators;
+}
+
+}  // namespace assetgen

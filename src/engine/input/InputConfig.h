@@ -1,0 +1,76 @@
+// Named inputs: buttons and axes by name, as configured in assets/config/input.json.
+//
+//   { "inputs": {
+//       "Fire1":   { "positive": ["MouseLeft"] },
+//       "Speed":   { "positive": ["W"], "negative": ["S"], "sensitivity": 1, "gravity": 0,
+//                    "min": 0 },
+//       "Mouse X": { "mouse": "X", "sensitivity": 0.1 } } }
+//
+// A button-driven input is held while any of its positive or negative bindings is held; its
+// axis moves toward +1 (positive held), -1 (negative held) or 0 at sensitivity per second (or
+// gravity per second back to 0), limited to [min, max]. A mouse-driven input's axis is the
+// pointer's motion this frame (or the wheel's) times sensitivity.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/input/KeyCode.h"
+
+namespace engine {
+
+struct InputBinding {
+    enum class Kind { Key, Mouse };
+    Kind kind = Kind::Key;
+    KeyCode key = KeyCode::Unknown;
+    MouseButton button = MouseButton::Left;
+
+    static InputBinding Of(KeyCode key) { return {Kind::Key, key, MouseButton::Left}; }
+    static InputBinding Of(MouseButton button) { return {Kind::Mouse, KeyCode::Unknown, button}; }
+};
+
+enum class MouseAxis { None, X, Y, Wheel };
+
+struct InputDefinition {
+    std::string name;
+    std::vector<InputBinding> positive;
+    std::vector<InputBinding> negative;
+    MouseAxis mouse = MouseAxis::None;
+    // Units per second toward the target for buttons (a large value is instant); the scale of
+    // the motion for mouse axes.
+    float sensitivity = 1000.0f;
+    // Units per second back to 0 when no binding is held; 0 keeps the value (a throttle).
+    float gravity = 1000.0f;
+    // Axis values closer to 0 than this read as 0.
+    float dead = 0.0f;
+    // Jump to 0 first when the opposite direction is pressed.
+    bool snap = false;
+    bool invert = false;
+    float min = -1.0f;
+    float max = 1.0f;
+};
+
+struct InputConfig {
+    std::vector<InputDefinition> inputs;
+};
+
+// A problem in a configuration file: which file, where in it (a JSON pointer), and what.
+struct InputConfigError {
+    std::string file;
+    std::string pointer;
+    std::string message;
+
+    // "assets/config/input.json: /inputs/Fire1/positive/0: unknown key or button \"Mouse9\""
+    std::string ToString() const;
+};
+
+// Parses the JSON text (comments allowed); file names the source in errors.
+std::optional<InputConfig> ParseInputConfig(std::string_view text, std::string_view file,
+                                            InputConfigError& error);
+std::optional<InputConfig> LoadInputConfig(const std::string& path, InputConfigError& error);
+// assets/config/input.json of this build.
+std::string DefaultInputConfigPath();
+
+}  // namespace engine

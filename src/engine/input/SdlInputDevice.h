@@ -1,0 +1,44 @@
+// The desktop device: SDL's keyboard, mouse and touch events from the window, and the cursor
+// setting applied back to the window.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/app/Window.h"
+#include "engine/input/InputDevice.h"
+
+namespace engine {
+
+enum class CursorLockMode;
+
+class SdlInputDevice : public InputDevice, public PlatformEventSink {
+public:
+    // Listens to the window's events until destroyed; without a window it only translates
+    // events handed to OnPlatformEvent (positions then use the screen size as is).
+    explicit SdlInputDevice(Window* window);
+    ~SdlInputDevice() override;
+    SdlInputDevice(const SdlInputDevice&) = delete;
+    SdlInputDevice& operator=(const SdlInputDevice&) = delete;
+
+    void OnPlatformEvent(const SDL_Event& event) override;
+    void Poll(std::vector<InputEvent>& events) override;
+    bool touchSupported() const override;
+
+    // Puts the window's pointer into the given mode (once per frame, after the game set it).
+    void ApplyCursor(CursorLockMode mode, bool visible);
+
+private:
+    Vector2 ToScreen(float x, float y) const;
+    int FingerSlot(std::int64_t sdlFinger, bool allocate);
+
+    Window* _window;
+    std::vector<InputEvent> _pending;
+    // SDL's finger ids are large numbers; the game sees small ones, reused after release.
+    std::map<std::int64_t, int> _fingers;
+    int _appliedMode = -1;
+    int _appliedVisible = -1;
+};
+
+}  // namespace engine

@@ -1,0 +1,12 @@
+// The physics layer: what the game includes.
+//
+// A PhysicsWorld owns colliders (box, sphere, capsule, mesh, heightfield terrain), rigid bodies
+// and capsule character controllers on numeric layers 0–31 with a collision matrix read from
+// assets/config/physics.json; it steps at a fixed 50 Hz and answers ray, line, overlap and
+// single-collider queries against layer masks.
+#pragma once
+
+#include "engine/physics/Heightmap.h"
+#include "engine/physics/PhysicsConfig.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/physics/PhysicsWorld.h"

@@ -1,0 +1,78 @@
+// Private to engine/physics: the Bullet objects behind the public classes. Bullet types are
+// only forward-declared here; the .cpp files that use them include Bullet themselves.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/TerrainRay.h"
+
+class btCollisionShape;
+class btCollisionObject;
+class btDefaultMotionState;
+class btTriangleMesh;
+class btDefaultCollisionConfiguration;
+class btCollisionDispatcher;
+class btBroadphaseInterface;
+class btSequentialImpulseConstraintSolver;
+class btDiscreteDynamicsWorld;
+
+namespace engine {
+
+struct Collider::Impl {
+    ColliderDesc desc;
+    btCollisionShape* shape = nullptr;    // what the object collides with
+    btTriangleMesh* triangles = nullptr;  // mesh data behind a concave mesh shape
+    std::vector<float> heights;           // samples behind a heightfield shape
+    TerrainRayGrid terrainRays;           // first-hit ray casts on the heightfield
+    Vector3 corner;                       // heightfield: its first sample in the owner's frame
+    btCollisionObject* object = nullptr;  // a btRigidBody once the collider has a body
+    btDefaultMotionState* motionState = nullptr;
+    Vector3 offset;  // shape origin in the owner's frame, scale applied
+    bool inWorld = false;
+    bool isController = false;
+    std::size_t index = 0;  // in PhysicsBackend::colliders
+
+    Impl();
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+};
+
+struct PhysicsBackend {
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::vector<std::unique_ptr<Collider>> colliders;
+    std::vector<std::unique_ptr<CharacterController>> controllers;
+    std::vector<Collider*> terrains;  // heightfields: ray casts handle them apart
+    std::unordered_set<std::uint64_t> touching;
+    std::uint32_t nextSerial = 1;
+    // Colliders inserted since the broadphase trees were last rebalanced.
+    int insertsSinceOptimize = 0;
+    // Counts placements of colliders per layer (controllers' own moves aside): a controller
+    // that saw no change on the layers it collides with cannot have been run into.
+    std::array<std::uint32_t, kLayerCount> layerChanges{};
+    std::uint64_t ChangesOn(LayerMask mask) const {
+        std::uint64_t sum = 0;
+        for (int i = 0; i < kLayerCount; ++i) {
+            sum += (mask & LayerBit(i)) != 0 ? layerChanges[static_cast<std::size_t>(i)] : 0u;
+        }
+        return sum;
+    }
+    void OptimizeBroadphaseIfNeeded();
+
+    PhysicsBackend();
+    ~PhysicsBackend();
+    PhysicsBackend(const PhysicsBackend&) = delete;
+    PhysicsBackend& operator=(const PhysicsBackend&) = delete;
+
+    static Collider::Impl& Of(const Collider& c) { return *c._impl; }
+};
+
+}  // namespace engine

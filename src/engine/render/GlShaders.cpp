@@ -1,0 +1,199 @@
+#include "engine/render/GlShaders.h"
+
+namespace engine::gl {
+
+// Fog is worked out per vertex: far cheaper on software rasterisers, and the fog's slow
+// change over distance interpolates well.
+#define RS_GLSL_FOG                                                                              \
+    "uniform vec3 uCameraPos;\n"                                                                 \
+    "uniform vec4 uFog; /* mode (0 off, 1 linear, 2 exp, 3 exp2), start, end, density */\n"      \
+    "float fogFactor(vec3 worldPos) {\n"                                                         \
+    "    if (uFog.x < 0.5) return 1.0;\n"                                                        \
+    "    float d = distance(worldPos, uCameraPos);\n"                                            \
+    "    if (uFog.x < 1.5) return clamp((uFog.z - d) / max(uFog.z - uFog.y, 1e-4), 0.0, 1.0);\n" \
+    "    if (uFog.x < 2.5) return exp(-uFog.w * d);\n"                                           \
+    "    float x = uFog.w * d;\n"                                                                \
+    "    return exp(-x * x);\n"                                                                  \
+    "}\n"
+
+// Prefixed with "#version 330 core" and one of SURFACE_LIT, SURFACE_UNLIT, SURFACE_TERRAIN.
+const char* const kSurfaceVertex =
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 1) in vec3 aNormal;\n"
+    "layout(location = 2) in vec2 aUv;\n"
+    "layout(location = 3) in vec2 aUv2;\n"
+    "layout(location = 4) in vec4 aColor;\n"
+    "uniform mat4 uModel;\n"
+    "uniform mat4 uViewProj;\n"
+    "uniform mat3 uNormalMatrix;\n"
+    "uniform vec4 uTexST;\n"
+    "out vec3 vWorldPos;\n"
+    "out vec3 vNormal;\n"
+    "out vec2 vUv;\n"
+    "out vec2 vUv2;\n"
+    "out vec4 vColor;\n"
+    "out float vFog;\n" RS_GLSL_FOG
+    R"(void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorldPos = world.xyz;
+    vNormal = uNormalMatrix * aNormal;
+    vUv = aUv * uTexST.xy + uTexST.zw;
+    vUv2 = aUv2;
+    vColor = aColor;
+    vFog = fogFactor(world.xyz);
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kSurfaceFragment = R"(in vec3 vWorldPos;
+in vec3 vNormal;
+in vec2 vUv;
+in vec2 vUv2;
+in vec4 vColor;
+in float vFog;
+uniform sampler2D uMainTex;
+uniform sampler2D uDetailTex;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform float uDetailScale;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+    vec4 albedo = texture(uMainTex, vUv) * uColor * vColor;
+#ifdef SURFACE_TERRAIN
+    // Detail multiplied in at twice its value, so a mid-grey detail keeps the colour.
+    albedo.rgb *= texture(uDetailTex, vUv2 * uDetailScale).rgb * 2.0;
+#endif
+#ifdef SURFACE_UNLIT
+    vec3 c = albedo.rgb;
+#else
+    vec3 n = normalize(vNormal);
+    float diffuse = max(dot(n, -uSunDir), 0.0);
+    // Sky light from above, a little less from below.
+    vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
+    vec3 c = albedo.rgb * (ambient + uSunColor * diffuse);
+#ifdef SURFACE_LIT
+    // A soft highlight keeps flat faces from looking dead (x^32 by squaring).
+    vec3 h = normalize(normalize(uCameraPos - vWorldPos) - uSunDir);
+    float s = max(dot(n, h), 0.0);
+    s *= s; s *= s; s *= s; s *= s; s *= s;
+    c += uSunColor * (s * 0.15 * step(0.0001, diffuse));
+#endif
+#endif
+    c += uEmission;
+    fragColor = vec4(mix(uFogColor, c, vFog), albedo.a);
+}
+)";
+
+// A dome around the camera at the far plane; the gradient is worked out per vertex.
+const char* const kSkyVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uViewProjRotation;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBottom;
+uniform float uExponent;
+out vec3 vDir;
+out vec3 vColor;
+void main() {
+    vec3 d = normalize(aPosition);
+    vDir = d;
+    // Kept in step with Sky::Sample.
+    if (d.y >= 0.0) {
+        vColor = mix(uHorizon, uTop, 1.0 - pow(1.0 - d.y, uExponent));
+    } else {
+        vColor = mix(uHorizon, uBottom, 1.0 - pow(1.0 + d.y, uExponent * 4.0));
+    }
+    vec4 p = uViewProjRotation * vec4(d, 1.0);
+    gl_Position = p.xyww;
+}
+)";
+
+const char* const kSkyGradientFragment = R"(#version 330 core
+in vec3 vDir;
+in vec3 vColor;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform float uSunEdge; // cos of the sun's angular radius; above 1 hides it
+out vec4 fragColor;
+void main() {
+    float glow = uSunEdge >= 1.0 ? 0.0
+        : clamp((dot(normalize(vDir), -uSunDir) - uSunEdge) / (1.0 - uSunEdge), 0.0, 1.0);
+    fragColor = vec4(mix(vColor, uSunColor, sqrt(glow)), 1.0);
+}
+)";
+
+const char* const kSkyCubeFragment = R"(#version 330 core
+in vec3 vDir;
+in vec3 vColor;
+uniform samplerCube uCube;
+uniform vec3 uTint;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(texture(uCube, vDir).rgb * uTint, 1.0);
+}
+)";
+
+const char* const kBillboardVertex =
+    "#version 330 core\n"
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 1) in vec2 aUv;\n"
+    "layout(location = 2) in vec4 aColor;\n"
+    "uniform mat4 uViewProj;\n"
+    "out vec2 vUv;\n"
+    "out vec4 vColor;\n"
+    "out float vFog;\n" RS_GLSL_FOG
+    R"(void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vFog = fogFactor(aPosition);
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const kBillboardFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in float vFog;
+uniform sampler2D uMainTex;
+uniform vec4 uColor;
+uniform vec3 uFogColor;
+uniform int uAdditive;
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uMainTex, vUv) * vColor * uColor;
+    if (uAdditive == 1) {
+        // Added light fades out in the fog rather than turning fog-coloured.
+        fragColor = vec4(c.rgb * (c.a * vFog), 1.0);
+    } else {
+        fragColor = vec4(mix(uFogColor, c.rgb, vFog), c.a);
+    }
+}
+)";
+
+const char* const kLineVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec4 aColor;
+uniform vec2 uScreen;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kLineFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
+}
+)";
+
+#undef RS_GLSL_FOG
+
+}  // namespace engine::gl

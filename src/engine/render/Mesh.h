@@ -1,0 +1,84 @@
+// Triangle meshes held on the CPU: built at run time or from the primitive builders, uploaded
+// to the graphics device lazily (again whenever `MarkModified` is called).
+//
+// Triangles are wound clockwise seen from their front side, as suits our left-handed frame;
+// the built-in normal recalculation and back-face culling follow that rule.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math/Math.h"
+
+namespace engine {
+
+// Data a graphics backend attaches to a mesh or texture (its buffers); freed with the owner.
+struct GpuResource {
+    virtual ~GpuResource() = default;
+};
+
+class Mesh {
+public:
+    std::string name;
+    std::vector<Vector3> vertices;
+    std::vector<Vector3> normals;
+    std::vector<Vector2> uv;
+    std::vector<Vector2> uv2;
+    std::vector<Color> colors;
+    std::vector<std::uint32_t> triangles;
+
+    Mesh() = default;
+    explicit Mesh(std::string meshName) : name(std::move(meshName)) {}
+    Mesh(const Mesh& other);
+    Mesh& operator=(const Mesh& other);
+    Mesh(Mesh&&) noexcept = default;
+    Mesh& operator=(Mesh&&) noexcept = default;
+    ~Mesh() = default;
+
+    // Normals from the triangles, averaged over shared vertices.
+    void RecalculateNormals();
+    void RecalculateBounds();
+    // Tells the device to upload the data again before the next draw.
+    void MarkModified() { ++_version; }
+    // Empties the mesh (a mesh with nothing to draw is skipped by every renderer).
+    void Clear();
+    // True when every index names a vertex and the attribute arrays are empty or as long as
+    // the vertex array; the renderers draw only valid meshes.
+    bool IsValid() const;
+
+    const Bounds& bounds() const { return _bounds; }
+    std::uint64_t version() const { return _version; }
+    int vertexCount() const { return static_cast<int>(vertices.size()); }
+
+    // Primitives, centred on the origin unless stated. Sizes follow common conventions so that
+    // authored scales mean the same thing: box 1×1×1; sphere diameter 1; cylinder and capsule
+    // height 2, radius 0.5; cone height 1, base radius 0.5 (base at y −0.5); plane 10×10 in
+    // x–z facing up; quad 1×1 in x–y facing −z (towards a camera looking along +z).
+    static std::shared_ptr<Mesh> CreateBox();
+    static std::shared_ptr<Mesh> CreateSphere(int longitudeSegments = 24,
+                                              int latitudeSegments = 16);
+    static std::shared_ptr<Mesh> CreateCylinder(int segments = 24);
+    static std::shared_ptr<Mesh> CreateCone(int segments = 24);
+    static std::shared_ptr<Mesh> CreateCapsule(int segments = 24, int capRings = 8);
+    static std::shared_ptr<Mesh> CreatePlane(int subdivisions = 10);
+    static std::shared_ptr<Mesh> CreateQuad();
+    // A heightfield: heights[z * resolutionX + x] in [0, 1] scaled by size.y, spanning
+    // size.x × size.z from the origin towards +x and +z. uv covers the whole terrain once;
+    // uv2 repeats once per world unit, for a detail texture.
+    static std::shared_ptr<Mesh> CreateTerrain(const std::vector<float>& heights, int resolutionX,
+                                               int resolutionZ, const Vector3& size);
+    // The placeholder drawn for a mesh that could not be loaded.
+    static std::shared_ptr<Mesh> Placeholder();
+
+    // The backend's buffers for this mesh (set by the device).
+    mutable std::unique_ptr<GpuResource> gpu;
+    mutable std::uint64_t gpuVersion = 0;
+
+private:
+    Bounds _bounds;
+    std::uint64_t _version = 1;
+};
+
+}  // namespace engine

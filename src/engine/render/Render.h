@@ -1,0 +1,14 @@
+// The rendering layer's public header: meshes, textures, materials, the sky, lighting,
+// cameras' geometry, particles, the drawing service and the screen size.
+#pragma once
+
+#include "engine/render/CameraView.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Particles.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Sky.h"
+#include "engine/render/Texture.h"
+#include "engine/render/UiBatch.h"

@@ -1,0 +1,80 @@
+// Files in the persistent directory: plain text lines and saved records.
+//
+// A record is saved by writing a temporary file beside the old one, flushing it to the disk
+// and renaming it over the old file, so an interrupted or failed save leaves the previous
+// record whole; the failure is logged.
+#pragma once
+
+#include <spdlog/spdlog.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nrbf/Binding.h"
+
+namespace game {
+
+class DataFile {
+public:
+    static std::string GetPath(std::string_view filename);
+    static bool Exists(std::string_view filename);
+    static void Delete(std::string_view filename);
+    // Creates or truncates the file and writes the text and one line break.
+    static void Save(std::string_view filename, std::string_view text);
+    // The first line of the file; empty when the file does not exist.
+    static std::string Load(std::string_view filename);
+
+    // Writes the record; false (and a logged warning) when the file could not be replaced.
+    template <nrbf::Described T>
+    static bool Save(std::string_view filename, const T& data) {
+        return WriteAtomically(GetPath(filename), ToBytes(data));
+    }
+
+    // The record in the file; null when the file is missing, and null with the warning
+    // "Class loading error : " and the reason when it cannot be read as a T.
+    template <nrbf::Described T>
+    static std::unique_ptr<T> Load(std::string_view filename) {
+        const std::string path = GetPath(filename);
+        if (!FileExistsAt(path)) {
+            return nullptr;
+        }
+        try {
+            std::optional<T> record = FromBytes<T>(ReadAll(path));
+            return record ? std::make_unique<T>(std::move(*record)) : nullptr;
+        } catch (const std::exception& e) {
+            spdlog::warn("Class loading error : {}", e.what());
+            return nullptr;
+        }
+    }
+
+    // The bytes a save writes, and a record back from them (nrbf::Error when unreadable).
+    template <nrbf::Described T>
+    static std::vector<std::uint8_t> ToBytes(const T& data) {
+        return nrbf::Save(data, _libraryName);
+    }
+    template <nrbf::Described T>
+    static std::optional<T> FromBytes(std::span<const std::uint8_t> bytes) {
+        return nrbf::Load<T>(bytes);
+    }
+
+    // Replaces the file at path with bytes through a temporary file in the same directory.
+    static bool WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+    // The whole file; throws std::runtime_error when it cannot be read.
+    static std::vector<std::uint8_t> ReadAll(const std::string& path);
+
+    // The library (assembly) name written with the records' classes.
+    static const std::string& libraryName() { return _libraryName; }
+    static void SetLibraryName(std::string name) { _libraryName = std::move(name); }
+
+private:
+    static bool FileExistsAt(const std::string& path);
+
+    static inline std::string _libraryName =
+        "Rotorstorm, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+};
+
+}  // namespace game

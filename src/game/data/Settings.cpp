@@ -1,0 +1,93 @@
+#include "game/data/Settings.h"
+
+#include "game/data/DataFile.h"
+#include "game/data/Device.h"
+
+namespace game {
+
+namespace {
+
+constexpr nrbf::Field<Settings> kFields[] = {
+    nrbf::MakeField<Settings, &Settings::fileName>("fileName"),
+    nrbf::MakeField<Settings, &Settings::fileVersion>("fileVersion"),
+    nrbf::MakeField<Settings, &Settings::showStats>("showStats"),
+    nrbf::MakeField<Settings, &Settings::targetFrameRate>("targetFrameRate"),
+    nrbf::MakeField<Settings, &Settings::masterTextureLimit>("masterTextureLimit"),
+    nrbf::MakeField<Settings, &Settings::soundVolume>("soundVolume"),
+    nrbf::MakeField<Settings, &Settings::soundActive>("soundActive"),
+    nrbf::MakeField<Settings, &Settings::musicActive>("musicActive"),
+    nrbf::MakeField<Settings, &Settings::crosshairColor>("crosshairColor"),
+    nrbf::MakeField<Settings, &Settings::normalAimSens>("normalAimSens"),
+    nrbf::MakeField<Settings, &Settings::zoomAimSens>("zoomAimSens"),
+    nrbf::MakeField<Settings, &Settings::freeLookSens>("freeLookSens"),
+    nrbf::MakeField<Settings, &Settings::difficulty>("difficulty"),
+};
+
+constexpr int kLowMemoryMegabytes = 1024;
+
+}  // namespace
+
+const nrbf::ClassDescription<Settings> Settings::description{"Settings", kFields};
+
+void Settings::Save() {
+    if (active) {
+        DataFile::Save(className, *active);
+    }
+    Log(className, "save");
+}
+
+void Settings::Load() {
+    isReseted = false;
+    isApplied = false;
+    active = DataFile::Load<Settings>(className);
+    if (!active) {
+        Create();
+        Reset();
+        Save();
+    }
+    Log(className, "load");
+}
+
+void Settings::Create() {
+    active = std::make_unique<Settings>();
+    Log(className, "create");
+}
+
+std::int32_t Settings::DefaultTextureLimit() {
+    // Unknown sizes count as large.
+    const std::optional<int> graphics = Device::graphicsMemorySize();
+    const std::optional<int> system = Device::systemMemorySize();
+    const bool graphicsLarge = !graphics || *graphics > kLowMemoryMegabytes;
+    const bool systemLarge = !system || *system > kLowMemoryMegabytes;
+    return graphicsLarge || systemLarge ? 0 : 1;
+}
+
+void Settings::Reset() {
+    if (!active) {
+        return;
+    }
+    Settings& s = *active;
+    s.showStats = true;
+    s.targetFrameRate = 50;
+    s.masterTextureLimit = DefaultTextureLimit();
+    s.soundVolume = 1.0f;
+    s.soundActive = true;
+    s.musicActive = true;
+    s.crosshairColor = 1;
+    s.normalAimSens = 3.0f;
+    s.zoomAimSens = 2.0f;
+    s.freeLookSens = 9.0f;
+    s.difficulty = Difficulty::Normal;
+    isReseted = true;
+    Log(className, "reset");
+}
+
+void Settings::Apply() {
+    // The frame-rate target, texture limit, master volume and the readouts, sound manager,
+    // crosshair and camera take these values once the engine and HUD parts that own them
+    // exist; until then applying only marks the record applied.
+    isApplied = true;
+    Log(className, "apply");
+}
+
+}  // namespace game

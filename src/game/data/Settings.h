@@ -1,0 +1,55 @@
+// The player's preferences (file "settings"): graphics, sound, crosshair, camera
+// sensitivities, bot difficulty and the readouts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "game/data/DataClass.h"
+#include "game/data/GameEnums.h"
+#include "nrbf/Binding.h"
+
+namespace game {
+
+class Settings : public DataClass {
+public:
+    static constexpr std::string_view className = "settings";
+    static constexpr std::int32_t classVersion = 1;
+    static inline std::unique_ptr<Settings> active;
+    // The live record holds defaults from Reset that the settings panel has not confirmed.
+    static inline bool isReseted = false;
+    // Apply has run since the last Load.
+    static inline bool isApplied = false;
+    static const nrbf::ClassDescription<Settings> description;
+
+    bool showStats = false;
+    std::int32_t targetFrameRate = 0;
+    std::int32_t masterTextureLimit = 0;  // 0 full, 1 half, 2 quarter resolution
+    float soundVolume = 0.0f;
+    bool soundActive = false;
+    bool musicActive = false;
+    std::int32_t crosshairColor = 0;
+    float normalAimSens = 0.0f;
+    float zoomAimSens = 0.0f;
+    float freeLookSens = 0.0f;
+    Difficulty difficulty = Difficulty::Easy;
+
+    Settings() : DataClass(className, classVersion) {}
+
+    static void Save();
+    // Always leaves a record: a missing or unreadable file is replaced by saved defaults.
+    static void Load();
+    // A record of zeros and falses.
+    static void Create();
+    static void Reset();
+    static void Apply();
+
+    // The texture default: half resolution only when both graphics and system memory are
+    // known to be 1024 MB or less.
+    static std::int32_t DefaultTextureLimit();
+
+    bool operator==(const Settings&) const = default;
+};
+
+}  // namespace game

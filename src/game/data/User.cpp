@@ -1,0 +1,69 @@
+#include "game/data/User.h"
+
+#include <array>
+
+#include "game/data/DataFile.h"
+#include "game/data/Device.h"
+
+namespace game {
+
+namespace {
+
+constexpr nrbf::Field<User> kFields[] = {
+    nrbf::MakeField<User, &User::fileName>("fileName"),
+    nrbf::MakeField<User, &User::fileVersion>("fileVersion"),
+    nrbf::MakeField<User, &User::id>("id"),
+    nrbf::MakeField<User, &User::name>("name"),
+    nrbf::MakeField<User, &User::serverRegion>("serverRegion"),
+    nrbf::MakeField<User, &User::firstGame>("firstGame"),
+    nrbf::MakeField<User, &User::coin>("coin"),
+    nrbf::MakeField<User, &User::level>("level"),
+    nrbf::MakeField<User, &User::levelPoints>("levelPoints"),
+};
+
+constexpr std::array<std::string_view, 11> kRegionCodes = {"none", "eu",  "us", "usw", "sa", "cae",
+                                                           "ru",   "rue", "jp", "kr",  "in"};
+
+}  // namespace
+
+const nrbf::ClassDescription<User> User::description{"User", kFields};
+
+void User::Save() {
+    if (active) {
+        DataFile::Save(className, *active);
+    }
+    Log(className, "save");
+}
+
+void User::Load() {
+    active = DataFile::Load<User>(className);
+    Log(className, "load");
+}
+
+void User::Create(std::string playerName, std::string region, std::int32_t startCoin,
+                  std::int32_t startLevel) {
+    auto user = std::make_unique<User>();
+    user->id = Device::uniqueIdentifier();
+    user->name = std::move(playerName);
+    user->serverRegion = std::move(region);
+    user->firstGame = true;
+    user->coin = startCoin;
+    user->level = startLevel;
+    user->levelPoints = 0;
+    active = std::move(user);
+    Log(className, "create");
+}
+
+ServerRegion User::GetServerRegion() const {
+    if (!serverRegion) {
+        return ServerRegion::None;
+    }
+    for (std::size_t i = 1; i < kRegionCodes.size(); ++i) {
+        if (*serverRegion == kRegionCodes[i]) {
+            return static_cast<ServerRegion>(i);
+        }
+    }
+    return ServerRegion::None;
+}
+
+}  // namespace game

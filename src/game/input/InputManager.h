@@ -1,0 +1,69 @@
+// The table of logical keys and its desktop driver.
+//
+// Game logic asks the table, never the devices: on desktop the after-frame update below reads
+// the named input of each key's name; on touch devices the on-screen controls write the keys.
+// Drivers write in the after-frame phase, readers read in the next frame's per-frame phase, so
+// a reader sees Down for exactly one frame, then Press while held, Up for one frame, then None.
+//
+// Everything is static: one table for the process, replaced at each match. The per-frame entry
+// point AfterFrameUpdate is a plain function so that a scene component (or a test) drives it.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "engine/math/Math.h"
+#include "game/input/Key.h"
+#include "game/input/VirtualKey.h"
+
+namespace engine {
+class Input;
+}
+
+namespace game {
+
+class InputManager {
+public:
+    // A fresh table of the 21 keys Pause through Zoom, each with sensitivity 1. Keys and button
+    // bindings of the previous table are dropped; holders of an old key keep a detached copy
+    // that no driver writes any more.
+    static void Initialize();
+
+    // The key's entry; none for Key::None or before the first Initialize.
+    static std::shared_ptr<VirtualKey> GetKey(Key key);
+    static VirtualButton* GetKeyButton(Key key);
+    static float GetKeyAxis(Key key);
+    // Held (false in the frame the key went down).
+    static bool GetKeyPress(Key key);
+    static bool GetKeyDown(Key key);
+    static bool GetKeyUp(Key key);
+    static bool GetKeyActive(Key key);
+
+    // The movement direction on the ground plane from the Horizontal and Vertical axes. A held
+    // direction changes at most every 0.1 s of game time; starting and stopping take effect at
+    // once.
+    static engine::Vector3 GetDirection();
+    // 0 straight ahead, 90 sideways, 180 backwards; 0 without a direction.
+    static float GetDirectionAngle();
+
+    // The after-frame step: the desktop update on a desktop (isConsolePlatform), nothing on a
+    // touch device. joystickVisible: whether the on-screen stick is shown.
+    static void AfterFrameUpdate(const engine::Input& input, bool isConsolePlatform,
+                                 bool joystickVisible);
+    // Moves every key by the state of its named input.
+    static void DesktopUpdate(const engine::Input& input, bool joystickVisible);
+
+    static const std::map<Key, std::shared_ptr<VirtualKey>>& keys() { return _keys; }
+
+private:
+    static void RegisterKey(Key key, float sensitivity);
+    static VirtualKey* Find(Key key);
+
+    // Ordered by key value: the desktop update walks it in that order.
+    static inline std::map<Key, std::shared_ptr<VirtualKey>> _keys;
+    // Never reset: they live as long as the process.
+    static inline engine::Vector3 _lastDirection;
+    static inline float _lastDirectionTime = 0.0f;
+};
+
+}  // namespace game

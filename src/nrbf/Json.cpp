@@ -1,0 +1,457 @@
+#include "nrbf/Json.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "nrbf/Error.h"
+#include "nrbf/Utf8.h"
+
+namespace nrbf {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kMaxDepth = 512;
+
+Json NonFinite(const char* tag, double v) {
+    const char* text = std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
+    return Json{{tag, text}};
+}
+
+class Printer {
+public:
+    explicit Printer(const Graph& graph)
+        : _graph(graph), _uses(graph.nodes.size(), 0), _printed(graph.nodes.size(), false) {
+        Count(graph.root);
+        for (const Node& node : graph.nodes) {
+            for (const Value& v : node.values) {
+                Count(v);
+            }
+        }
+    }
+
+    Json Run() {
+        Json out = Json::object();
+        out["libraries"] = _graph.libraries;
+        out["root"] = Print(_graph.root, 0);
+        return out;
+    }
+
+private:
+    void Count(const Value& v) {
+        if (v.isReference() && v.node < _uses.size()) {
+            ++_uses[v.node];
+        }
+    }
+
+    std::int64_t IdOf(std::uint32_t index) const {
+        const std::int32_t id = _graph.nodes[index].id;
+        return id != 0 ? id : static_cast<std::int64_t>(index) + 1;
+    }
+
+    Json Primitive(const Value& v) const {
+        switch (v.type) {
+            case PrimitiveType::Boolean:
+                return v.AsBool();
+            case PrimitiveType::SByte:
+            case PrimitiveType::Int16:
+            case PrimitiveType::Int32:
+            case PrimitiveType::Int64:
+                return v.AsInt64();
+            case PrimitiveType::Byte:
+            case PrimitiveType::UInt16:
+            case PrimitiveType::UInt32:
+            case PrimitiveType::UInt64:
+                return v.bits;
+            case PrimitiveType::Single: {
+                const double d = v.AsDouble();
+                return std::isfinite(d) ? Json(d) : NonFinite("$single", d);
+            }
+            case PrimitiveType::Double: {
+                const double d = v.AsDouble();
+                return std::isfinite(d) ? Json(d) : NonFinite("$double", d);
+            }
+            case PrimitiveType::Char: {
+                std::string text;
+                AppendUtf8(text, static_cast<std::uint32_t>(v.bits & 0xFFFF));
+                return Json{{"$char", SanitizeUtf8(text)}};
+            }
+            case PrimitiveType::Decimal: {
+                const Node* text = v.node < _graph.nodes.size() ? &_graph.nodes[v.node] : nullptr;
+                return Json{{"$decimal", text != nullptr ? text->text : std::string("0")}};
+            }
+            case PrimitiveType::TimeSpan:
+                return Json{{"$timeSpan", v.AsInt64()}};
+            case PrimitiveType::DateTime:
+                return Json{{"$dateTime", v.AsInt64()}};
+            case PrimitiveType::Null:
+            case PrimitiveType::String:
+                break;
+        }
+        return nullptr;
+    }
+
+    Json Print(const Value& v, int depth) {
+        if (depth > kMaxDepth) {
+            throw Error("the graph nests deeper than " + std::to_string(kMaxDepth) + " levels");
+        }
+        switch (v.kind) {
+            case ValueKind::Null:
+                return nullptr;
+            case ValueKind::Primitive:
+                return Primitive(v);
+            case ValueKind::Reference:
+                break;
+        }
+        if (v.node >= _graph.nodes.size()) {
+            throw Error("a reference points past the graph's nodes");
+        }
+        const Node& node = _graph.nodes[v.node];
+        if (node.kind == NodeKind::String) {
+            return node.text;
+        }
+        if (_printed[v.node]) {
+            return Json{{"$ref", IdOf(v.node)}};
+        }
+        _printed[v.node] = true;
+        const bool shared = _uses[v.node] > 1;
+        if (node.kind == NodeKind::Class) {
+            const ClassLayout& layout = _graph.LayoutOf(node);
+            Json out = Json::object();
+            out["$class"] = layout.name;
+            out["$library"] = layout.library < 0 ? Json(nullptr) : Json(layout.library);
+            if (shared) {
+                out["$id"] = IdOf(v.node);
+            }
+            for (std::size_t i = 0; i < node.values.size() && i < layout.memberNames.size(); ++i) {
+                out[layout.memberNames[i]] = Print(node.values[i], depth + 1);
+            }
+            return out;
+        }
+        Json items = Json::array();
+        for (const Value& element : node.values) {
+            items.push_back(Print(element, depth + 1));
+        }
+        const bool simple = node.lengths.size() == 1 && node.lowerBounds.empty();
+        if (simple && !shared) {
+            return items;
+        }
+        Json out = Json::object();
+        if (shared) {
+            out["$id"] = IdOf(v.node);
+        }
+        out["$lengths"] = node.lengths;
+        if (!node.lowerBounds.empty()) {
+            out["$lowerBounds"] = node.lowerBounds;
+        }
+        out["$items"] = std::move(items);
+        return out;
+    }
+
+    const Graph& _graph;
+    std::vector<int> _uses;
+    std::vector<bool> _printed;
+};
+
+class Builder {
+public:
+    Graph Run(const Json& json) {
+        if (!json.is_object() || !json.contains("root")) {
+            throw Error("the JSON is not an object with a \"root\"");
+        }
+        if (json.contains("libraries")) {
+            const Json& libraries = json["libraries"];
+            if (!libraries.is_array()) {
+                throw Error("\"libraries\" is not an array");
+            }
+            for (const Json& name : libraries) {
+                if (!name.is_string()) {
+                    throw Error("a library name is not a string");
+                }
+                _graph.libraries.push_back(name.get<std::string>());
+            }
+        }
+        _path = "root";
+        _graph.root = Build(json["root"], 0);
+        for (const Fixup& fixup : _fixups) {
+            const auto it = _ids.find(fixup.id);
+            if (it == _ids.end()) {
+                throw Error(fixup.path + ": $ref " + std::to_string(fixup.id) +
+                            " names no object with that $id");
+            }
+            Value& target =
+                fixup.node == kRoot ? _graph.root : _graph.nodes[fixup.node].values[fixup.index];
+            target = Value::Reference(it->second);
+        }
+        return std::move(_graph);
+    }
+
+private:
+    static constexpr std::uint32_t kRoot = 0xFFFFFFFFu;
+
+    struct Fixup {
+        std::uint32_t node;
+        std::size_t index;
+        std::int64_t id;
+        std::string path;
+    };
+
+    [[noreturn]] void Fail(const std::string& message) const {
+        throw Error(_path + ": " + message);
+    }
+
+    std::int64_t Integer(const Json& j) const {
+        if (!j.is_number_integer()) {
+            Fail("expected an integer");
+        }
+        if (j.is_number_unsigned() &&
+            j.get<std::uint64_t>() >
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            Fail("the integer is too large");
+        }
+        return j.get<std::int64_t>();
+    }
+
+    double NonFiniteValue(const Json& j) const {
+        if (j.is_number()) {
+            return j.get<double>();
+        }
+        const std::string text = j.is_string() ? j.get<std::string>() : std::string();
+        if (text == "NaN") {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+        if (text == "Infinity") {
+            return std::numeric_limits<double>::infinity();
+        }
+        if (text == "-Infinity") {
+            return -std::numeric_limits<double>::infinity();
+        }
+        Fail("expected a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
+    }
+
+    void RegisterId(const Json& object, std::uint32_t node) {
+        if (!object.contains("$id")) {
+            return;
+        }
+        const std::int64_t id = Integer(object["$id"]);
+        if (!_ids.emplace(id, node).second) {
+            Fail("$id " + std::to_string(id) + " is used twice");
+        }
+    }
+
+    // Values that refer to other nodes are filled in by the caller's slot.
+    Value Build(const Json& j, int depth) {
+        if (depth > kMaxDepth) {
+            Fail("the JSON nests deeper than " + std::to_string(kMaxDepth) + " levels");
+        }
+        switch (j.type()) {
+            case Json::value_t::null:
+                return Value::Null();
+            case Json::value_t::boolean:
+                return Value::Boolean(j.get<bool>());
+            case Json::value_t::number_integer: {
+                const auto v = j.get<std::int64_t>();
+                return v >= std::numeric_limits<std::int32_t>::min() &&
+                               v <= std::numeric_limits<std::int32_t>::max()
+                           ? Value::Int32(static_cast<std::int32_t>(v))
+                           : Value::Int64(v);
+            }
+            case Json::value_t::number_unsigned: {
+                const auto v = j.get<std::uint64_t>();
+                if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+                    return Value::Int32(static_cast<std::int32_t>(v));
+                }
+                if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                    return Value::Int64(static_cast<std::int64_t>(v));
+                }
+                return Value::UInt64(v);
+            }
+            case Json::value_t::number_float:
+                return Value::Double(j.get<double>());
+            case Json::value_t::string:
+                return Value::Reference(_graph.AddString(j.get<std::string>()));
+            case Json::value_t::array: {
+                Node array;
+                array.arrayKind = ArrayKind::SingleObject;
+                array.lengths.push_back(static_cast<std::int32_t>(j.size()));
+                return Value::Reference(BuildArray(std::move(array), j, depth));
+            }
+            case Json::value_t::object:
+                return BuildObject(j, depth);
+            default:
+                Fail("unsupported JSON value");
+        }
+    }
+
+    std::uint32_t BuildArray(Node array, const Json& items, int depth) {
+        const std::uint32_t index = _graph.AddArray(std::move(array));
+        std::vector<Value> values;
+        values.reserve(items.size());
+        const std::string path = _path;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            _path = path + "[" + std::to_string(i) + "]";
+            values.push_back(Slot(items[i], index, i, depth));
+        }
+        _path = path;
+        _graph.nodes[index].values = std::move(values);
+        return index;
+    }
+
+    // A value in a slot of a node; a $ref is resolved once every $id is known.
+    Value Slot(const Json& j, std::uint32_t node, std::size_t index, int depth) {
+        if (j.is_object() && j.contains("$ref")) {
+            _fixups.push_back({node, index, Integer(j["$ref"]), _path});
+            return Value::Null();
+        }
+        return Build(j, depth + 1);
+    }
+
+    Value BuildObject(const Json& j, int depth) {
+        if (j.contains("$ref")) {
+            if (depth == 0) {
+                Fail("the root cannot be a $ref");
+            }
+            Fail("a $ref stands only as a member or element");
+        }
+        if (j.contains("$char")) {
+            const std::string text = j["$char"].is_string() ? j["$char"].get<std::string>() : "";
+            std::uint32_t unit = 0;
+            const auto bytes = reinterpret_cast<const unsigned char*>(text.data());
+            if (text.size() == 1 && bytes[0] < 0x80) {
+                unit = bytes[0];
+            } else if (text.size() == 2 && (bytes[0] & 0xE0) == 0xC0) {
+                unit = ((bytes[0] & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
+            } else if (text.size() == 3 && (bytes[0] & 0xF0) == 0xE0) {
+                unit = ((bytes[0] & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu);
+            } else {
+                Fail("$char holds not exactly one character of the Basic Multilingual Plane");
+            }
+            return Value::Primitive(PrimitiveType::Char, unit);
+        }
+        if (j.contains("$decimal")) {
+            if (!j["$decimal"].is_string()) {
+                Fail("$decimal is not a string");
+            }
+            Value v = Value::Primitive(PrimitiveType::Decimal, 0);
+            v.node = _graph.AddString(j["$decimal"].get<std::string>());
+            return v;
+        }
+        if (j.contains("$timeSpan")) {
+            return Value::Integer(PrimitiveType::TimeSpan, Integer(j["$timeSpan"]));
+        }
+        if (j.contains("$dateTime")) {
+            return Value::Integer(PrimitiveType::DateTime, Integer(j["$dateTime"]));
+        }
+        if (j.contains("$single")) {
+            return Value::Single(static_cast<float>(NonFiniteValue(j["$single"])));
+        }
+        if (j.contains("$double")) {
+            return Value::Double(NonFiniteValue(j["$double"]));
+        }
+        if (j.contains("$items")) {
+            const Json& items = j["$items"];
+            if (!items.is_array()) {
+                Fail("$items is not an array");
+            }
+            Node array;
+            array.arrayKind = ArrayKind::Binary;
+            std::size_t count = 1;
+            if (j.contains("$lengths")) {
+                for (const Json& length : j["$lengths"]) {
+                    const std::int64_t n = Integer(length);
+                    if (n < 0 || n > std::numeric_limits<std::int32_t>::max()) {
+                        Fail("an array length is out of range");
+                    }
+                    array.lengths.push_back(static_cast<std::int32_t>(n));
+                    count *= static_cast<std::size_t>(n);
+                    if (count > items.size()) {
+                        Fail("$lengths do not match the number of $items");
+                    }
+                }
+            } else {
+                array.lengths.push_back(static_cast<std::int32_t>(items.size()));
+            }
+            if (array.lengths.empty() || count != items.size()) {
+                Fail("$lengths do not match the number of $items");
+            }
+            if (j.contains("$lowerBounds")) {
+                for (const Json& bound : j["$lowerBounds"]) {
+                    const std::int64_t b = Integer(bound);
+                    if (b < std::numeric_limits<std::int32_t>::min() ||
+                        b > std::numeric_limits<std::int32_t>::max()) {
+                        Fail("a lower bound is out of range");
+                    }
+                    array.lowerBounds.push_back(static_cast<std::int32_t>(b));
+                }
+                if (array.lowerBounds.size() != array.lengths.size()) {
+                    Fail("$lowerBounds and $lengths differ in rank");
+                }
+            }
+            const bool rectangular = array.lengths.size() > 1;
+            const bool offset = !array.lowerBounds.empty();
+            array.arrayType =
+                rectangular
+                    ? (offset ? BinaryArrayType::RectangularOffset : BinaryArrayType::Rectangular)
+                    : (offset ? BinaryArrayType::SingleOffset : BinaryArrayType::Single);
+            const std::uint32_t index = BuildArray(std::move(array), items, depth);
+            RegisterId(j, index);
+            return Value::Reference(index);
+        }
+        if (!j.contains("$class") || !j["$class"].is_string()) {
+            Fail("an object needs a \"$class\" name");
+        }
+        ClassLayout layout;
+        layout.name = j["$class"].get<std::string>();
+        layout.hasMemberTypes = false;
+        if (j.contains("$library") && !j["$library"].is_null()) {
+            const std::int64_t library = Integer(j["$library"]);
+            if (library < 0 || static_cast<std::size_t>(library) >= _graph.libraries.size()) {
+                Fail("$library " + std::to_string(library) + " is not in \"libraries\"");
+            }
+            layout.library = static_cast<std::int32_t>(library);
+        }
+        std::vector<const Json*> members;
+        for (const auto& [key, value] : j.items()) {
+            if (key == "$class" || key == "$library" || key == "$id") {
+                continue;
+            }
+            layout.memberNames.push_back(key);
+            members.push_back(&value);
+        }
+        const bool isEnum = layout.memberNames.size() == 1 && layout.memberNames[0] == "value__";
+        const std::uint32_t index =
+            _graph.AddClass(_graph.AddLayout(std::move(layout)), {}, isEnum);
+        RegisterId(j, index);
+        std::vector<Value> values;
+        values.reserve(members.size());
+        const std::string path = _path;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            _path = path + "." + _graph.layouts[_graph.nodes[index].layout].memberNames[i];
+            values.push_back(Slot(*members[i], index, i, depth));
+        }
+        _path = path;
+        _graph.nodes[index].values = std::move(values);
+        return Value::Reference(index);
+    }
+
+    Graph _graph;
+    std::string _path;
+    std::unordered_map<std::int64_t, std::uint32_t> _ids;
+    std::vector<Fixup> _fixups;
+};
+
+}  // namespace
+
+Json ToJson(const Graph& graph) {
+    return Printer(graph).Run();
+}
+
+Graph FromJson(const Json& json) {
+    return Builder().Run(json);
+}
+
+}  // namespace nrbf

@@ -1,0 +1,23 @@
+// A JSON view of an object graph, for inspecting save files and writing them by hand.
+//
+// Shape: {"libraries": [names], "root": value}. A class object is a JSON object with "$class",
+// "$library" (index into libraries, null for a system class) and its members in stream order;
+// a single-dimension array is a JSON array; other arrays are {"$lengths", "$lowerBounds",
+// "$items"}. Strings, numbers, booleans and null are themselves; primitives JSON cannot tell
+// apart are tagged: {"$char": "x"}, {"$decimal": "1.5"}, {"$timeSpan": n}, {"$dateTime": n},
+// and {"$single"|"$double": "NaN"|"Infinity"|"-Infinity"} for the non-finite. An object met
+// more than once carries "$id" where first printed and is {"$ref": id} afterwards.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "nrbf/Graph.h"
+
+namespace nrbf {
+
+nlohmann::ordered_json ToJson(const Graph& graph);
+// Builds a graph from that shape; numbers become Int32 when they fit, else Int64 or UInt64,
+// and Double when fractional. Fails (nrbf::Error) on anything else.
+Graph FromJson(const nlohmann::ordered_json& json);
+
+}  // namespace nrbf
