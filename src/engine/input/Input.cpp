@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/time/Time.h"
+
 namespace engine {
 
 namespace {
@@ -353,6 +355,16 @@ float Input::GetAxis(InputId id) const {
 
 float Input::GetAxisRaw(InputId id) const {
     return InRange(id, _named) ? _named[static_cast<std::size_t>(id)].raw : 0.0f;
+}
+
+void InputSystem::PollInput() {
+    _input.Update(Clock::deltaTime());
+}
+
+void InputSystem::EndFrame() {
+    if (auto* sdl = dynamic_cast<SdlInputDevice*>(_input.device())) {
+        sdl->ApplyCursor(_input.cursorLockState(), _input.cursorVisible());
+    }
 }
 
 }  // namespace engine
