@@ -7,7 +7,15 @@ namespace assetgen {
 std::span<const Generator> AllGenerators() {
     static constexpr std::array kGenerators = {
         Generator{"terrain", "terrain heightmaps (16-bit samples and their description)",
-                  &GenerateTerrains},
+                  [](const std::filesystem::path& out, std::string& error) {
+                      std::error_code ec;
+                      std::filesystem::create_directories(out / "terrain", ec);
+                      return GenerateTerrains(out / "terrain", error);
+                  }},
+        Generator{"textures", "terrain, camouflage skins, sky cube and smoke textures",
+                  &GenerateTextures},
+        Generator{"sounds", "rotor, engine, weapons, explosion, impacts, fly-by, click, music",
+                  &GenerateSounds},
     };
     return kGenerators;
 }

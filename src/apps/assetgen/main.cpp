@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         if (!only.empty() && std::find(only.begin(), only.end(), g.name) == only.end()) {
             continue;
         }
-        const std::filesystem::path dir = std::filesystem::path(out) / g.name;
+        const std::filesystem::path dir = std::filesystem::path(out);
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
         std::string error;

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "engine/app/App.h"
+#include "game/core/Game.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Rotorstorm - helicopter combat"};
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
     spdlog::set_level(spdlog::level::info);
     spdlog::info("Rotorstorm{}", options.headless ? " (headless)" : "");
+    game::RegisterCoreComponents();
     engine::Application app(options);
     return app.Run();
 }

@@ -98,6 +98,7 @@ Vector3 CharacterController::position() const {
 
 void CharacterController::SetPosition(const Vector3& position) {
     _collider->SetPose(position, Quaternion::identity());
+    _placed = true;
 }
 
 bool CharacterController::enabled() const {
@@ -106,6 +107,7 @@ bool CharacterController::enabled() const {
 
 void CharacterController::SetEnabled(bool enabled) {
     _collider->SetEnabled(enabled);
+    _placed = true;
     if (!enabled) {
         _hits.clear();
         _velocity = Vector3::zero();
@@ -123,7 +125,7 @@ void CharacterController::Depenetrate() {
             return;
         }
         const Vector3 push = FromBt(overlap.normal) * (-overlap.depth + _desc.skinWidth * 0.5f);
-        SetPosition(position() + push);
+        _collider->SetPose(position() + push, Quaternion::identity());
     }
 }
 
@@ -136,11 +138,17 @@ std::uint8_t CharacterController::Move(const Vector3& motion, float deltaTime) {
         return _flags;
     }
     const Vector3 start = position();
-    Depenetrate();
+    PhysicsBackend& backend = *_world->_backend;
+    backend.OptimizeBroadphaseIfNeeded();
+    const LayerMask mask = _world->config().matrix.mask(_collider->layer());
+    // Our own sweeps keep the skin from everything; only a placement, ours or another
+    // collider's, can leave us overlapping.
+    if (_placed || backend.ChangesOn(mask) != _changesSeen) {
+        Depenetrate();
+    }
 
     auto& impl = PhysicsBackend::Of(*_collider);
     const auto* shape = static_cast<const btConvexShape*>(impl.shape);
-    const LayerMask mask = _world->config().matrix.mask(_collider->layer());
     const float skin = _desc.skinWidth;
     const float groundCos = std::cos(_desc.slopeLimit * Mathf::Deg2Rad);
 
@@ -198,7 +206,9 @@ std::uint8_t CharacterController::Move(const Vector3& motion, float deltaTime) {
         hadPlane = true;
         remaining = rest;
     }
-    SetPosition(pos);
+    _collider->SetPose(pos, Quaternion::identity());
+    _placed = false;
+    _changesSeen = backend.ChangesOn(mask);
     _velocity = deltaTime > 0.0f ? (pos - start) / deltaTime : Vector3::zero();
     return _flags;
 }

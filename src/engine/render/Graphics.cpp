@@ -115,6 +115,7 @@ void Graphics::RenderCamera(const CameraRender& camera, const RenderList& list) 
         float depth;
     };
     std::vector<Sorted> transparent;
+    std::vector<Sorted> opaque;
     for (const DrawItem& item : list.meshes) {
         if (item.mesh == nullptr || !OnLayer(camera.cullingMask, item.layer) ||
             item.mesh->triangles.empty()) {
@@ -132,8 +133,15 @@ void Graphics::RenderCamera(const CameraRender& camera, const RenderList& list) 
             transparent.push_back(
                 {&item, Vector3::Dot(world.center - view.position, view.forward())});
         } else {
-            pass.opaque.push_back(&item);
+            // Nearest first, so the depth test rejects hidden pixels before shading them;
+            // by centre, so a big terrain comes after what stands on it.
+            opaque.push_back({&item, (world.center - view.position).sqrMagnitude()});
         }
+    }
+    std::sort(opaque.begin(), opaque.end(),
+              [](const Sorted& a, const Sorted& b) { return a.depth < b.depth; });
+    for (const Sorted& o : opaque) {
+        pass.opaque.push_back(o.item);
     }
     std::sort(transparent.begin(), transparent.end(),
               [](const Sorted& a, const Sorted& b) { return a.depth > b.depth; });

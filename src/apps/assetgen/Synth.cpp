@@ -1,0 +1,75 @@
+#include "Synth.h"
+
+#include <algorithm>
+
+namespace assetgen {
+
+namespace {
+
+float Lattice(int x, int y, int period, std::uint32_t seed) {
+    x = ((x % period) + period) % period;
+    y = ((y % period) + period) % period;
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                      static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    h ^= h >> 16;
+    return static_cast<float>(h & 0xffffffu) / static_cast<float>(0xffffff);
+}
+
+float Smooth(float t) {
+    return t * t * (3.0f - 2.0f * t);
+}
+
+}  // namespace
+
+float TileNoise(float x, float y, int period, std::uint32_t seed) {
+    const float fx = std::floor(x);
+    const float fy = std::floor(y);
+    const int ix = static_cast<int>(fx);
+    const int iy = static_cast<int>(fy);
+    const float tx = Smooth(x - fx);
+    const float ty = Smooth(y - fy);
+    const float a = Lattice(ix, iy, period, seed);
+    const float b = Lattice(ix + 1, iy, period, seed);
+    const float c = Lattice(ix, iy + 1, period, seed);
+    const float d = Lattice(ix + 1, iy + 1, period, seed);
+    return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+}
+
+float TileFbm(float x, float y, int period, int octaves, std::uint32_t seed, float gain) {
+    float sum = 0.0f;
+    float amp = 1.0f;
+    float norm = 0.0f;
+    for (int o = 0; o < octaves; ++o) {
+        sum += TileNoise(x, y, period, seed + static_cast<std::uint32_t>(o) * 101u) * amp;
+        norm += amp;
+        amp *= gain;
+        x *= 2.0f;
+        y *= 2.0f;
+        period *= 2;
+    }
+    return sum / norm;
+}
+
+void Sound::Normalize(float peak) {
+    float m = 0.0f;
+    for (float s : samples) {
+        m = std::max(m, std::fabs(s));
+    }
+    if (m > 0.0f) {
+        for (float& s : samples) {
+            s *= peak / m;
+        }
+    }
+}
+
+void Sound::FadeEdges(float seconds) {
+    const auto n = std::min(samples.size() / 2, static_cast<std::size_t>(seconds * rate));
+    for (std::size_t i = 0; i < n; ++i) {
+        const float g = static_cast<float>(i) / static_cast<float>(n);
+        samples[i] *= g;
+        samples[samples.size() - 1 - i] *= g;
+    }
+}
+
+}  // namespace assetgen

@@ -1,0 +1,281 @@
+// Renders a small scene in a real window (under Xvfb in CI) and checks the picture: not
+// blank, sky above, terrain below. The PNG is kept in test-output for people to look at.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/app/Window.h"
+#include "engine/render/Render.h"
+#include "engine/render/VirtualDisplay.h"
+
+namespace engine {
+namespace {
+
+// Smooth hills from a few sines: enough relief to catch the light.
+float Hill(float x, float z) {
+    return 0.5f + 0.22f * std::sin(x * 6.0f + 0.5f) * std::cos(z * 5.0f) +
+           0.12f * std::sin(x * 17.0f + z * 11.0f) + 0.06f * std::cos(z * 23.0f - x * 7.0f);
+}
+
+std::shared_ptr<Texture> GrassTexture() {
+    constexpr int n = 128;
+    auto t = std::make_shared<Texture>(n, n, Color::white());
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const float h = Hill(static_cast<float>(x) / n, static_cast<float>(y) / n);
+            const float k = 0.85f + 0.15f * std::sin(static_cast<float>(x * 7 + y * 13));
+            t->SetPixel(
+                x, y,
+                Color::Lerp(Color(0.3f, 0.48f, 0.2f), Color(0.5f, 0.45f, 0.32f), h - 0.3f) * k);
+        }
+    }
+    return t;
+}
+
+std::shared_ptr<Texture> DetailTexture() {
+    constexpr int n = 64;
+    auto t = std::make_shared<Texture>(n, n, Color::gray());
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            // Integer hash noise: grain without the stripes a sine would leave.
+            unsigned k =
+                static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
+            k = (k ^ (k >> 13)) * 1274126177u;
+            const float v = 0.44f + 0.12f * static_cast<float>(k & 0xffu) / 255.0f;
+            t->SetPixel(x, y, Color(v, v, v));
+        }
+    }
+    return t;
+}
+
+struct Scene {
+    std::shared_ptr<Mesh> terrain;
+    std::shared_ptr<Mesh> box = Mesh::CreateBox();
+    std::shared_ptr<Mesh> sphere = Mesh::CreateSphere();
+    std::shared_ptr<Mesh> cylinder = Mesh::CreateCylinder();
+    std::shared_ptr<Mesh> cone = Mesh::CreateCone();
+    std::shared_ptr<Mesh> capsule = Mesh::CreateCapsule();
+    Material ground{ShaderKind::Terrain};
+    Material red{ShaderKind::Lit, Color(0.8f, 0.2f, 0.15f)};
+    Material steel{ShaderKind::Lit, Color(0.6f, 0.65f, 0.7f)};
+    Material sand{ShaderKind::Lit, Color(0.85f, 0.75f, 0.5f)};
+    Material glow{ShaderKind::Unlit, Color(1.0f, 0.85f, 0.3f)};
+    Material glass{ShaderKind::Transparent, Color(0.4f, 0.7f, 1.0f, 0.5f)};
+    Material smoke{ShaderKind::Particle, Color(0.9f, 0.9f, 0.9f, 0.8f)};
+    std::shared_ptr<Sky> sky = std::make_shared<Sky>();
+    ParticleSystem particles;
+    RenderList list;
+
+    Scene() {
+        constexpr int res = 65;
+        std::vector<float> heights(res * res);
+        for (int z = 0; z < res; ++z) {
+            for (int x = 0; x < res; ++x) {
+                heights[z * res + x] =
+                    Hill(static_cast<float>(x) / res, static_cast<float>(z) / res);
+            }
+        }
+        terrain = Mesh::CreateTerrain(heights, res, res, {400.0f, 30.0f, 400.0f});
+        ground.mainTexture = GrassTexture();
+        ground.detailTexture = DetailTexture();
+        ground.detailScale = 0.5f;
+        particles.startSpeed = 4.0f;
+        particles.startSize = 3.5f;
+        particles.startLifetime = 4.0f;
+        particles.emissionRate = 40.0f;
+        particles.shapeAngle = 15.0f;
+        particles.shapeRadius = 0.5f;
+        particles.simulationSpace = SimulationSpace::World;
+        particles.colorOverLifetime =
+            ColorGradient::FromTo(Color(1, 1, 1, 0.9f), Color(0.6f, 0.6f, 0.6f, 0.0f));
+        particles.sizeOverLifetimeEnd = 2.5f;
+        particles.Play();
+        const Matrix4x4 emitter =
+            Matrix4x4::TRS({-8, 16, 60}, Quaternion::Euler(-90, 0, 0), Vector3::one());
+        for (int i = 0; i < 240; ++i) {
+            particles.Simulate(1.0f / 60.0f, emitter);
+        }
+        auto at = [](Vector3 p, Vector3 s, Vector3 euler = {}) {
+            return Matrix4x4::TRS(p, Quaternion::Euler(euler), s);
+        };
+        list.meshes.push_back({terrain.get(), &ground, Matrix4x4::Translate({-200, 0, -20}), 0});
+        list.meshes.push_back({box.get(), &red, at({-8, 17, 60}, {6, 6, 6}, {0, 30, 0}), 0});
+        list.meshes.push_back({sphere.get(), &steel, at({4, 19, 55}, {7, 7, 7}), 0});
+        list.meshes.push_back({cylinder.get(), &sand, at({14, 18, 70}, {4, 4, 4}), 0});
+        list.meshes.push_back({cone.get(), &red, at({-18, 18, 45}, {5, 6, 5}), 0});
+        list.meshes.push_back({capsule.get(), &glow, at({24, 20, 50}, {2, 2, 2}, {0, 0, 40}), 0});
+        list.meshes.push_back({box.get(), &glass, at({-2, 20, 40}, {4, 4, 0.5f}), 0});
+        list.particles.push_back({&particles, &smoke, Matrix4x4::identity(), 0});
+    }
+};
+
+class VisualSmokeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!_display.ok()) {
+            GTEST_SKIP() << "no X display and no Xvfb to start one";
+        }
+        WindowOptions o;
+        o.vsync = false;
+        o.resizable = false;
+        _window = Window::Open(o);
+        ASSERT_TRUE(_window) << "a window with OpenGL 3.3 core should open under Xvfb";
+        ASSERT_TRUE(Graphics::Initialize(GraphicsDevice::OpenGL));
+    }
+    void TearDown() override {
+        Graphics::Shutdown();
+        _window.reset();
+    }
+
+    test::VirtualDisplay _display;
+    std::unique_ptr<Window> _window;
+};
+
+// Share of pixels in a band of rows whose colour is near the expected one.
+float ShareNear(const Texture& t, int y0, int y1, const Color& c, float tolerance) {
+    int near = 0;
+    int total = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = 0; x < t.width(); x += 2) {
+            const Color p = t.GetPixel(x, y);
+            const float d = std::fabs(p.r - c.r) + std::fabs(p.g - c.g) + std::fabs(p.b - c.b);
+            near += d < tolerance ? 1 : 0;
+            ++total;
+        }
+    }
+    return total > 0 ? static_cast<float>(near) / static_cast<float>(total) : 0.0f;
+}
+
+TEST_F(VisualSmokeTest, TerrainSkyAndPrimitivesShowUpWithTheirColours) {
+    Scene scene;
+    RenderSettings& rs = RenderSettings::current();
+    rs = RenderSettings();
+    rs.fogStartDistance = 80.0f;
+    rs.fogEndDistance = 450.0f;
+    rs.fogColor = scene.sky->horizonColor;
+
+    CameraRender cam;
+    cam.view.position = {0, 32, 0};
+    cam.view.rotation = Quaternion::Euler(12, 0, 0);
+    cam.view.screenSize = {static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height())};
+    cam.view.farClipPlane = 1000.0f;
+    cam.sky = scene.sky.get();
+
+    Graphics::BeginFrame();
+    Graphics::RenderCamera(cam, scene.list);
+    // A HUD crosshair.
+    const float cx = Screen::width() * 0.5f;
+    const float cy = Screen::height() * 0.5f;
+    Graphics::DrawLine2D({cx - 20, cy}, {cx - 6, cy}, 2.0f, Color::green());
+    Graphics::DrawLine2D({cx + 6, cy}, {cx + 20, cy}, 2.0f, Color::green());
+    Graphics::DrawLine2D({cx, cy - 20}, {cx, cy - 6}, 2.0f, Color::green());
+    Graphics::DrawLine2D({cx, cy + 6}, {cx, cy + 20}, 2.0f, Color::green());
+    Graphics::EndFrame();
+    auto frame = Graphics::CaptureFrame();
+    ASSERT_TRUE(frame);
+    const std::filesystem::path dir = std::filesystem::path(RS_TEST_OUTPUT_DIR);
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(frame->SavePng((dir / "render_smoke.png").string()));
+
+    EXPECT_EQ(Graphics::stats().meshesDrawn, 7);
+    EXPECT_GT(Graphics::stats().particlesDrawn, 50);
+    const int h = frame->height();
+    // The top fifth is sky: its colours run between the horizon and the zenith.
+    const Color skyMid = Color::Lerp(scene.sky->horizonColor, scene.sky->topColor, 0.5f);
+    EXPECT_GT(ShareNear(*frame, h * 4 / 5, h, skyMid, 0.45f), 0.8f);
+    // The bottom fifth is terrain: greens and browns, green above blue.
+    int greenish = 0;
+    int total = 0;
+    for (int y = 0; y < h / 5; ++y) {
+        for (int x = 0; x < frame->width(); x += 2) {
+            const Color p = frame->GetPixel(x, y);
+            greenish += (p.g > p.b + 0.05f && p.g > 0.15f) ? 1 : 0;
+            ++total;
+        }
+    }
+    EXPECT_GT(static_cast<float>(greenish) / total, 0.7f);
+    // The crosshair is where it was drawn.
+    const Color mark = frame->GetPixel(static_cast<int>(cx - 12), static_cast<int>(cy));
+    EXPECT_GT(mark.g, 0.9f);
+    EXPECT_LT(mark.r, 0.1f);
+}
+
+TEST_F(VisualSmokeTest, SkyCanBeHandedFromOneCameraToAnother) {
+    auto sky = Sky::Gradient(Color(0.1f, 0.2f, 0.9f), Color(0.9f, 0.5f, 0.2f), Color::black());
+    sky->sunSize = 0.0f;
+    CameraRender first;
+    first.sky = sky.get();
+    first.view.screenSize = {static_cast<float>(Screen::width()),
+                             static_cast<float>(Screen::height())};
+    first.view.viewport = {0.0f, 0.0f, 0.5f, 1.0f};
+    CameraRender second = first;
+    second.view.viewport = {0.5f, 0.0f, 0.5f, 1.0f};
+    first.sky = nullptr;  // the first gives its sky away
+    first.clear = ClearMode::Sky;
+    first.backgroundColor = Color::black();
+    Graphics::BeginFrame();
+    const RenderList empty;
+    Graphics::RenderCamera(first, empty);
+    Graphics::RenderCamera(second, empty);
+    Graphics::EndFrame();
+    auto frame = Graphics::CaptureFrame();
+    ASSERT_TRUE(frame);
+    const int y = frame->height() / 2;
+    const Color left = frame->GetPixel(frame->width() / 4, y);
+    const Color right = frame->GetPixel(frame->width() * 3 / 4, y);
+    EXPECT_LT(left.r + left.g + left.b, 0.05f);  // background only
+    EXPECT_NEAR(right.r, 0.9f, 0.05f);           // the horizon colour straight ahead
+    EXPECT_NEAR(right.b, 0.2f, 0.05f);
+}
+
+// Each face of a cube sky shows where the camera looks, as the CPU-side sample says.
+TEST_F(VisualSmokeTest, CubeSkyShowsTheFaceTheCameraLooksAt) {
+    const Color colours[6] = {Color::red(),  Color::green(),  Color::blue(),
+                              Color::cyan(), Color::yellow(), Color::magenta()};
+    std::array<std::shared_ptr<Texture>, 6> faces;
+    for (int i = 0; i < 6; ++i) {
+        faces[static_cast<std::size_t>(i)] = std::make_shared<Texture>(4, 4, colours[i]);
+    }
+    auto sky = Sky::Cube(faces);
+    const Vector3 looks[6] = {Vector3::right(), Vector3::left(),    Vector3::up(),
+                              Vector3::down(),  Vector3::forward(), Vector3::back()};
+    for (int i = 0; i < 6; ++i) {
+        CameraRender cam;
+        cam.sky = sky.get();
+        cam.view.screenSize = {static_cast<float>(Screen::width()),
+                               static_cast<float>(Screen::height())};
+        cam.view.rotation = Quaternion::LookRotation(
+            looks[i], std::fabs(looks[i].y) > 0.5f ? Vector3::forward() : Vector3::up());
+        Graphics::BeginFrame();
+        Graphics::RenderCamera(cam, RenderList());
+        Graphics::EndFrame();
+        auto frame = Graphics::CaptureFrame();
+        ASSERT_TRUE(frame);
+        const Color centre = frame->GetPixel(frame->width() / 2, frame->height() / 2);
+        EXPECT_EQ(centre, colours[i]) << "face " << i;
+        EXPECT_EQ(sky->Sample(looks[i], Vector3::down()), colours[i]) << "face " << i;
+    }
+}
+
+TEST_F(VisualSmokeTest, BrokenMeshIsSkippedWithoutHarm) {
+    Mesh broken("broken");
+    broken.vertices = {{0, 0, 5}, {1, 0, 5}};
+    broken.triangles = {0, 1, 7};
+    broken.RecalculateBounds();
+    Material m;
+    RenderList list;
+    list.meshes.push_back({&broken, &m, Matrix4x4::identity(), 0});
+    CameraRender cam;
+    cam.view.screenSize = {static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height())};
+    Graphics::BeginFrame();
+    Graphics::RenderCamera(cam, list);
+    Graphics::EndFrame();
+    EXPECT_TRUE(Graphics::CaptureFrame());
+}
+
+}  // namespace
+}  // namespace engine
