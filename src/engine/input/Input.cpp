@@ -26,6 +26,22 @@ constexpr int kMouseFinger = 0;
 
 }  // namespace
 
+std::string_view TouchPhaseName(TouchPhase phase) {
+    switch (phase) {
+        case TouchPhase::Began:
+            return "Began";
+        case TouchPhase::Moved:
+            return "Moved";
+        case TouchPhase::Stationary:
+            return "Stationary";
+        case TouchPhase::Ended:
+            return "Ended";
+        case TouchPhase::Canceled:
+            return "Canceled";
+    }
+    return {};
+}
+
 void Input::SetConfig(InputConfig config) {
     _config = std::move(config);
     _ids.clear();
