@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "engine/app/App.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/Heightmap.h"
+#include "engine/physics/PhysicsConfig.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
