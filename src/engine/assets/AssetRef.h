@@ -49,6 +49,11 @@ public:
         return static_cast<T*>(_cache.get());
     }
     T* operator->() const { return get(); }
+    // The loaded asset as a shared owner, for holders that must keep it alive on their own.
+    std::shared_ptr<T> shared() const {
+        get();
+        return std::static_pointer_cast<T>(_cache);
+    }
     explicit operator bool() const { return get() != nullptr; }
     // Puts an already loaded asset in (run-time made assets, tests).
     void Set(const std::string& path, std::shared_ptr<T> asset) {
