@@ -6,6 +6,7 @@
 #include "engine/app/App.h"
 #include "engine/app/Platform.h"
 #include "game/core/Game.h"
+#include "game/effects/EffectsComponents.h"
 #include "game/flight/CameraController.h"
 
 int main(int argc, char** argv) {
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     spdlog::info("Rotorstorm{}", options.headless ? " (headless)" : "");
     game::RegisterCoreComponents();
     game::RegisterCameraComponents();
+    game::RegisterEffectsComponents();
     engine::Application app(options);
     engine::Platform devices(platform, [&app] { app.Quit(); });
     app.loop().AddSystem(devices);
