@@ -5,6 +5,8 @@
 
 #include "engine/app/App.h"
 #include "engine/app/Platform.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/widgets/WidgetSystem.h"
 #include "game/core/Game.h"
 #include "game/effects/EffectsComponents.h"
 #include "game/flight/CameraController.h"
@@ -46,7 +48,13 @@ int main(int argc, char** argv) {
     game::RegisterCoreComponents();
     game::RegisterCameraComponents();
     game::RegisterEffectsComponents();
+    // Until the application attaches them itself: colliders and their fixed-step world (made
+    // before the application so that it outlives the scene's colliders), and sprites.
+    engine::RegisterPhysicsComponents();
+    engine::PhysicsSystem physics;
     engine::Application app(options);
+    app.loop().AddSystem(physics);
+    engine::RegisterWidgetAssets(app.assets());
     engine::Platform devices(platform, [&app] { app.Quit(); });
     app.loop().AddSystem(devices);
     return app.Run();

@@ -74,21 +74,50 @@ void DecalBuilder::BuildMesh(MeshBuilder& meshBuilder, Decal& decal, const Decal
     }
 }
 
+namespace {
+
+// Whether every corner lies outside one face of the unit box: clipping would then keep
+// nothing, and nearly every triangle of a large mesh ends here without being clipped.
+bool OutsideTheBox(const Vector3& a, const Vector3& b, const Vector3& c) {
+    return (a.x <= -0.5f && b.x <= -0.5f && c.x <= -0.5f) ||
+           (a.x >= 0.5f && b.x >= 0.5f && c.x >= 0.5f) ||
+           (a.y <= -0.5f && b.y <= -0.5f && c.y <= -0.5f) ||
+           (a.y >= 0.5f && b.y >= 0.5f && c.y >= 0.5f) ||
+           (a.z <= -0.5f && b.z <= -0.5f && c.z <= -0.5f) ||
+           (a.z >= 0.5f && b.z >= 0.5f && c.z >= 0.5f);
+}
+
+// cos(maxAngle), kept for the last angle asked (one decal's triangles share it).
+float CosineOf(float degrees) {
+    static float lastDegrees = 90.0f;
+    static float lastCosine = std::cos(90.0f * engine::Mathf::Deg2Rad);
+    if (degrees != lastDegrees) {
+        lastDegrees = degrees;
+        lastCosine = std::cos(degrees * engine::Mathf::Deg2Rad);
+    }
+    return lastCosine;
+}
+
+}  // namespace
+
 void DecalBuilder::AddTriangle(MeshBuilder& meshBuilder, Decal& decal, const Vector3& v1,
                                const Vector3& v2, const Vector3& v3) {
-    const engine::Sprite* sprite = decal.sprite;
-    const Rect uvRect = sprite != nullptr && sprite->texture ? To01(sprite->rect, *sprite->texture)
-                                                             : Rect(0.0f, 0.0f, 1.0f, 1.0f);
+    if (OutsideTheBox(v1, v2, v3)) {
+        return;
+    }
     const Vector3 normal = Vector3::Cross(v2 - v1, v3 - v1).normalized();
     // Compared as cosines, so that a face exactly at maxAngle counts as inside it.
-    if (Vector3::Dot(Vector3::forward(), -normal) <
-        std::cos(decal.maxAngle * engine::Mathf::Deg2Rad)) {
+    if (Vector3::Dot(Vector3::forward(), -normal) < CosineOf(decal.maxAngle)) {
         return;
     }
     const std::vector<Vector3> poly = PolygonClippingUtils::Clip({v1, v2, v3});
-    if (!poly.empty()) {
-        meshBuilder.AddPolygon(poly, normal, uvRect);
+    if (poly.empty()) {
+        return;
     }
+    const engine::Sprite* sprite = decal.sprite;
+    const Rect uvRect = sprite != nullptr && sprite->texture ? To01(sprite->rect, *sprite->texture)
+                                                             : Rect(0.0f, 0.0f, 1.0f, 1.0f);
+    meshBuilder.AddPolygon(poly, normal, uvRect);
 }
 
 Rect DecalBuilder::To01(const Rect& rect, const engine::Texture& texture) {

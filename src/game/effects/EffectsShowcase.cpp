@@ -20,6 +20,7 @@ using engine::Vector3;
 
 void ExplosionLoop::DescribeFields(engine::FieldTable& t) {
     t.Add("explosion", &ExplosionLoop::explosion);
+    t.Add("startDelay", &ExplosionLoop::startDelay);
     t.Add("period", &ExplosionLoop::period);
     t.Add("radius", &ExplosionLoop::radius);
     t.Add("size", &ExplosionLoop::size);
@@ -30,8 +31,8 @@ void ExplosionLoop::Start() {
 }
 
 engine::Task ExplosionLoop::Run() {
-    for (;;) {
-        co_await engine::Seconds(period);
+    for (float wait = startDelay;; wait = period) {
+        co_await engine::Seconds(wait);
         const engine::SceneObject* original = explosion.get();
         engine::World* w = world();
         if (original == nullptr || w == nullptr) {

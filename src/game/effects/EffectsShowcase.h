@@ -12,11 +12,12 @@ class AudioClip;
 
 namespace game {
 
-// Creates an explosion effect every `period` seconds at a random point within `radius` of
-// its object, sized `size`.
+// Creates an explosion effect every `period` seconds (the first after `startDelay`) at a
+// random point within `radius` of its object, sized `size`.
 class ExplosionLoop : public engine::Component {
 public:
     engine::ObjectRef explosion;
+    float startDelay = 0.0f;
     float period = 3.0f;
     float radius = 0.0f;
     float size = 1.0f;
