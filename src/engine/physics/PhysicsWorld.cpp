@@ -442,8 +442,6 @@ RigidBody::RigidBody(Collider& collider, const BodyDesc& desc)
       _useGravity(desc.useGravity),
       _continuous(desc.continuous) {}
 
-RigidBody::~RigidBody() = default;
-
 namespace {
 
 btRigidBody& BtBody(const RigidBody& body) {

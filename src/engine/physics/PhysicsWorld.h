@@ -80,7 +80,7 @@ private:
 
 class RigidBody {
 public:
-    ~RigidBody();
+    ~RigidBody() = default;
     RigidBody(const RigidBody&) = delete;
     RigidBody& operator=(const RigidBody&) = delete;
 
