@@ -4,10 +4,14 @@
 #include <CLI/CLI.hpp>
 
 #include "engine/app/App.h"
+#include "engine/app/Platform.h"
+#include "game/core/Game.h"
+#include "game/flight/CameraController.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Rotorstorm - helicopter combat"};
     engine::AppOptions options;
+    options.headless = false;  // the game opens a window unless told otherwise
     cli.add_flag("--headless", options.headless, "Run without a window or sound device");
     cli.add_option("--scene", options.scene, "Scene to start in (default: build index 0)");
     cli.add_option("--frames", options.frames, "Number of frames to run (default: until quit)");
@@ -15,9 +19,33 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     cli.add_flag("--dump-scene", options.dumpScene, "Print the object tree as JSON after the run");
     cli.add_option("--assets", options.assetsDir, "Assets folder (default: the source tree's)");
+    engine::PlatformOptions platform;
+    bool noVsync = false;
+    cli.add_flag("--fullscreen", platform.window.fullscreen, "Fill the screen");
+    cli.add_option("--width", platform.window.width, "Window width in pixels")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--height", platform.window.height, "Window height in pixels")
+        ->check(CLI::PositiveNumber);
+    cli.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh");
+    cli.add_option("--fps", platform.window.targetFrameRate,
+                   "Frame-rate target without vsync (0: unlimited)");
+    cli.add_option("--screenshot", platform.screenshotPath,
+                   "Write the last frame (see --frames) to this PNG and exit");
     CLI11_PARSE(cli, argc, argv);
+    platform.headless = options.headless;
+    platform.window.vsync = !noVsync;
+    if (!platform.screenshotPath.empty()) {
+        if (options.frames < 0) {
+            options.frames = 1;
+        }
+        platform.screenshotFrame = options.frames;
+    }
     spdlog::set_level(spdlog::level::info);
     spdlog::info("Rotorstorm{}", options.headless ? " (headless)" : "");
+    game::RegisterCoreComponents();
+    game::RegisterCameraComponents();
     engine::Application app(options);
+    engine::Platform devices(platform, [&app] { app.Quit(); });
+    app.loop().AddSystem(devices);
     return app.Run();
 }

@@ -99,6 +99,7 @@ private:
     std::unique_ptr<AssetDatabase> _assets;
     std::unique_ptr<World> _world;
     std::unique_ptr<FrameLoop> _loop;
+    std::unique_ptr<FrameSystem> _media;  // rendering and audio (engine/app/MediaSystem.h)
     bool _quit = false;
 };
 

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "engine/render/GlShaders.h"
+#include "engine/render/GlUiPass.h"
 #include "engine/render/RenderBackend.h"
 
 namespace engine {
@@ -44,6 +45,18 @@ struct GlTexture : GpuResource {
     }
 };
 
+struct GlCube : GpuResource {
+    GLuint id = 0;
+    unsigned generation = 0;
+    std::array<const Texture*, 6> faces = {};
+    std::array<std::uint64_t, 6> versions = {};
+    ~GlCube() override {
+        if (generation == gContextGeneration && id != 0) {
+            glDeleteTextures(1, &id);
+        }
+    }
+};
+
 GLuint Compile(GLenum type, const char* source) {
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &source, nullptr);
@@ -67,10 +80,10 @@ struct Program {
     GLint Uniform(const char* name) const { return glGetUniformLocation(id, name); }
 };
 
-Program Link(const char* vs, const char* fs) {
+Program Link(const std::string& vs, const std::string& fs) {
     Program p;
-    GLuint v = Compile(GL_VERTEX_SHADER, vs);
-    GLuint f = Compile(GL_FRAGMENT_SHADER, fs);
+    GLuint v = Compile(GL_VERTEX_SHADER, vs.c_str());
+    GLuint f = Compile(GL_FRAGMENT_SHADER, fs.c_str());
     if (v == 0 || f == 0) {
         return p;
     }
@@ -135,30 +148,49 @@ class GlBackend final : public RenderBackend {
 public:
     bool Init() {
         ++gContextGeneration;
-        _surface = Link(gl::kSurfaceVertex, gl::kSurfaceFragment);
-        _sky = Link(gl::kSkyVertex, gl::kSkyFragment);
+        const char* variants[3] = {"SURFACE_LIT", "SURFACE_UNLIT", "SURFACE_TERRAIN"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string head =
+                std::string("#version 330 core\n#define ") + variants[i] + "\n";
+            Surface& sf = _surfaces[static_cast<std::size_t>(i)];
+            sf.program = Link(head + gl::kSurfaceVertex, head + gl::kSurfaceFragment);
+            if (sf.program.id == 0) {
+                return false;
+            }
+            const Program& p = sf.program;
+            sf.model = p.Uniform("uModel");
+            sf.normalMatrix = p.Uniform("uNormalMatrix");
+            sf.texST = p.Uniform("uTexST");
+            sf.color = p.Uniform("uColor");
+            sf.emission = p.Uniform("uEmission");
+            sf.detailScale = p.Uniform("uDetailScale");
+            sf.fog = p.Uniform("uFog");
+            glUseProgram(p.id);
+            glUniform1i(p.Uniform("uMainTex"), 0);
+            glUniform1i(p.Uniform("uDetailTex"), 1);
+        }
+        _skyGradient = Link(gl::kSkyVertex, gl::kSkyGradientFragment);
+        _skyCube = Link(gl::kSkyVertex, gl::kSkyCubeFragment);
         _billboard = Link(gl::kBillboardVertex, gl::kBillboardFragment);
         _line = Link(gl::kLineVertex, gl::kLineFragment);
-        if (_surface.id == 0 || _sky.id == 0 || _billboard.id == 0 || _line.id == 0) {
+        if (_skyGradient.id == 0 || _skyCube.id == 0 || _billboard.id == 0 || _line.id == 0) {
             return false;
         }
-        glGenVertexArrays(1, &_emptyVao);
+        if (!_ui.Init()) {
+            return false;
+        }
         glGenVertexArrays(1, &_streamVao);
         glGenBuffers(1, &_streamVbo);
         glGenBuffers(1, &_quadIbo);
         glGenVertexArrays(1, &_lineVao);
         glGenBuffers(1, &_lineVbo);
+        _dome = Mesh::CreateSphere(32, 16);
+        _dome->name = "SkyDome";
 
-        glUseProgram(_surface.id);
-        glUniform1i(_surface.Uniform("uMainTex"), 0);
-        glUniform1i(_surface.Uniform("uDetailTex"), 1);
         glUseProgram(_billboard.id);
         glUniform1i(_billboard.Uniform("uMainTex"), 0);
-        glUseProgram(_sky.id);
-        for (int i = 0; i < 6; ++i) {
-            const std::string n = "uFace[" + std::to_string(i) + "]";
-            glUniform1i(_sky.Uniform(n.c_str()), i);
-        }
+        glUseProgram(_skyCube.id);
+        glUniform1i(_skyCube.Uniform("uCube"), 0);
         glUseProgram(0);
         spdlog::info("OpenGL device: {} ({})",
                      reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
@@ -167,11 +199,15 @@ public:
     }
 
     ~GlBackend() override {
-        glDeleteProgram(_surface.id);
-        glDeleteProgram(_sky.id);
+        for (const Surface& sf : _surfaces) {
+            glDeleteProgram(sf.program.id);
+        }
+        glDeleteProgram(_skyGradient.id);
+        glDeleteProgram(_skyCube.id);
         glDeleteProgram(_billboard.id);
         glDeleteProgram(_line.id);
-        glDeleteVertexArrays(1, &_emptyVao);
+        _dome.reset();
+        _ui.Release();
         glDeleteVertexArrays(1, &_streamVao);
         glDeleteBuffers(1, &_streamVbo);
         glDeleteBuffers(1, &_quadIbo);
@@ -215,10 +251,6 @@ public:
             glDepthMask(GL_TRUE);
             glClear(GL_DEPTH_BUFFER_BIT);
         }
-        if (drawSky) {
-            DrawSky(*cam.sky, cam.view, *pass.settings);
-        }
-
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_CULL_FACE);
@@ -226,10 +258,20 @@ public:
         glFrontFace(GL_CW);
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
-        glUseProgram(_surface.id);
-        SetFrameUniforms(_surface, cam.view, viewProj, *pass.settings);
+        for (Surface& sf : _surfaces) {
+            glUseProgram(sf.program.id);
+            SetFrameUniforms(sf.program, cam.view, viewProj, *pass.settings);
+        }
+        _current = nullptr;
         for (const DrawItem* item : pass.opaque) {
             DrawSurface(*item);
+        }
+        // The sky goes after the opaque pass, at the far plane: it shades only the pixels
+        // nothing covers.
+        if (drawSky) {
+            DrawSky(*cam.sky, cam.view, *pass.settings);
+            _current = nullptr;
+            glEnable(GL_CULL_FACE);
         }
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -304,6 +346,10 @@ public:
         glUseProgram(0);
     }
 
+    void DrawUi(const UiDrawList& list, int width, int height) override {
+        _ui.Draw(list, width, height, [this](const Texture* t) { BindTexture(0, t); });
+    }
+
     std::shared_ptr<Texture> ReadPixels(int width, int height) override {
         std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * height * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -329,8 +375,7 @@ private:
             mode = s.fogMode == FogMode::Linear ? 1.0f
                                                 : (s.fogMode == FogMode::Exponential ? 2.0f : 3.0f);
         }
-        _fogLoc = p.Uniform("uFog");
-        glUniform4f(_fogLoc, mode, s.fogStartDistance, s.fogEndDistance, s.fogDensity);
+        glUniform4f(p.Uniform("uFog"), mode, s.fogStartDistance, s.fogEndDistance, s.fogDensity);
         _fog = {mode, s.fogStartDistance, s.fogEndDistance, s.fogDensity};
         SetVector3(p.Uniform("uSunDir"), s.sunDirection.normalized());
         SetColor3(p.Uniform("uSunColor"), s.sunColor, s.sunIntensity);
@@ -338,16 +383,21 @@ private:
     }
 
     // Fog per material: some materials (glows, the HUD's world markers) opt out.
-    void SetMaterialFog(bool receive) {
-        glUniform4f(_fogLoc, receive ? _fog[0] : 0.0f, _fog[1], _fog[2], _fog[3]);
+    void SetMaterialFog(GLint location, bool receive) {
+        glUniform4f(location, receive ? _fog[0] : 0.0f, _fog[1], _fog[2], _fog[3]);
     }
 
     void BindTexture(int unit, const Texture* t) {
         if (t == nullptr) {
             t = Texture::White().get();
         }
+        const bool stale = t->gpuVersion != t->version() || t->gpu == nullptr;
+        if (!stale && _bound[static_cast<std::size_t>(unit)] == t) {
+            return;
+        }
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         glBindTexture(GL_TEXTURE_2D, Upload(*t));
+        _bound[static_cast<std::size_t>(unit)] = t;
     }
 
     GLuint Upload(const Texture& t) {
@@ -363,6 +413,7 @@ private:
             t.gpu = std::move(fresh);
         }
         glBindTexture(GL_TEXTURE_2D, g->id);
+        _bound.fill(nullptr);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, t.pixels().data());
@@ -448,69 +499,111 @@ private:
             return;
         }
         const Material& mat = item.material ? *item.material : *Material::Placeholder();
-        int mode = 0;
+        std::size_t variant = 0;
         if (mat.shader == ShaderKind::Unlit || mat.shader == ShaderKind::Particle ||
             mat.shader == ShaderKind::ParticleAdditive) {
-            mode = 1;
+            variant = 1;
         } else if (mat.shader == ShaderKind::Terrain) {
-            mode = 2;
+            variant = 2;
         }
-        glUniform1i(_surface.Uniform("uMode"), mode);
-        SetMatrix(_surface.Uniform("uModel"), item.localToWorld);
+        Surface& sf = _surfaces[variant];
+        if (_current != &sf) {
+            glUseProgram(sf.program.id);
+            _current = &sf;
+        }
+        SetMatrix(sf.model, item.localToWorld);
         // Normals go through the inverse transpose so non-uniform scales keep them right.
         const Matrix4x4 nm = item.localToWorld.inverse().transpose();
         const float n3[9] = {nm.m[0], nm.m[1], nm.m[2], nm.m[4], nm.m[5],
                              nm.m[6], nm.m[8], nm.m[9], nm.m[10]};
-        glUniformMatrix3fv(_surface.Uniform("uNormalMatrix"), 1, GL_FALSE, n3);
-        glUniform4f(_surface.Uniform("uTexST"), mat.mainTextureScale.x, mat.mainTextureScale.y,
+        glUniformMatrix3fv(sf.normalMatrix, 1, GL_FALSE, n3);
+        glUniform4f(sf.texST, mat.mainTextureScale.x, mat.mainTextureScale.y,
                     mat.mainTextureOffset.x, mat.mainTextureOffset.y);
-        glUniform4f(_surface.Uniform("uColor"), mat.mainColor.r, mat.mainColor.g, mat.mainColor.b,
-                    mat.mainColor.a);
-        SetColor3(_surface.Uniform("uEmission"), mat.emissionColor);
-        glUniform1f(_surface.Uniform("uDetailScale"), mat.detailScale);
-        SetMaterialFog(mat.receiveFog);
+        glUniform4f(sf.color, mat.mainColor.r, mat.mainColor.g, mat.mainColor.b, mat.mainColor.a);
+        SetColor3(sf.emission, mat.emissionColor);
+        glUniform1f(sf.detailScale, mat.detailScale);
+        SetMaterialFog(sf.fog, mat.receiveFog);
         BindTexture(0, mat.mainTexture.get());
-        BindTexture(1, mat.detailTexture ? mat.detailTexture.get() : nullptr);
+        if (variant == 2) {
+            BindTexture(1, mat.detailTexture ? mat.detailTexture.get() : nullptr);
+        }
         glBindVertexArray(g->vao);
         glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
     }
 
+    GLuint UploadCube(const Sky& sky) {
+        auto* c = dynamic_cast<GlCube*>(sky.gpu.get());
+        bool fresh = c == nullptr || c->generation != gContextGeneration;
+        if (fresh) {
+            auto made = std::make_unique<GlCube>();
+            made->generation = gContextGeneration;
+            glGenTextures(1, &made->id);
+            c = made.get();
+            sky.gpu = std::move(made);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, c->id);
+        _bound.fill(nullptr);
+        for (std::size_t i = 0; i < 6; ++i) {
+            const Texture* t = sky.faces[i] ? sky.faces[i].get() : Texture::Placeholder().get();
+            if (!fresh && c->faces[i] == t && c->versions[i] == t->version()) {
+                continue;
+            }
+            c->faces[i] = t;
+            c->versions[i] = t->version();
+            // GL's cube faces run their rows top first where ours run bottom first; the face
+            // order (+x, -x, +y, -y, +z, -z) and the columns already agree.
+            const int w = t->width();
+            const int h = t->height();
+            std::vector<std::uint8_t> flipped(t->pixels().size());
+            const std::size_t row = static_cast<std::size_t>(w) * 4;
+            for (int y = 0; y < h; ++y) {
+                std::copy_n(t->pixels().begin() + static_cast<std::ptrdiff_t>((h - 1 - y) * row),
+                            row, flipped.begin() + static_cast<std::ptrdiff_t>(y * row));
+            }
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(i), 0, GL_RGBA8, w, h,
+                         0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+        }
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+        return c->id;
+    }
+
     void DrawSky(const Sky& sky, const CameraView& view, const RenderSettings& s) {
-        glDisable(GL_DEPTH_TEST);
+        GlMesh* dome = Upload(*_dome);
+        if (dome == nullptr) {
+            return;
+        }
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glDisable(GL_CULL_FACE);
         glDisable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        glUseProgram(_sky.id);
-        // The sky ignores the camera's position: only the direction matters.
+        const bool cube = sky.kind == SkyKind::Cube;
+        const Program& p = cube ? _skyCube : _skyGradient;
+        glUseProgram(p.id);
+        // The sky turns with the camera but never moves: only directions matter.
         CameraView atOrigin = view;
         atOrigin.position = Vector3::zero();
-        const Matrix4x4 inv = atOrigin.viewProjectionMatrix().inverse();
-        SetMatrix(_sky.Uniform("uInvViewProj"), inv);
-        SetVector3(_sky.Uniform("uCameraPos"), Vector3::zero());
-        glUniform1i(_sky.Uniform("uKind"), sky.kind == SkyKind::Cube ? 1 : 0);
-        SetColor3(_sky.Uniform("uTop"), sky.topColor);
-        SetColor3(_sky.Uniform("uHorizon"), sky.horizonColor);
-        SetColor3(_sky.Uniform("uBottom"), sky.bottomColor);
-        glUniform1f(_sky.Uniform("uExponent"), sky.exponent);
-        SetVector3(_sky.Uniform("uSunDir"), s.sunDirection.normalized());
-        SetColor3(_sky.Uniform("uSunColor"), sky.sunColor);
-        glUniform1f(_sky.Uniform("uSunSize"), sky.sunSize);
-        SetColor3(_sky.Uniform("uTint"), sky.tint);
-        for (int i = 0; i < 6; ++i) {
-            const Texture* face = sky.faces[static_cast<std::size_t>(i)].get();
-            if (sky.kind == SkyKind::Cube && face == nullptr) {
-                face = Texture::Placeholder().get();
-            }
-            BindTexture(i, face);
-            if (sky.kind == SkyKind::Cube) {
-                // Clamped edges keep the faces' seams from bleeding.
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            }
+        SetMatrix(p.Uniform("uViewProjRotation"), atOrigin.viewProjectionMatrix());
+        SetColor3(p.Uniform("uTop"), sky.topColor);
+        SetColor3(p.Uniform("uHorizon"), sky.horizonColor);
+        SetColor3(p.Uniform("uBottom"), sky.bottomColor);
+        glUniform1f(p.Uniform("uExponent"), sky.exponent);
+        if (cube) {
+            UploadCube(sky);
+            SetColor3(p.Uniform("uTint"), sky.tint);
+        } else {
+            SetVector3(p.Uniform("uSunDir"), s.sunDirection.normalized());
+            SetColor3(p.Uniform("uSunColor"), sky.sunColor);
+            glUniform1f(p.Uniform("uSunEdge"), sky.sunSize > 0.0f ? std::cos(sky.sunSize) : 2.0f);
         }
-        glActiveTexture(GL_TEXTURE0);
-        glBindVertexArray(_emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(dome->vao);
+        glDrawElements(GL_TRIANGLES, dome->indexCount, GL_UNSIGNED_INT, nullptr);
         glDepthMask(GL_TRUE);
     }
 
@@ -542,7 +635,7 @@ private:
         glUniform1i(_billboard.Uniform("uAdditive"), additive ? 1 : 0);
         const Color c = mat ? mat->mainColor : Color::white();
         glUniform4f(_billboard.Uniform("uColor"), c.r, c.g, c.b, c.a);
-        SetMaterialFog(mat == nullptr || mat->receiveFog);
+        SetMaterialFog(_billboard.Uniform("uFog"), mat == nullptr || mat->receiveFog);
         BindTexture(0, mat && mat->mainTexture ? mat->mainTexture.get() : SoftDot().get());
         glBindVertexArray(_streamVao);
         const std::size_t quads = b.vertices.size() / 4;
@@ -566,18 +659,26 @@ private:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
 
-    Program _surface;
-    Program _sky;
+    struct Surface {
+        Program program;
+        GLint model = -1, normalMatrix = -1, texST = -1, color = -1, emission = -1,
+              detailScale = -1, fog = -1;
+    };
+    std::array<Surface, 3> _surfaces;  // lit, unlit, terrain
+    const Surface* _current = nullptr;
+    std::array<const Texture*, 8> _bound = {};
+    Program _skyGradient;
+    Program _skyCube;
+    std::shared_ptr<Mesh> _dome;
     Program _billboard;
     Program _line;
-    GLuint _emptyVao = 0;
+    gl::UiPass _ui;
     GLuint _streamVao = 0;
     GLuint _streamVbo = 0;
     GLuint _quadIbo = 0;
     std::size_t _quadCapacity = 0;
     GLuint _lineVao = 0;
     GLuint _lineVbo = 0;
-    GLint _fogLoc = -1;
     std::array<float, 4> _fog = {0, 0, 0, 0};
     std::unordered_set<const Mesh*> _reportedBroken;
 };

@@ -3,10 +3,13 @@
 
 namespace engine::gl {
 
+// The surface shaders come without their #version line: the backend prefixes it and the
+// define that picks the variant (SURFACE_LIT, SURFACE_UNLIT or SURFACE_TERRAIN).
 extern const char* const kSurfaceVertex;
 extern const char* const kSurfaceFragment;
 extern const char* const kSkyVertex;
-extern const char* const kSkyFragment;
+extern const char* const kSkyGradientFragment;
+extern const char* const kSkyCubeFragment;
 extern const char* const kBillboardVertex;
 extern const char* const kBillboardFragment;
 extern const char* const kLineVertex;

@@ -7,6 +7,7 @@
 
 #include "engine/render/RenderBackend.h"
 #include "engine/render/Screen.h"
+#include "engine/render/UiBatch.h"
 
 namespace engine {
 
@@ -16,6 +17,7 @@ struct GraphicsState {
     GraphicsDevice device = GraphicsDevice::Null;
     std::unique_ptr<RenderBackend> backend;
     std::vector<Line2D> lines;
+    UiDrawList ui;
     RenderStats stats;
     bool inFrame = false;
 };
@@ -34,7 +36,7 @@ void BuildBillboards(const ParticleDraw& draw, const CameraView& view, Billboard
     const Vector3 right = view.rotation * Vector3::right();
     const Vector3 up = view.rotation * Vector3::up();
     const Vector3 fwd = view.forward();
-    const ParticleSystem& ps = *draw.system;
+    const ParticleSimulation& ps = *draw.system;
     // Far to near within the system, so alpha blending layers correctly.
     struct Entry {
         Vector3 pos;
@@ -115,6 +117,7 @@ void Graphics::RenderCamera(const CameraRender& camera, const RenderList& list) 
         float depth;
     };
     std::vector<Sorted> transparent;
+    std::vector<Sorted> opaque;
     for (const DrawItem& item : list.meshes) {
         if (item.mesh == nullptr || !OnLayer(camera.cullingMask, item.layer) ||
             item.mesh->triangles.empty()) {
@@ -132,8 +135,15 @@ void Graphics::RenderCamera(const CameraRender& camera, const RenderList& list) 
             transparent.push_back(
                 {&item, Vector3::Dot(world.center - view.position, view.forward())});
         } else {
-            pass.opaque.push_back(&item);
+            // Nearest first, so the depth test rejects hidden pixels before shading them;
+            // by centre, so a big terrain comes after what stands on it.
+            opaque.push_back({&item, (world.center - view.position).sqrMagnitude()});
         }
+    }
+    std::sort(opaque.begin(), opaque.end(),
+              [](const Sorted& a, const Sorted& b) { return a.depth < b.depth; });
+    for (const Sorted& o : opaque) {
+        pass.opaque.push_back(o.item);
     }
     std::sort(transparent.begin(), transparent.end(),
               [](const Sorted& a, const Sorted& b) { return a.depth > b.depth; });
@@ -174,8 +184,18 @@ void Graphics::DrawLine2D(const Vector2& from, const Vector2& to, float width, c
     State().lines.push_back({from, to, width, color});
 }
 
+void Graphics::DrawUi(const UiDrawList& list) {
+    State().ui.Append(list);
+}
+
 void Graphics::EndFrame() {
     GraphicsState& s = State();
+    s.stats.uiQuads = static_cast<int>(s.ui.quadCount());
+    s.stats.uiBatches = static_cast<int>(s.ui.commands().size());
+    if (s.backend && !s.ui.empty()) {
+        s.backend->DrawUi(s.ui, Screen::width(), Screen::height());
+    }
+    s.ui.Clear();
     s.stats.lines = static_cast<int>(s.lines.size());
     if (s.backend) {
         s.backend->DrawLines(s.lines, Screen::width(), Screen::height());

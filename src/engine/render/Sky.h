@@ -7,6 +7,7 @@
 
 #include "engine/math/Color.h"
 #include "engine/math/Vector.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -36,6 +37,9 @@ struct Sky {
     // Cube: six faces in CubeFace order, each seen from inside the cube.
     std::array<std::shared_ptr<Texture>, 6> faces;
     Color tint = Color::white();
+
+    // The device's copy of the cube faces (set by the device).
+    mutable std::shared_ptr<GpuResource> gpu;
 
     static std::shared_ptr<Sky> Gradient(const Color& top, const Color& horizon,
                                          const Color& bottom);
