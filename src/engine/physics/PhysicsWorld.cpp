@@ -694,6 +694,15 @@ void PhysicsWorld::DestroyCollider(Collider* collider) {
     if (collider == nullptr || &collider->world() != this) {
         return;
     }
+    if (collider->_impl->isController) {
+        // A controller's capsule goes with its controller.
+        for (const auto& c : _backend->controllers) {
+            if (&c->collider() == collider) {
+                DestroyController(c.get());
+                return;
+            }
+        }
+    }
     std::erase_if(_contacts, [collider](const ContactEvent& e) {
         return e.collider == collider || e.other == collider;
     });

@@ -89,6 +89,33 @@ TEST_F(BodyTest, AFallingBoxGivenTorqueComesToRestOnTheTerrain) {
     EXPECT_LT(box->velocity().magnitude(), 0.2f);
 }
 
+TEST(BodyDeterminism, TheSameStepsGiveTheSameResultsBitForBit) {
+    auto simulate = [] {
+        test::PhysicsTestScene scene;
+        std::vector<RigidBody*> boxes;
+        for (int i = 0; i < 20; ++i) {
+            ColliderDesc d;
+            d.position = {300.0f + static_cast<float>(i % 5) * 1.5f, 30.0f + static_cast<float>(i),
+                          820.0f + static_cast<float>(i / 5) * 1.5f};
+            d.rotation = Quaternion::Euler(static_cast<float>(i) * 17.0f, 0, 0);
+            d.layer = test::kDeadBody;
+            boxes.push_back(scene.world.AddBody(*scene.world.CreateCollider(d), {.mass = 10.0f}));
+            boxes.back()->AddTorque({100.0f * static_cast<float>(i), 0, 50});
+        }
+        for (int i = 0; i < 300; ++i) {
+            scene.world.Step();
+        }
+        std::vector<float> state;
+        for (RigidBody* b : boxes) {
+            const Vector3 p = b->collider().position();
+            const Quaternion q = b->collider().rotation();
+            state.insert(state.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        return state;
+    };
+    EXPECT_EQ(simulate(), simulate());
+}
+
 TEST_F(BodyTest, KinematicBodiesFollowTheirPoseAndDynamicOnesFall) {
     RigidBody* box = Crate({400.0f, 20.0f, 400.0f});
     box->SetKinematic(true);
