@@ -69,6 +69,27 @@ TEST_F(BodyTest, OnlyContinuousDetectionStopsAFastBodyAtAThinSheet) {
     }
 }
 
+TEST_F(BodyTest, AFastBodyFiredIntoTheHillsStopsAtTheirSurface) {
+    const Heightmap& map = *scene.heightmap;
+    for (const Vector3& velocity :
+         {Vector3(900, -300, 100), Vector3(-200, -900, 300), Vector3(600, -60, -600)}) {
+        SCOPED_TRACE(::testing::Message() << velocity.x << ", " << velocity.y);
+        const Vector3 start{300.0f, map.HeightAt(300.0f, 820.0f) + 15.0f, 820.0f};
+        RigidBody* shot = Projectile(start, true);
+        shot->SetVelocity(velocity);
+        bool touched = false;
+        for (int i = 0; i < 20 && !touched; ++i) {
+            scene.world.Step();
+            const Vector3 p = shot->collider().position();
+            ASSERT_GT(p.y, map.HeightAt(p.x, p.z) - 0.1f) << "step " << i;
+            const ContactEvent* e = ContactOf(&shot->collider());
+            touched = e != nullptr && e->other == scene.terrain;
+        }
+        EXPECT_TRUE(touched);
+        scene.world.DestroyCollider(&shot->collider());
+    }
+}
+
 TEST_F(BodyTest, AFallingBoxGivenTorqueComesToRestOnTheTerrain) {
     const Vector3 start{300.0f, 30.0f, 820.0f};  // on the hills
     RigidBody* box = Crate(start);
