@@ -64,7 +64,10 @@ concept Described = requires {
 // objects being bound (a record cannot contain itself).
 class Binder {
 public:
-    explicit Binder(const Graph& source) : graph(source) {}
+    explicit Binder(const Graph& source) : graph(source) {
+        _path.reserve(8);
+        _open.reserve(8);
+    }
 
     const Graph& graph;
 
@@ -381,6 +384,7 @@ std::optional<R> Bind(const Graph& graph) {
 template <Described R>
 Graph Capture(const R& record, std::string_view library) {
     Graph graph;
+    graph.nodes.reserve(64);
     Capturer capturer(graph, library);
     graph.root = capturer.Object(record);
     return graph;

@@ -1,5 +1,6 @@
 #include "nrbf/Reader.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,12 +20,60 @@ bool IsKnownRecord(std::uint8_t code) {
     return code <= 17 || code == 21 || code == 22;
 }
 
+// Object and library ids, which writers number densely from 1 (value types from -1): small
+// ids live in flat tables, others in a hash map.
+class IdMap {
+public:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    std::uint32_t Find(std::int32_t id) const {
+        if (const std::size_t slot = Slot(id); slot != kFar) {
+            const std::vector<std::uint32_t>& table = id > 0 ? _positive : _negative;
+            return slot < table.size() ? table[slot] : kNone;
+        }
+        const auto it = _far.find(id);
+        return it == _far.end() ? kNone : it->second;
+    }
+    bool Contains(std::int32_t id) const { return Find(id) != kNone; }
+    void Insert(std::int32_t id, std::uint32_t value) {
+        if (const std::size_t slot = Slot(id); slot != kFar) {
+            std::vector<std::uint32_t>& table = id > 0 ? _positive : _negative;
+            if (slot >= table.size()) {
+                table.resize(std::max<std::size_t>(slot + 1, table.size() * 2), kNone);
+            }
+            table[slot] = value;
+            return;
+        }
+        _far.emplace(id, value);
+    }
+    void Reserve(std::size_t count) { _positive.reserve(count); }
+
+private:
+    static constexpr std::size_t kFar = static_cast<std::size_t>(-1);
+    static constexpr std::int64_t kFlatLimit = 1 << 16;
+
+    static std::size_t Slot(std::int32_t id) {
+        const std::int64_t magnitude = id > 0 ? id : -static_cast<std::int64_t>(id);
+        return id != 0 && magnitude < kFlatLimit ? static_cast<std::size_t>(magnitude) : kFar;
+    }
+
+    std::vector<std::uint32_t> _positive;
+    std::vector<std::uint32_t> _negative;
+    std::unordered_map<std::int32_t, std::uint32_t> _far;
+};
+
 class StreamReader {
 public:
     StreamReader(std::span<const std::uint8_t> bytes, const ReadLimits& limits)
         : _bytes(bytes), _limits(limits), _valuesLeft(limits.maxValues) {}
 
     ReadResult Run() {
+        // Every object takes at least a few bytes; reserving by size saves regrowth.
+        const std::size_t estimate = std::min<std::size_t>(_bytes.size() / 24 + 4, 4096);
+        _graph.nodes.reserve(estimate);
+        _objects.Reserve(estimate);
+        _metadata.Reserve(estimate);
+        _fixups.reserve(estimate / 2);
         ReadHeader();
         for (;;) {
             BeginRecord();
@@ -85,10 +134,14 @@ private:
     std::size_t Left() const { return _bytes.size() - _pos; }
 
     void Need(std::size_t count, std::string_view what) const {
-        if (count > Left()) {
-            Fail(std::string(what) + " needs " + std::to_string(count) + " bytes, " +
-                 std::to_string(Left()) + " left");
+        if (count > Left()) [[unlikely]] {
+            FailNeed(count, what);
         }
+    }
+
+    [[noreturn]] [[gnu::noinline]] void FailNeed(std::size_t count, std::string_view what) const {
+        Fail(std::string(what) + " needs " + std::to_string(count) + " bytes, " +
+             std::to_string(Left()) + " left");
     }
 
     std::uint8_t U8(std::string_view what) {
@@ -180,33 +233,33 @@ private:
     void ReadLibrary() {
         const std::int32_t id = I32("library id");
         std::string name = LengthPrefixedString("library name");
-        if (_libraries.contains(id)) {
-            Fail("library id " + std::to_string(id) + " is declared twice");
+        if (id == 0 || _libraries.Contains(id)) {
+            Fail("library id " + std::to_string(id) + " is declared twice or is 0");
         }
-        _libraries.emplace(id, _graph.AddLibrary(name));
+        _libraries.Insert(id, _graph.AddLibrary(name));
     }
 
     std::int32_t LibraryIndex(std::int32_t id) const {
-        const auto it = _libraries.find(id);
-        if (it == _libraries.end()) {
+        const std::uint32_t index = _libraries.Find(id);
+        if (index == IdMap::kNone) {
             Fail("library id " + std::to_string(id) + " was not declared before");
         }
-        return static_cast<std::int32_t>(it->second);
+        return static_cast<std::int32_t>(index);
     }
 
     std::uint32_t NewNode(NodeKind kind, std::int32_t id) {
         if (id == 0) {
             Fail("object id 0 is not allowed");
         }
-        if (_objects.contains(id)) {
+        if (_objects.Contains(id)) {
             Fail("object id " + std::to_string(id) + " is used twice");
         }
-        Node node;
+        Node& node = _graph.nodes.emplace_back();
         node.kind = kind;
         node.id = id;
-        _graph.nodes.push_back(std::move(node));
         const auto index = static_cast<std::uint32_t>(_graph.nodes.size() - 1);
-        _objects.emplace(id, index);
+        _objects.Insert(id, index);
+        ++_objectCount;
         return index;
     }
 
@@ -264,12 +317,11 @@ private:
         std::uint32_t layoutIndex = 0;
         if (type == RecordType::ClassWithId) {
             const std::int32_t metadataId = I32("metadata id");
-            const auto it = _metadata.find(metadataId);
-            if (it == _metadata.end()) {
+            layoutIndex = _metadata.Find(metadataId);
+            if (layoutIndex == IdMap::kNone) {
                 Fail("metadata id " + std::to_string(metadataId) +
                      " names no class record read before");
             }
-            layoutIndex = it->second;
         } else {
             ClassLayout layout;
             layout.name = LengthPrefixedString("class name");
@@ -303,7 +355,7 @@ private:
             layoutIndex = _graph.AddLayout(std::move(layout));
         }
         const std::uint32_t node = NewNode(NodeKind::Class, id);
-        _metadata.emplace(id, layoutIndex);
+        _metadata.Insert(id, layoutIndex);
         _graph.nodes[node].layout = layoutIndex;
         _graph.nodes[node].isValueType = id < 0;
 
@@ -311,14 +363,13 @@ private:
         const std::size_t count = layout.memberNames.size();
         TakeValues(count);
         const bool typed = layout.hasMemberTypes;
-        std::vector<MemberType> types;
-        if (typed) {
-            types = layout.memberTypes;  // the layout vector may grow while members are read
-        }
         std::vector<Value> values(count);
         for (std::size_t i = 0; i < count; ++i) {
-            if (typed && types[i].binaryType == BinaryType::Primitive) {
-                values[i] = ReadPrimitive(types[i].primitive, "member value");
+            // Looked up afresh each time: nested records may grow the layout vector.
+            const MemberType* memberType =
+                typed ? &_graph.layouts[layoutIndex].memberTypes[i] : nullptr;
+            if (memberType != nullptr && memberType->binaryType == BinaryType::Primitive) {
+                values[i] = ReadPrimitive(memberType->primitive, "member value");
             } else {
                 values[i] = ReadValueRecord(node, static_cast<std::uint32_t>(i), false, nullptr);
             }
@@ -556,16 +607,16 @@ private:
 
     void ResolveReferences() {
         for (const Fixup& fixup : _fixups) {
-            const auto it = _objects.find(fixup.id);
-            if (it == _objects.end()) {
+            const std::uint32_t target = _objects.Find(fixup.id);
+            if (target == IdMap::kNone) {
                 throw Error(fixup.offset, Name(RecordType::MemberReference),
                             "object " + std::to_string(fixup.id) + " is never defined");
             }
-            _graph.nodes[fixup.node].values[fixup.index].node = it->second;
+            _graph.nodes[fixup.node].values[fixup.index].node = target;
         }
-        if (const auto it = _objects.find(_rootId); it != _objects.end()) {
-            _graph.root = Value::Reference(it->second);
-        } else if (!_objects.empty()) {
+        if (const std::uint32_t root = _objects.Find(_rootId); root != IdMap::kNone) {
+            _graph.root = Value::Reference(root);
+        } else if (_objectCount > 0) {
             throw Error(1, Name(RecordType::SerializedStreamHeader),
                         "the root object " + std::to_string(_rootId) + " is never defined");
         }
@@ -579,9 +630,10 @@ private:
     std::int32_t _rootId = 0;
     Context _context;
     Graph _graph;
-    std::unordered_map<std::int32_t, std::uint32_t> _objects;
-    std::unordered_map<std::int32_t, std::uint32_t> _libraries;
-    std::unordered_map<std::int32_t, std::uint32_t> _metadata;
+    IdMap _objects;
+    IdMap _libraries;
+    IdMap _metadata;
+    std::size_t _objectCount = 0;
     std::vector<Fixup> _fixups;
 };
 

@@ -1,6 +1,5 @@
 #include "nrbf/Writer.h"
 
-#include <deque>
 #include <string>
 #include <string_view>
 
@@ -34,10 +33,10 @@ public:
         Int32(-1);
         Int32(1);
         Int32(0);
+        _queue.reserve(_graph.nodes.size());
         _queue.push_back(root);
-        while (!_queue.empty()) {
-            const std::uint32_t node = _queue.front();
-            _queue.pop_front();
+        for (std::size_t next = 0; next < _queue.size(); ++next) {
+            const std::uint32_t node = _queue[next];
             WriteNode(node, _ids[node]);
         }
         Byte(static_cast<std::uint8_t>(RecordType::MessageEnd));
@@ -80,9 +79,11 @@ private:
     void Byte(std::uint8_t b) { _out.push_back(b); }
 
     void Bits(std::uint64_t v, std::size_t size) {
+        std::uint8_t buffer[8];
         for (std::size_t i = 0; i < size; ++i) {
-            _out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+            buffer[i] = static_cast<std::uint8_t>(v >> (8 * i));
         }
+        _out.insert(_out.end(), buffer, buffer + size);
     }
 
     void Int32(std::int32_t v) { Bits(static_cast<std::uint32_t>(v), 4); }
@@ -359,7 +360,7 @@ private:
     std::vector<std::int32_t> _ids;
     std::vector<std::int32_t> _layoutIds;
     std::vector<std::int32_t> _libraryIds;
-    std::deque<std::uint32_t> _queue;
+    std::vector<std::uint32_t> _queue;  // first-reference order
     std::int32_t _counter = 1;
     std::uint32_t _previous = kNoNode;
     int _inlineDepth = 0;
@@ -373,7 +374,7 @@ void Write(const Graph& graph, std::vector<std::uint8_t>& out) {
 
 std::vector<std::uint8_t> Write(const Graph& graph) {
     std::vector<std::uint8_t> out;
-    out.reserve(512);
+    out.reserve(64 + graph.nodes.size() * 32);
     Write(graph, out);
     return out;
 }

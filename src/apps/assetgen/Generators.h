@@ -17,9 +17,10 @@ struct Generator {
 std::span<const Generator> AllGenerators();
 
 // Generators (one per source file). Each writes below the output root: terrains into
-// "terrain/", textures into "Textures/", sounds into "Sounds/".
+// "terrain/", textures into "Textures/", sounds into "Sounds/", the UI atlas into "sprites/".
 bool GenerateTerrains(const std::filesystem::path& outDir, std::string& error);
 bool GenerateTextures(const std::filesystem::path& outDir, std::string& error);
 bool GenerateSounds(const std::filesystem::path& outDir, std::string& error);
+bool GenerateSprites(const std::filesystem::path& outDir, std::string& error);
 
 }  // namespace assetgen

@@ -5,6 +5,8 @@
 
 #include "engine/app/App.h"
 #include "engine/app/Platform.h"
+#include "game/core/Game.h"
+#include "game/flight/CameraController.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Rotorstorm - helicopter combat"};
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
     }
     spdlog::set_level(spdlog::level::info);
     spdlog::info("Rotorstorm{}", options.headless ? " (headless)" : "");
+    game::RegisterCoreComponents();
+    game::RegisterCameraComponents();
     engine::Application app(options);
     engine::Platform devices(platform, [&app] { app.Quit(); });
     app.loop().AddSystem(devices);

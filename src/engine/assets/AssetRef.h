@@ -56,8 +56,8 @@ public:
     }
     explicit operator bool() const { return get() != nullptr; }
     // Puts an already loaded asset in (run-time made assets, tests).
-    void Set(std::string path, std::shared_ptr<T> asset) {
-        _path = std::move(path);
+    void Set(const std::string& path, std::shared_ptr<T> asset) {
+        _path = path;
         _cache = std::move(asset);
         _tried = true;
     }

@@ -2,11 +2,13 @@
 // only forward-declared here; the .cpp files that use them include Bullet themselves.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/TerrainRay.h"
 
 class btCollisionShape;
 class btCollisionObject;
@@ -25,6 +27,8 @@ struct Collider::Impl {
     btCollisionShape* shape = nullptr;    // what the object collides with
     btTriangleMesh* triangles = nullptr;  // mesh data behind a concave mesh shape
     std::vector<float> heights;           // samples behind a heightfield shape
+    TerrainRayGrid terrainRays;           // first-hit ray casts on the heightfield
+    Vector3 corner;                       // heightfield: its first sample in the owner's frame
     btCollisionObject* object = nullptr;  // a btRigidBody once the collider has a body
     btDefaultMotionState* motionState = nullptr;
     Vector3 offset;  // shape origin in the owner's frame, scale applied
@@ -46,8 +50,22 @@ struct PhysicsBackend {
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::vector<std::unique_ptr<Collider>> colliders;
     std::vector<std::unique_ptr<CharacterController>> controllers;
+    std::vector<Collider*> terrains;  // heightfields: ray casts handle them apart
     std::unordered_set<std::uint64_t> touching;
     std::uint32_t nextSerial = 1;
+    // Colliders inserted since the broadphase trees were last rebalanced.
+    int insertsSinceOptimize = 0;
+    // Counts placements of colliders per layer (controllers' own moves aside): a controller
+    // that saw no change on the layers it collides with cannot have been run into.
+    std::array<std::uint32_t, kLayerCount> layerChanges{};
+    std::uint64_t ChangesOn(LayerMask mask) const {
+        std::uint64_t sum = 0;
+        for (int i = 0; i < kLayerCount; ++i) {
+            sum += (mask & LayerBit(i)) != 0 ? layerChanges[static_cast<std::size_t>(i)] : 0u;
+        }
+        return sum;
+    }
+    void OptimizeBroadphaseIfNeeded();
 
     PhysicsBackend();
     ~PhysicsBackend();

@@ -187,7 +187,8 @@ btCollisionShape* BuildShape(Collider::Impl& impl, const Vector3& scale) {
                 new btHeightfieldTerrainShape(n, n, impl.heights.data(), 0.0f, top, 1, false);
             field->setLocalScaling(
                 btVector3(map.spacingX() * scale.x, scale.y, map.spacingZ() * scale.z));
-            field->buildAccelerator();
+            impl.terrainRays.Build(impl.heights, n);
+            impl.corner = impl.offset;
             // Bullet centres the field on its bounds; the terrain starts at the owner's origin.
             impl.offset += Vector3::Scale(Vector3(map.size.x, top, map.size.z) * 0.5f, scale);
             return field;
@@ -200,6 +201,32 @@ btTransform ObjectTransform(const Collider::Impl& impl, const Vector3& position,
                             const Quaternion& rotation) {
     const Vector3 origin = position + rotation * impl.offset;
     return btTransform(ToBt(rotation), ToBt(origin));
+}
+
+// A world segment against one heightfield collider: fraction along it, point and normal.
+bool CastTerrain(const Collider& c, const Vector3& from, const Vector3& to, float& fraction,
+                 Vector3& normal) {
+    const auto& impl = PhysicsBackend::Of(c);
+    const Heightmap& map = *impl.desc.heightmap;
+    const Quaternion inverse = Quaternion::Inverse(c.rotation());
+    const Vector3 cell(map.spacingX() * c.scale().x, c.scale().y, map.spacingZ() * c.scale().z);
+    auto toGrid = [&](const Vector3& p) {
+        const Vector3 local = inverse * (p - c.position()) - impl.corner;
+        return Vector3(local.x / cell.x, local.y / cell.y, local.z / cell.z);
+    };
+    Vector3 corners[3];
+    if (!impl.terrainRays.Cast(toGrid(from), toGrid(to), fraction, corners)) {
+        return false;
+    }
+    for (auto& v : corners) {
+        v = Vector3::Scale(v, cell);
+    }
+    Vector3 n = Vector3::Cross(corners[1] - corners[0], corners[2] - corners[0]).normalized();
+    if (Vector3::Dot(n, inverse * (to - from)) > 0.0f) {
+        n = -n;
+    }
+    normal = c.rotation() * n;
+    return true;
 }
 
 float SmallestHalfExtent(const btCollisionShape& shape) {
@@ -230,6 +257,15 @@ PhysicsBackend::PhysicsBackend()
                                                       solver.get(), configuration.get())) {}
 
 PhysicsBackend::~PhysicsBackend() = default;
+
+// Trees grown one insertion at a time (a map loading its scenery) answer queries slowly until
+// rebalanced; steps rebalance incrementally, queries before any step would not.
+void PhysicsBackend::OptimizeBroadphaseIfNeeded() {
+    if (insertsSinceOptimize > 32) {
+        static_cast<btDbvtBroadphase*>(broadphase.get())->optimize();
+        insertsSinceOptimize = 0;
+    }
+}
 
 // --- Collider ---------------------------------------------------------------------------------
 
@@ -313,6 +349,9 @@ void Collider::SetPose(const Vector3& position, const Quaternion& rotation) {
     }
     if (_impl->inWorld) {
         _world->_backend->world->updateSingleAabb(object);
+        if (!_impl->isController) {
+            ++_world->_backend->layerChanges[static_cast<std::size_t>(_layer)];
+        }
     }
 }
 
@@ -362,6 +401,16 @@ bool Collider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
     }
     if (!std::isfinite(maxDistance)) {
         maxDistance = 1e6f;
+    }
+    if (_impl->desc.shape == ColliderShape::Heightfield) {
+        float fraction = 0.0f;
+        if (!CastTerrain(*this, ray.origin, ray.GetPoint(maxDistance), fraction, hit.normal)) {
+            return false;
+        }
+        hit.distance = fraction * maxDistance;
+        hit.point = ray.GetPoint(hit.distance);
+        hit.collider = const_cast<Collider*>(this);
+        return true;
     }
     const btVector3 from = ToBt(ray.origin);
     const btVector3 to = ToBt(ray.GetPoint(maxDistance));
@@ -585,6 +634,10 @@ void PhysicsWorld::Attach(Collider& c) {
         _backend->world->addCollisionObject(impl.object, group, mask);
     }
     impl.inWorld = true;
+    ++_backend->insertsSinceOptimize;
+    if (!impl.isController) {
+        ++_backend->layerChanges[static_cast<std::size_t>(c._layer)];
+    }
 }
 
 void PhysicsWorld::Detach(Collider& c) {
@@ -631,6 +684,9 @@ Collider* PhysicsWorld::CreateCollider(const ColliderDesc& desc, std::string* er
     raw->index = _backend->colliders.size();
     Collider* result = collider.get();
     _backend->colliders.push_back(std::move(collider));
+    if (desc.shape == ColliderShape::Heightfield) {
+        _backend->terrains.push_back(result);
+    }
     result->SetPose(desc.position, desc.rotation);
     Attach(*result);
     return result;
@@ -643,6 +699,7 @@ void PhysicsWorld::DestroyCollider(Collider* collider) {
     std::erase_if(_contacts, [collider](const ContactEvent& e) {
         return e.collider == collider || e.other == collider;
     });
+    std::erase(_backend->terrains, collider);
     auto& list = _backend->colliders;
     const std::size_t index = collider->_impl->index;
     std::swap(list[index], list.back());
@@ -773,11 +830,13 @@ bool Accepts(const btCollisionObject* object, LayerMask mask) {
     return c != nullptr && c->enabled() && (LayerBit(c->layer()) & mask) != 0;
 }
 
+// Heightfields are left to CastTerrain.
 struct MaskedRayCallback : btCollisionWorld::ClosestRayResultCallback {
     MaskedRayCallback(const btVector3& from, const btVector3& to, LayerMask m)
         : ClosestRayResultCallback(from, to), mask(m) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return Accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask);
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return Accepts(object, mask) && ColliderOf(object)->shape() != ColliderShape::Heightfield;
     }
     LayerMask mask;
 };
@@ -837,17 +896,37 @@ bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, LayerMask mask,
     if (!std::isfinite(maxDistance)) {
         maxDistance = 1e6f;
     }
+    _backend->OptimizeBroadphaseIfNeeded();
+    // Terrains first: their hit shortens the ray the broadphase walks.
+    const Vector3 end = ray.GetPoint(maxDistance);
+    float reach = 1.0f;
+    bool found = false;
+    for (Collider* terrain : _backend->terrains) {
+        float fraction = 0.0f;
+        Vector3 normal;
+        if (terrain->enabled() && (LayerBit(terrain->layer()) & mask) != 0 &&
+            CastTerrain(*terrain, ray.origin, end, fraction, normal) && fraction < reach) {
+            reach = fraction;
+            found = true;
+            hit.normal = normal;
+            hit.collider = terrain;
+        }
+    }
     const btVector3 from = ToBt(ray.origin);
-    const btVector3 to = ToBt(ray.GetPoint(maxDistance));
+    const btVector3 to = ToBt(ray.GetPoint(maxDistance * reach));
     MaskedRayCallback result(from, to, mask);
     _backend->world->rayTest(from, to, result);
-    if (!result.hasHit()) {
+    if (result.hasHit()) {
+        hit.normal = FromBt(result.m_hitNormalWorld).normalized();
+        hit.collider = ColliderOf(result.m_collisionObject);
+        reach *= result.m_closestHitFraction;
+        found = true;
+    }
+    if (!found) {
         return false;
     }
-    hit.point = FromBt(result.m_hitPointWorld);
-    hit.normal = FromBt(result.m_hitNormalWorld).normalized();
-    hit.distance = result.m_closestHitFraction * maxDistance;
-    hit.collider = ColliderOf(result.m_collisionObject);
+    hit.distance = reach * maxDistance;
+    hit.point = ray.GetPoint(hit.distance);
     return true;
 }
 
@@ -874,6 +953,7 @@ void PhysicsWorld::OverlapCapsule(const Vector3& p0, const Vector3& p1, float ra
     btCollisionObject probe;
     probe.setCollisionShape(&shape);
     probe.setWorldTransform(btTransform(ToBt(turn), ToBt((p0 + p1) * 0.5f)));
+    _backend->OptimizeBroadphaseIfNeeded();
     OverlapCallback callback(&probe, mask, out);
     _backend->world->contactTest(&probe, callback);
 }
@@ -883,6 +963,7 @@ void PhysicsWorld::OverlapBounds(const Bounds& bounds, LayerMask mask,
     if (!Finite(bounds.center) || !Finite(bounds.extents) || mask == 0) {
         return;
     }
+    _backend->OptimizeBroadphaseIfNeeded();
     BoundsCallback callback(bounds, mask, out);
     _backend->broadphase->aabbTest(ToBt(bounds.min()), ToBt(bounds.max()), callback);
 }

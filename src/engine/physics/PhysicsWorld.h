@@ -195,6 +195,8 @@ private:
     std::vector<ControllerHit> _hits;
     Vector3 _velocity;
     std::uint8_t _flags = kCollidedNone;
+    bool _placed = true;  // put somewhere by its owner: may overlap something
+    std::uint64_t _changesSeen = 0;
 };
 
 class PhysicsWorld {

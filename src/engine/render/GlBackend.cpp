@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "engine/render/GlShaders.h"
+#include "engine/render/GlUiPass.h"
 #include "engine/render/RenderBackend.h"
 
 namespace engine {
@@ -175,6 +176,9 @@ public:
         if (_skyGradient.id == 0 || _skyCube.id == 0 || _billboard.id == 0 || _line.id == 0) {
             return false;
         }
+        if (!_ui.Init()) {
+            return false;
+        }
         glGenVertexArrays(1, &_streamVao);
         glGenBuffers(1, &_streamVbo);
         glGenBuffers(1, &_quadIbo);
@@ -203,6 +207,7 @@ public:
         glDeleteProgram(_billboard.id);
         glDeleteProgram(_line.id);
         _dome.reset();
+        _ui.Release();
         glDeleteVertexArrays(1, &_streamVao);
         glDeleteBuffers(1, &_streamVbo);
         glDeleteBuffers(1, &_quadIbo);
@@ -339,6 +344,10 @@ public:
         glBindVertexArray(0);
         glDisable(GL_BLEND);
         glUseProgram(0);
+    }
+
+    void DrawUi(const UiDrawList& list, int width, int height) override {
+        _ui.Draw(list, width, height, [this](const Texture* t) { BindTexture(0, t); });
     }
 
     std::shared_ptr<Texture> ReadPixels(int width, int height) override {
@@ -663,6 +672,7 @@ private:
     std::shared_ptr<Mesh> _dome;
     Program _billboard;
     Program _line;
+    gl::UiPass _ui;
     GLuint _streamVao = 0;
     GLuint _streamVbo = 0;
     GLuint _quadIbo = 0;

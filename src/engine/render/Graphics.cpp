@@ -7,6 +7,7 @@
 
 #include "engine/render/RenderBackend.h"
 #include "engine/render/Screen.h"
+#include "engine/render/UiBatch.h"
 
 namespace engine {
 
@@ -16,6 +17,7 @@ struct GraphicsState {
     GraphicsDevice device = GraphicsDevice::Null;
     std::unique_ptr<RenderBackend> backend;
     std::vector<Line2D> lines;
+    UiDrawList ui;
     RenderStats stats;
     bool inFrame = false;
 };
@@ -182,8 +184,18 @@ void Graphics::DrawLine2D(const Vector2& from, const Vector2& to, float width, c
     State().lines.push_back({from, to, width, color});
 }
 
+void Graphics::DrawUi(const UiDrawList& list) {
+    State().ui.Append(list);
+}
+
 void Graphics::EndFrame() {
     GraphicsState& s = State();
+    s.stats.uiQuads = static_cast<int>(s.ui.quadCount());
+    s.stats.uiBatches = static_cast<int>(s.ui.commands().size());
+    if (s.backend && !s.ui.empty()) {
+        s.backend->DrawUi(s.ui, Screen::width(), Screen::height());
+    }
+    s.ui.Clear();
     s.stats.lines = static_cast<int>(s.lines.size());
     if (s.backend) {
         s.backend->DrawLines(s.lines, Screen::width(), Screen::height());

@@ -78,8 +78,12 @@ struct RenderStats {
     int meshesCulled = 0;
     int particlesDrawn = 0;
     int lines = 0;
+    int uiQuads = 0;    // widgets' quads of the frame
+    int uiBatches = 0;  // their draw calls (texture or clip changes)
     std::int64_t triangles = 0;
 };
+
+class UiDrawList;
 
 class Graphics {
 public:
@@ -93,6 +97,9 @@ public:
     static void BeginFrame();
     static void RenderCamera(const CameraRender& camera, const RenderList& list);
     static void DrawLine2D(const Vector2& from, const Vector2& to, float width, const Color& color);
+    // The widgets' quads: kept until EndFrame, which draws them over the cameras and under
+    // the 2D lines. Several lists in one frame are drawn in the order given.
+    static void DrawUi(const UiDrawList& list);
     static void EndFrame();
 
     // The last drawn frame's pixels (call after EndFrame, before the window presents it).

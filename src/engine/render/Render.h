@@ -11,3 +11,4 @@
 #include "engine/render/Screen.h"
 #include "engine/render/Sky.h"
 #include "engine/render/Texture.h"
+#include "engine/render/UiBatch.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/render/Graphics.h"
+#include "engine/render/UiBatch.h"
 
 namespace engine {
 
@@ -35,6 +36,12 @@ public:
     virtual void DrawPass(const CameraPass& pass) = 0;
     virtual void DrawLines(const std::vector<Line2D>& lines, int width, int height) = 0;
     virtual std::shared_ptr<Texture> ReadPixels(int width, int height) = 0;
+    // The widgets' 2D quads, over the cameras and under the lines (none on the null device).
+    virtual void DrawUi(const UiDrawList& list, int width, int height) {
+        (void)list;
+        (void)width;
+        (void)height;
+    }
 };
 
 // Defined in GlBackend.cpp; none when the context lacks what we need.

@@ -23,10 +23,6 @@ bool Component::isDestroying() const {
     return _destroyQueued || (_object && _object->isDestroying());
 }
 
-bool Component::TaskOwnerActive() const {
-    return !isDestroying() && _object && _object->activeInHierarchy();
-}
-
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled) {
         return;

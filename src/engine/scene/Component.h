@@ -116,8 +116,6 @@ private:
     friend class World;
     friend class ObjectCopier;
 
-    bool TaskOwnerActive() const override;
-
     SceneObject* _object = nullptr;
     const ComponentType* _type = nullptr;
     std::array<std::int32_t, kPhaseCount> _listIndex{-1, -1, -1};

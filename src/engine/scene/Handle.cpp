@@ -15,6 +15,7 @@ Object::Object() {
     detail::ObjectSlot& s = _slots[index];
     s.object = this;
     s.nextFree = 0;
+    s.active = 0;
     _handle = {index, s.generation};
     ++_live;
 }
@@ -25,6 +26,7 @@ Object::~Object() {
     // Generation 0 would make {i, 0} look like a stale null; skip it when wrapping.
     s.generation = s.generation == std::numeric_limits<std::uint32_t>::max() ? 1 : s.generation + 1;
     s.nextFree = _freeHead;
+    s.active = 0;
     _freeHead = _handle.index;
     --_live;
 }

@@ -37,7 +37,9 @@ namespace detail {
 struct ObjectSlot {
     Object* object = nullptr;
     std::uint32_t generation = 1;
-    std::uint32_t nextFree = 0;
+    std::uint32_t nextFree : 31 = 0;
+    // Kept here, next to the pointer, so the task step checks owners without touching them.
+    std::uint32_t active : 1 = 0;
 };
 }  // namespace detail
 
@@ -59,6 +61,15 @@ public:
         const detail::ObjectSlot& s = _slots[h.index];
         return s.generation == h.generation ? s.object : nullptr;
     }
+    // The handle names a live object that is active in a world and not being destroyed
+    // (for components: their object is). What timed tasks check before each resume.
+    static bool IsActive(Handle h) {
+        if (h.index == 0 || h.index >= _slots.size()) {
+            return false;
+        }
+        const detail::ObjectSlot& s = _slots[h.index];
+        return s.generation == h.generation && s.active;
+    }
     // Number of live objects in the whole process (tests use it to prove nothing leaks).
     static std::size_t liveCount() { return _live; }
 
@@ -68,15 +79,16 @@ private:
     static inline std::uint32_t _freeHead = 0;
     static inline std::size_t _live = 0;
 
-    // Whether timed tasks owned by this object may run now (see World).
-    virtual bool TaskOwnerActive() const { return true; }
-
     Handle _handle;
     // Scratch link used while a tree is copied: original -> its copy. Cleared after each copy.
     Object* _copy = nullptr;
 
+    // The engine keeps this equal to "active in a world and not being destroyed".
+    void SetActiveFlag(bool active) { _slots[_handle.index].active = active ? 1 : 0; }
+
     friend class ObjectCopier;
     friend class World;
+    friend class SceneObject;
 };
 
 // A typed handle: resolves to a T or to nothing. Copyable, comparable, zero-cost to store.

@@ -51,10 +51,19 @@ Component* SceneObject::AddComponent(const ComponentType& type) {
     return c;
 }
 
+void SceneObject::UpdateActiveFlags() {
+    const bool active = _activeInHierarchy && !_destroyQueued;
+    SetActiveFlag(active);
+    for (Component* c : _components) {
+        c->SetActiveFlag(active && !c->_destroyQueued);
+    }
+}
+
 void SceneObject::Attach(Component* c, const ComponentType& type) {
     c->_object = this;
     c->_type = &type;
     _components.push_back(c);
+    c->SetActiveFlag(_activeInHierarchy && !_destroyQueued);
     if (_world) {
         _world->Refresh(c);
     }

@@ -137,7 +137,8 @@ private:
     friend class ObjectCopier;
 
     void Attach(Component* c, const ComponentType& type);
-    bool TaskOwnerActive() const override { return _activeInHierarchy && !_destroyQueued; }
+    // Refreshes the task-owner flags of this object and its components.
+    void UpdateActiveFlags();
     // Counts as active for look-ups: in a world, active in the hierarchy; in a detached tree,
     // active itself (callers walk down from an active node).
     bool lookupActive() const { return _world ? _activeInHierarchy : _activeSelf; }

@@ -23,7 +23,6 @@ SceneObject* Scene::FindRoot(std::string_view name) const {
 
 World::World() : _previous(_current) {
     _current = this;
-    _tasks.SetOwnerCheck(&World::TaskOwnerLive, this);
     _scenes.push_back(std::unique_ptr<Scene>(new Scene(this, "DontDestroyOnLoad", -1, true)));
     _persistent = _scenes.back().get();
     _activeScene = &CreateScene("Untitled");
@@ -294,6 +293,7 @@ void World::Destroy(Component* component, float delay) {
         return;
     }
     component->_destroyQueued = true;
+    component->SetActiveFlag(false);
     Unlist(component);
     _destroyQueue.push_back(component->handle());
 }
@@ -302,6 +302,7 @@ void World::QueueDestroy(SceneObject* object) {
     // From now on the subtree takes no more per-frame calls and its tasks stop; its handlers
     // run at the end of the frame.
     object->_destroyQueued = true;
+    object->UpdateActiveFlags();
     for (Component* c : object->_components) {
         Unlist(c);
     }
@@ -426,6 +427,7 @@ void World::ActivationChanged(SceneObject* object) {
             return false;
         }
         o->_activeInHierarchy = active;
+        o->UpdateActiveFlags();
         return true;
     });
     if (changed.empty()) {
@@ -567,11 +569,6 @@ void World::RunStarts() {
 
 void World::RunTasks() {
     _tasks.Step();
-}
-
-bool World::TaskOwnerLive(Handle owner, void* /*context*/) {
-    Object* o = Object::Resolve(owner);
-    return o && o->TaskOwnerActive();
 }
 
 }  // namespace engine

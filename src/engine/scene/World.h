@@ -184,7 +184,6 @@ private:
     void TearDown(SceneObject* object);
     void AddRoot(Scene* scene, SceneObject* object);
     void RemoveRoot(SceneObject* object);
-    static bool TaskOwnerLive(Handle owner, void* context);
     void ApplyLoad(const PendingLoad& load);
 
     static inline World* _current = nullptr;

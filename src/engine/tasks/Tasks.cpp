@@ -46,6 +46,27 @@ TaskScheduler::~TaskScheduler() {
     Clear();
 }
 
+std::uint32_t TaskScheduler::Intern(std::string name) {
+    if (name.empty()) {
+        return 0;
+    }
+    std::uint32_t found = FindName(name);
+    if (found != 0) {
+        return found;
+    }
+    _names.push_back(std::move(name));
+    return static_cast<std::uint32_t>(_names.size() - 1);
+}
+
+std::uint32_t TaskScheduler::FindName(std::string_view name) const {
+    for (std::size_t i = 1; i < _names.size(); ++i) {
+        if (_names[i] == name) {
+            return static_cast<std::uint32_t>(i);
+        }
+    }
+    return 0;
+}
+
 TaskId TaskScheduler::Start(Handle owner, Task task, std::string name) {
     if (!task.valid()) {
         return {};
@@ -54,7 +75,7 @@ TaskId TaskScheduler::Start(Handle owner, Task task, std::string name) {
     e.coroutine = task.Release();
     e.owner = owner;
     e.id = {_nextId++};
-    e.name = std::move(name);
+    e.name = Intern(std::move(name));
     _entries.push_back(std::move(e));
     ++_live;
     return _entries.back().id;
@@ -66,11 +87,11 @@ TaskId TaskScheduler::Call(Handle owner, std::string name, float delay,
         return {};
     }
     Entry e;
-    e.call = std::move(call);
+    e.call = std::make_unique<std::function<void()>>(std::move(call));
     e.callTime = Clock::time() + delay;
     e.owner = owner;
     e.id = {_nextId++};
-    e.name = std::move(name);
+    e.name = Intern(std::move(name));
     _entries.push_back(std::move(e));
     ++_live;
     return _entries.back().id;
@@ -89,8 +110,7 @@ void TaskScheduler::Kill(std::size_t index) {
     }
     Task::Handle h = e.coroutine;
     e.coroutine = {};
-    std::function<void()> call = std::move(e.call);
-    e.call = nullptr;
+    auto call = std::move(e.call);
     if (h) {
         h.destroy();  // may run destructors of the task's locals; `e` is not used after this
     }
@@ -105,7 +125,11 @@ void TaskScheduler::Stop(TaskId id) {
     }
 }
 
-std::size_t TaskScheduler::Stop(Handle owner, std::string_view name) {
+std::size_t TaskScheduler::Stop(Handle owner, std::string_view nameText) {
+    const std::uint32_t name = FindName(nameText);
+    if (name == 0 && !nameText.empty()) {
+        return 0;
+    }
     std::size_t n = 0;
     for (std::size_t i = 0; i < _entries.size(); ++i) {
         if (_entries[i].live && _entries[i].owner == owner && _entries[i].name == name) {
@@ -142,7 +166,11 @@ bool TaskScheduler::IsRunning(TaskId id) const {
                        [&](const Entry& e) { return e.live && e.id == id; });
 }
 
-bool TaskScheduler::IsPending(Handle owner, std::string_view name) const {
+bool TaskScheduler::IsPending(Handle owner, std::string_view nameText) const {
+    const std::uint32_t name = FindName(nameText);
+    if (name == 0 && !nameText.empty()) {
+        return false;
+    }
     return std::any_of(_entries.begin(), _entries.end(), [&](const Entry& e) {
         return e.live && e.owner == owner && e.name == name;
     });
@@ -199,9 +227,9 @@ void TaskScheduler::Step() {
                 h.destroy();
             }
         } else if (now >= _entries[i].callTime) {
-            std::function<void()> call = std::move(_entries[i].call);
+            auto call = std::move(_entries[i].call);
             Kill(i);
-            call();
+            (*call)();
         }
     }
     --_stepping;

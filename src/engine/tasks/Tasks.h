@@ -27,6 +27,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,7 +112,9 @@ struct TaskId {
 
 class TaskScheduler {
 public:
-    // Answers whether a task's owner still exists and is active. A null owner is always live.
+    // Answers whether a task's owner still exists and is active. Without one the scheduler asks
+    // Object::IsActive (live, active in a world, not being destroyed). A null owner is always
+    // live.
     using OwnerCheck = bool (*)(Handle owner, void* context);
 
     TaskScheduler() = default;
@@ -147,22 +150,26 @@ public:
     void Step();
 
 private:
+    // Small and flat: the step walks thousands of these every frame.
     struct Entry {
-        Task::Handle coroutine;      // or
-        std::function<void()> call;  // a delayed call
-        float callTime = 0.0f;
+        Task::Handle coroutine;                       // a task, or
+        std::unique_ptr<std::function<void()>> call;  // a delayed call
         Handle owner;
         TaskId id;
-        std::string name;
+        std::uint32_t name = 0;  // index into _names; 0 is no name
+        float callTime = 0.0f;
         bool live = true;
     };
+    std::uint32_t Intern(std::string name);
+    std::uint32_t FindName(std::string_view name) const;
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     void Kill(std::size_t index);
     bool OwnerLive(Handle owner) const {
-        return owner.isNull() || !_check || _check(owner, _checkContext);
+        return owner.isNull() || (_check ? _check(owner, _checkContext) : Object::IsActive(owner));
     }
 
     std::vector<Entry> _entries;
+    std::vector<std::string> _names{std::string()};
     std::uint32_t _nextId = 1;
     std::size_t _live = 0;
     int _stepping = 0;

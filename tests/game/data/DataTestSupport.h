@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/data/DataPath.h"
+#include "game/data/Device.h"
 
 namespace game::test {
 
@@ -65,10 +66,13 @@ public:
         DataPath::SetDeviceRoot(path + "/device");
         std::filesystem::create_directories(path + "/engine");
         DataPath::SetDataDirectoryOverride(path + "/engine");
+        std::ofstream(path + "/machine-id") << "0123456789abcdef0123456789abcdef\n";
+        Device::SetMachineIdPath(path + "/machine-id");
     }
     ~ScratchDirectory() {
         DataPath::SetDataDirectoryOverride({});
         DataPath::SetDeviceRoot("/");
+        Device::SetMachineIdPath("/etc/machine-id");
         std::error_code ec;
         std::filesystem::remove_all(path, ec);
     }

@@ -1,0 +1,22 @@
+# dump FIXTURE -> a.json; write it -> out; dump out -> b.json; dump b.json's write again and
+# compare: the tool's JSON must survive write and dump unchanged.
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${TOOL} dump ${FIXTURE} OUTPUT_FILE ${WORK}/a.json RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "dump ${FIXTURE} failed: ${rc}")
+endif()
+execute_process(COMMAND ${TOOL} write auto ${WORK}/a.json ${WORK}/out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "write failed: ${rc}")
+endif()
+execute_process(COMMAND ${TOOL} dump ${WORK}/out OUTPUT_FILE ${WORK}/b.json RESULT_VARIABLE rc)
+execute_process(COMMAND ${TOOL} write auto ${WORK}/b.json ${WORK}/out2 RESULT_VARIABLE rc2)
+execute_process(COMMAND ${TOOL} dump ${WORK}/out2 OUTPUT_FILE ${WORK}/c.json RESULT_VARIABLE rc3)
+if(NOT rc EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT rc3 EQUAL 0)
+  message(FATAL_ERROR "second round failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/b.json ${WORK}/c.json
+                RESULT_VARIABLE same)
+if(NOT same EQUAL 0)
+  message(FATAL_ERROR "write then dump changed the JSON: ${WORK}/b.json vs ${WORK}/c.json")
+endif()

@@ -1,0 +1,99 @@
+#include "game/core/Game.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/input/Input.h"
+#include "engine/scene/World.h"
+#include "game/core/App.h"
+#include "game/input/InputManager.h"
+
+namespace game {
+
+using engine::CursorLockMode;
+using engine::Input;
+
+void Game::DescribeFields(engine::FieldTable& t) {
+    t.Add("lockCursor", &Game::lockCursor);
+    t.Add("showHelpers", &Game::showHelpers);
+    t.Add("destroyHelpers", &Game::destroyHelpers);
+    t.Add("applyZoneDamage", &Game::applyZoneDamage);
+    t.Add("respawnActive", &Game::respawnActive);
+    t.Add("respawnTimeBot", &Game::respawnTimeBot);
+    t.Add("respawnTimePlayer", &Game::respawnTimePlayer);
+    t.Add("UIScene", &Game::UIScene);
+    t.Add("mapSize", &Game::mapSize);
+    t.Add("mapImage", &Game::mapImage);
+}
+
+void Game::Initialize(bool restart) {
+    if (!restart) {
+        gameMode = selection.mode;
+        heliName = selection.heliName;
+        heliSkinId = selection.heliSkinId;
+        isOnline = selection.inRoom;
+    }
+    isUIReady = false;
+    hasExited = false;
+    initialized = true;
+    // Each registry of the previous match is replaced by an empty one; subsystems add theirs
+    // here in the order teams, items, damageable objects, spawn points, bot spawns, keys.
+    InputManager::Initialize();
+}
+
+void Game::UIReady() {
+    isUIReady = true;
+    spdlog::info("UIReady()");
+}
+
+void Game::Awake() {
+    active = this;
+}
+
+void Game::Start() {
+    if (Input* input = Input::main()) {
+        if (App::isConsolePlatform() && lockCursor) {
+            input->SetCursorLockState(CursorLockMode::Locked);
+            input->SetCursorVisible(false);
+        }
+    }
+    if (!UIScene.empty()) {
+        if (engine::World* w = world()) {
+            w->LoadScene(UIScene, engine::SceneLoadMode::Additive);
+        }
+    }
+}
+
+void Game::Update() {
+    ApplyCursorRules();
+}
+
+void Game::OnDestroy() {
+    if (active == this) {
+        active = nullptr;
+    }
+}
+
+void Game::ApplyCursorRules() {
+    Input* input = Input::main();
+    if (input == nullptr || !App::isConsolePlatform() || !isUIReady || !lockCursor) {
+        return;
+    }
+    if (input->GetKeyDown(engine::KeyCode::Escape)) {
+        input->SetCursorLockState(CursorLockMode::Confined);
+        input->SetCursorVisible(true);
+        return;
+    }
+    // Menus, the big map, the settings panel and dialogs free the cursor here once the HUD
+    // has them.
+    if (input->GetMouseButtonDown(engine::MouseButton::Left) ||
+        input->GetMouseButtonDown(engine::MouseButton::Right)) {
+        input->SetCursorLockState(CursorLockMode::Locked);
+        input->SetCursorVisible(false);
+    }
+}
+
+void RegisterCoreComponents() {
+    engine::ComponentRegistry::Global().Add<Game>("Game");
+}
+
+}  // namespace game

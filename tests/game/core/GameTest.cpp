@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/app/App.h"
+#include "engine/assets/Assets.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedDevice.h"
+#include "engine/scene/World.h"
+#include "engine/time/Time.h"
+#include "game/core/App.h"
+#include "game/core/Game.h"
+#include "game/input/InputManager.h"
+
+namespace game {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::CursorLockMode;
+using engine::KeyCode;
+using engine::MouseButton;
+
+// A map scene with a Game whose HUD scene holds a plain marker object.
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Clock::Reset();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        _root = fs::path(RS_TEST_OUTPUT_DIR) / "assets" / (std::string("GameTest.") + info->name());
+        fs::remove_all(_root);
+        Write("config/build.json", R"({"scenes": ["map", "hud"]})");
+        Write("scenes/map.json", R"({"objects": [{"name": "Game", "components": [
+            {"type": "Game", "fields": {"lockCursor": true, "UIScene": "hud", "mapSize": 1000}}]}]})");
+        Write("scenes/hud.json", R"({"objects": [{"name": "HudMarker"}]})");
+        RegisterCoreComponents();
+        _db = std::make_unique<engine::AssetDatabase>(_root);
+        _world = std::make_unique<engine::World>();
+        _world->SetAssets(_db.get());
+        _loop = std::make_unique<engine::FrameLoop>(*_world);
+        _input.SetDevice(&_device);
+        engine::Input::SetMain(&_input);
+        App::Initialize(false, false);
+    }
+    void TearDown() override {
+        engine::Input::SetMain(nullptr);
+        _loop.reset();
+        _world.reset();
+        Game::active = nullptr;
+    }
+    void Write(const std::string& relative, const std::string& text) {
+        fs::create_directories((_root / relative).parent_path());
+        std::ofstream(_root / relative) << text;
+    }
+    void Frame() {
+        _input.Update(1.0f / 60.0f);
+        _loop->Step(1.0f / 60.0f);
+    }
+    void LoadMap() {
+        _world->LoadScene("map");
+        Frame();
+        Frame();
+    }
+
+    fs::path _root;
+    std::unique_ptr<engine::AssetDatabase> _db;
+    std::unique_ptr<engine::World> _world;
+    std::unique_ptr<engine::FrameLoop> _loop;
+    engine::ScriptedDevice _device;
+    engine::Input _input;
+};
+
+TEST_F(GameTest, InitializeFromTheLobbyTakesTheSelectionAndARestartKeepsIt) {
+    Game::selection = {GameMode::Team, "Gunship", 3, false};
+    Game::Initialize(false);
+    EXPECT_EQ(Game::gameMode, GameMode::Team);
+    EXPECT_EQ(Game::heliName, "Gunship");
+    EXPECT_EQ(Game::heliSkinId, 3);
+    EXPECT_FALSE(Game::isOnline) << "connected but not in a room plays offline";
+    EXPECT_TRUE(Game::initialized);
+
+    Game::isUIReady = true;
+    Game::hasExited = true;
+    Game::selection = {GameMode::HeliRun, "Scout", 1, true};
+    Game::Initialize(true);
+    EXPECT_EQ(Game::gameMode, GameMode::Team);
+    EXPECT_EQ(Game::heliName, "Gunship");
+    EXPECT_EQ(Game::heliSkinId, 3);
+    EXPECT_FALSE(Game::isOnline);
+    EXPECT_FALSE(Game::isUIReady);
+    EXPECT_FALSE(Game::hasExited);
+    EXPECT_TRUE(Game::initialized);
+
+    Game::Initialize(false);
+    EXPECT_EQ(Game::gameMode, GameMode::HeliRun);
+    EXPECT_TRUE(Game::isOnline);
+}
+
+TEST_F(GameTest, InitializeGivesAFreshKeyTable) {
+    Game::Initialize(false);
+    auto key = InputManager::GetKey(Key::Fire1);
+    ASSERT_NE(key, nullptr);
+    Game::Initialize(true);
+    EXPECT_NE(InputManager::GetKey(Key::Fire1), key);
+}
+
+TEST_F(GameTest, LoadsItsHudSceneOnTopOfTheMapAndLocksTheCursor) {
+    Game::Initialize(false);
+    LoadMap();
+    ASSERT_NE(Game::active, nullptr);
+    EXPECT_FLOAT_EQ(Game::active->mapSize, 1000.0f);
+    ASSERT_NE(_world->FindScene("hud"), nullptr);
+    EXPECT_NE(_world->FindScene("map"), nullptr) << "the HUD is additive";
+    EXPECT_EQ(_input.cursorLockState(), CursorLockMode::Locked);
+}
+
+TEST_F(GameTest, CursorRulesConfineOnEscapeAndLockAgainOnAClick) {
+    Game::Initialize(false);
+    LoadMap();
+    Game::UIReady();
+    const auto f = _device.frame();
+    _device.PressKey(f + 1, KeyCode::Escape);
+    _device.ReleaseKey(f + 2, KeyCode::Escape);
+    _device.PressMouseButton(f + 4, MouseButton::Left);
+    Frame();
+    EXPECT_EQ(_input.cursorLockState(), CursorLockMode::Confined);
+    Frame();
+    Frame();
+    EXPECT_EQ(_input.cursorLockState(), CursorLockMode::Confined) << "left as it is";
+    Frame();
+    EXPECT_EQ(_input.cursorLockState(), CursorLockMode::Locked);
+}
+
+TEST_F(GameTest, OnATouchDeviceTheCursorIsNeverTouched) {
+    App::Initialize(false, true);
+    Game::Initialize(false);
+    LoadMap();
+    Game::UIReady();
+    EXPECT_EQ(_input.cursorLockState(), CursorLockMode::Free);
+    _device.PressKey(_device.frame() + 1, KeyCode::Escape);
+    _device.PressMouseButton(_device.frame() + 2, MouseButton::Left);
+    Frame();
+    Frame();
+    EXPECT_EQ(_input.cursorLockState(), CursorLockMode::Free);
+}
+
+TEST_F(GameTest, WithoutTheHudReadyTheCursorRulesWait) {
+    Game::Initialize(false);
+    LoadMap();
+    _input.SetCursorLockState(CursorLockMode::Free);
+    _device.PressMouseButton(_device.frame() + 1, MouseButton::Left);
+    Frame();
+    EXPECT_EQ(_input.cursorLockState(), CursorLockMode::Free);
+}
+
+}  // namespace
+}  // namespace game
