@@ -7,6 +7,7 @@
 #include "engine/app/Runtime.h"
 #include "game/core/Game.h"
 #include "game/data/DataPath.h"
+#include "game/effects/EffectsComponents.h"
 #include "game/flight/CameraController.h"
 #include "game/input/InputManager.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     game::RegisterCoreComponents();
     game::RegisterCameraComponents();
     game::RegisterInputComponents();
+    game::RegisterEffectsComponents();
     if (!dataDir.empty()) {
         game::DataPath::SetDataDirectoryOverride(dataDir);
     }
