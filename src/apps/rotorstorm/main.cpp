@@ -5,6 +5,7 @@
 
 #include "engine/app/App.h"
 #include "game/core/Game.h"
+#include "game/ui/UiComponents.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Rotorstorm - helicopter combat"};
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     spdlog::set_level(spdlog::level::info);
     spdlog::info("Rotorstorm{}", options.headless ? " (headless)" : "");
     game::RegisterCoreComponents();
+    game::RegisterUiComponents();
     engine::Application app(options);
     return app.Run();
 }
