@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -23,6 +24,27 @@
 namespace game::testing {
 
 inline constexpr float kDt = 1.0f / 60.0f;
+
+// A pointer the test relies on (aborts the test run when it is null).
+template <class T>
+T& Deref(T* p) {
+    if (p == nullptr) {
+        ADD_FAILURE() << "an expected object is missing";
+        std::abort();
+    }
+    return *p;
+}
+
+// The target of a reference the test relies on (aborts the test run when it is missing).
+template <class T>
+T& Must(const engine::Ref<T>& ref) {
+    T* p = ref.get();
+    if (p == nullptr) {
+        ADD_FAILURE() << "a referenced part is missing";
+        std::abort();
+    }
+    return *p;
+}
 
 // Polls the input layer at the start of each frame, before the widgets read it.
 class InputStep : public engine::FrameSystem {
