@@ -13,14 +13,15 @@ constexpr float kSpinDegreesPerSecond = 200.0f;
 
 void LoadingAnim::Awake() {
     Initialize();
-    Hide();
     _active = this;
+    // Parts first: a hidden object's children are not found by name.
     if (engine::SceneObject* o = object().FindChild("text")) {
         text = o->GetComponent<engine::Text>();
     }
     if (engine::SceneObject* o = object().FindChild("icon")) {
         loadingImage = o->GetComponent<engine::Image>();
     }
+    Hide();
 }
 
 void LoadingAnim::OnDestroy() {
@@ -78,11 +79,11 @@ engine::Task LoadingAnim::Spin(engine::Ref<LoadingAnim> self, std::uint32_t gene
 
 void LoadingGame::Awake() {
     Initialize();
-    Hide();
     _active = this;
     if (engine::SceneObject* o = object().FindChild("info")) {
         info = o->GetComponent<engine::Text>();
     }
+    Hide();
 }
 
 void LoadingGame::OnDestroy() {
