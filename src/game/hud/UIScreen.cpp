@@ -17,6 +17,9 @@ constexpr float kPointerOpacity = 0.6f;
 constexpr float kPointerDegreesPerSecond = 100.0f;
 
 void PlaceAt(engine::RectTransform& rect, const Vector3& screen) {
+    // A marker made this frame has not been placed by a layout yet, and a first placement
+    // would not take a direct move over: place it first.
+    rect.Apply();
     rect.SetScreenPosition({screen.x, screen.y});
 }
 
