@@ -10,6 +10,7 @@
 #include "game/effects/EffectsComponents.h"
 #include "game/flight/CameraController.h"
 #include "game/input/InputManager.h"
+#include "game/ui/UiComponents.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Rotorstorm - helicopter combat"};
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     game::RegisterCameraComponents();
     game::RegisterInputComponents();
     game::RegisterEffectsComponents();
+    game::RegisterUiComponents();
     if (!dataDir.empty()) {
         game::DataPath::SetDataDirectoryOverride(dataDir);
     }
