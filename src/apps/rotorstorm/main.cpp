@@ -4,9 +4,13 @@
 #include <CLI/CLI.hpp>
 
 #include "engine/app/App.h"
-#include "engine/app/Platform.h"
+#include "engine/app/Runtime.h"
 #include "game/core/Game.h"
+#include "game/data/DataPath.h"
+#include "game/effects/EffectsComponents.h"
 #include "game/flight/CameraController.h"
+#include "game/input/InputManager.h"
+#include "game/ui/UiComponents.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Rotorstorm - helicopter combat"};
@@ -19,6 +23,10 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     cli.add_flag("--dump-scene", options.dumpScene, "Print the object tree as JSON after the run");
     cli.add_option("--assets", options.assetsDir, "Assets folder (default: the source tree's)");
+    std::string dataDir;
+    cli.add_option("--data-dir", dataDir,
+                   "Folder of the save files (default: $ROTORSTORM_DATA_DIR, else "
+                   "$XDG_DATA_HOME/rotorstorm)");
     engine::PlatformOptions platform;
     bool noVsync = false;
     cli.add_flag("--fullscreen", platform.window.fullscreen, "Fill the screen");
@@ -44,8 +52,12 @@ int main(int argc, char** argv) {
     spdlog::info("Rotorstorm{}", options.headless ? " (headless)" : "");
     game::RegisterCoreComponents();
     game::RegisterCameraComponents();
-    engine::Application app(options);
-    engine::Platform devices(platform, [&app] { app.Quit(); });
-    app.loop().AddSystem(devices);
-    return app.Run();
+    game::RegisterInputComponents();
+    game::RegisterEffectsComponents();
+    game::RegisterUiComponents();
+    if (!dataDir.empty()) {
+        game::DataPath::SetDataDirectoryOverride(dataDir);
+    }
+    engine::Runtime runtime({options, platform, {}});
+    return runtime.Run();
 }

@@ -87,6 +87,8 @@ public:
     AssetDatabase& assets() { return *_assets; }
     World& world() { return *_world; }
     FrameLoop& loop() { return *_loop; }
+    // Rendering and audio; added to the loop first (a runtime may re-order it).
+    FrameSystem& media() { return *_media; }
     const AppOptions& options() const { return _options; }
 
     // Loads the first scene, runs the frames, optionally dumps the world. Returns the exit

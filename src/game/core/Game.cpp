@@ -6,6 +6,9 @@
 #include "engine/scene/World.h"
 #include "game/core/App.h"
 #include "game/input/InputManager.h"
+#include "game/input/TouchControls.h"
+#include "game/input/VirtualButton.h"
+#include "game/ui/Gauges.h"
 
 namespace game {
 
@@ -43,6 +46,27 @@ void Game::Initialize(bool restart) {
 void Game::UIReady() {
     isUIReady = true;
     spdlog::info("UIReady()");
+    // The widgets the mode needs; a widget the HUD lacks is skipped. The match timers, object
+    // list, score board, compass and maps join this table as they are built.
+    if (Ping::active != nullptr) {
+        Ping::active->SetVisibility(isOnline);
+    }
+    if (gameMode == GameMode::HeliRun) {
+        for (Key key : {Key::Zoom, Key::FreeViewing}) {
+            if (VirtualButton* b = InputManager::GetKeyButton(key)) {
+                b->SetVisibility(false);
+            }
+        }
+    }
+    if (UIMedic::active != nullptr) {
+        UIMedic::active->SetVisibility(false);
+    }
+    if (Joystick::active != nullptr) {
+        Joystick::active->SetVisibility(false);
+    }
+    if (Throttle::active != nullptr) {
+        Throttle::active->SetVisibility(true);
+    }
 }
 
 void Game::Awake() {
