@@ -3,8 +3,10 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/input/Input.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/scene/World.h"
 #include "game/core/App.h"
+#include "game/flight/CameraController.h"
 #include "game/input/InputManager.h"
 #include "game/input/TouchControls.h"
 #include "game/input/VirtualButton.h"
@@ -66,6 +68,30 @@ void Game::UIReady() {
     }
     if (Throttle::active != nullptr) {
         Throttle::active->SetVisibility(true);
+    }
+    TakeOverMapCamera();
+}
+
+void Game::TakeOverMapCamera() {
+    // Each map carries a camera of its own that sets its sky and view distance; the rig takes
+    // both over and the map's camera goes away.
+    CameraController* rig = CameraController::active;
+    if (rig == nullptr) {
+        return;
+    }
+    engine::Camera* rigCamera = rig->cam.get();
+    for (engine::Camera* camera : engine::Camera::all()) {
+        if (camera == rigCamera || !camera->isActiveAndEnabled()) {
+            continue;
+        }
+        if (rigCamera != nullptr) {
+            rigCamera->SetSky(camera->sky());
+            rigCamera->farClipPlane = camera->farClipPlane;
+        }
+        if (engine::World* w = camera->world()) {
+            w->Destroy(&camera->object());
+        }
+        return;
     }
 }
 

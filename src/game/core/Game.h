@@ -63,6 +63,7 @@ public:
 
 private:
     void ApplyCursorRules();
+    static void TakeOverMapCamera();
 };
 
 // Registers the component types of the match core with the engine.

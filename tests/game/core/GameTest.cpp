@@ -7,10 +7,12 @@
 #include "engine/assets/Assets.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedDevice.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/core/App.h"
 #include "game/core/Game.h"
+#include "game/flight/CameraController.h"
 #include "game/input/InputManager.h"
 
 namespace game {
@@ -34,6 +36,8 @@ protected:
             {"type": "Game", "fields": {"lockCursor": true, "UIScene": "hud", "mapSize": 1000}}]}]})");
         Write("scenes/hud.json", R"({"objects": [{"name": "HudMarker"}]})");
         RegisterCoreComponents();
+        RegisterCameraComponents();
+        engine::RegisterEngineComponents();
         _db = std::make_unique<engine::AssetDatabase>(_root);
         _world = std::make_unique<engine::World>();
         _world->SetAssets(_db.get());
@@ -142,6 +146,32 @@ TEST_F(GameTest, OnATouchDeviceTheCursorIsNeverTouched) {
     Frame();
     Frame();
     EXPECT_EQ(_input.cursorLockState(), CursorLockMode::Free);
+}
+
+TEST_F(GameTest, WhenTheHudIsReadyTheRigTakesOverTheMapCamerasSkyAndViewDistance) {
+    Write("scenes/map.json", R"({"objects": [
+        {"name": "Game", "components": [{"type": "Game"}]},
+        {"name": "MapCamera", "components": [{"type": "Camera", "fields": {"farClipPlane": 3500}},
+                                            {"type": "Skybox"}]},
+        {"name": "Rig", "components": [{"type": "CameraController"}], "children": [
+            {"name": "Cam", "components": [{"type": "Camera", "fields": {"farClipPlane": 500}}]}]}]})");
+    Game::Initialize(false);
+    LoadMap();
+    ASSERT_NE(CameraController::active, nullptr);
+    engine::Camera* rigCam = CameraController::active->cam.get();
+    ASSERT_NE(rigCam, nullptr);
+    auto* mapCamera = _world->activeScene().FindRoot("MapCamera");
+    ASSERT_NE(mapCamera, nullptr);
+    const engine::Camera* mapCam = mapCamera->GetComponent<engine::Camera>();
+    ASSERT_NE(mapCam, nullptr);
+    const engine::Sky* mapSky = mapCam->sky().get();
+    ASSERT_NE(mapSky, nullptr);
+
+    Game::UIReady();
+    Frame();
+    EXPECT_FLOAT_EQ(rigCam->farClipPlane, 3500.0f);
+    EXPECT_EQ(rigCam->sky().get(), mapSky);
+    EXPECT_EQ(_world->activeScene().FindRoot("MapCamera"), nullptr);
 }
 
 TEST_F(GameTest, WithoutTheHudReadyTheCursorRulesWait) {
