@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the template reader, then copies, dumps and destroys whatever it
 // made: a bad template must be reported, never crash or leak.
+#include <spdlog/spdlog.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -21,7 +21,7 @@ void BM_UpdateDispatch(benchmark::State& state) {
         world.CreateObject("o")->AddComponent<Trivial>();
     }
     world.RunStarts();
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         world.RunUpdate();
     }
     state.SetItemsProcessed(state.iterations() * n);  // 1e9 / items_per_second = ns each
@@ -76,7 +76,7 @@ void BM_InstantiateTemplate(benchmark::State& state) {
     auto tpl = MakeTemplate();
     constexpr int kBatch = 32;
     std::vector<engine::SceneObject*> made;
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kBatch; ++i) {
             made.push_back(world.Instantiate(*tpl));
@@ -108,7 +108,7 @@ void BM_TaskStep(benchmark::State& state) {
     for (int i = 0; i < n; ++i) {
         world.CreateObject("o")->AddComponent<Waiter>()->StartTask(WaitForever());
     }
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         world.RunTasks();
     }
     state.SetItemsProcessed(state.iterations() * n);

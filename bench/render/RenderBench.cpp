@@ -21,7 +21,7 @@ struct BenchScene {
     std::vector<Material> materials;
     Material ground{ShaderKind::Terrain, Color(0.35f, 0.5f, 0.25f)};
     Material smoke{ShaderKind::Particle, Color(0.8f, 0.8f, 0.8f, 0.6f)};
-    std::vector<std::unique_ptr<ParticleSystem>> systems;
+    std::vector<std::unique_ptr<ParticleSimulation>> systems;
     std::vector<Matrix4x4> emitters;
     std::shared_ptr<Sky> sky = std::make_shared<Sky>();
     RenderList list;
@@ -55,7 +55,7 @@ struct BenchScene {
                  0});
         }
         for (int i = 0; i < 4; ++i) {
-            auto ps = std::make_unique<ParticleSystem>(static_cast<std::uint32_t>(i + 1));
+            auto ps = std::make_unique<ParticleSimulation>(static_cast<std::uint32_t>(i + 1));
             ps->startLifetime = 2.5f;
             ps->emissionRate = 200.0f;  // 500 alive each
             ps->startSpeed = 3.0f;

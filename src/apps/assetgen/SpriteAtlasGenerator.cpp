@@ -191,7 +191,10 @@ std::vector<Entry> Icons() {
 
 }  // namespace
 
-bool GenerateSprites(const std::filesystem::path& outDir, std::string& error) {
+bool GenerateSprites(const std::filesystem::path& outRoot, std::string& error) {
+    const std::filesystem::path outDir = outRoot / "sprites";
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
     const std::vector<Entry> icons = Icons();
     const int rows = (static_cast<int>(icons.size()) + kColumns - 1) / kColumns;
     const int W = kColumns * kCell;

@@ -3,9 +3,11 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "engine/app/Builtins.h"
+#include "engine/app/MediaSystem.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -24,6 +26,7 @@ void RegisterEngineComponents() {
     auto& r = ComponentRegistry::Global();
     r.Add<Lifetime>("Lifetime");
     r.Add<Spinner>("Spinner");
+    RegisterMediaComponents();
 }
 
 void FrameLoop::AddSystem(FrameSystem& system) {
@@ -86,11 +89,15 @@ Application::Application(AppOptions options) : _options(std::move(options)) {
     _assets = std::make_unique<AssetDatabase>(_options.assetsDir);
     _world = std::make_unique<World>();
     _world->SetAssets(_assets.get());
+    RegisterMediaLoaders(*_assets);
     _loop = std::make_unique<FrameLoop>(*_world);
+    _media = std::make_unique<MediaSystem>();
+    _loop->AddSystem(*_media);
 }
 
 Application::~Application() {
     _loop.reset();
+    _media.reset();
     _world.reset();
     _assets.reset();
 }
@@ -109,8 +116,16 @@ int Application::Run() {
     }
     spdlog::info("running scene \"{}\"{}", _world->activeScene().name(),
                  _options.frames >= 0 ? fmt::format(" for {} frames", _options.frames) : "");
+    // Headless runs step a fixed time so they repeat exactly; a window runs in real time.
+    auto last = std::chrono::steady_clock::now();
     for (int frame = 0; !_quit && (_options.frames < 0 || frame < _options.frames); ++frame) {
-        _loop->Step(_options.dt);
+        float dt = _options.dt;
+        if (!_options.headless) {
+            const auto now = std::chrono::steady_clock::now();
+            dt = frame == 0 ? _options.dt : std::chrono::duration<float>(now - last).count();
+            last = now;
+        }
+        _loop->Step(dt);
     }
     if (_options.dumpScene) {
         std::string dump = DumpWorld(*_world);

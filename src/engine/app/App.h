@@ -87,6 +87,8 @@ public:
     AssetDatabase& assets() { return *_assets; }
     World& world() { return *_world; }
     FrameLoop& loop() { return *_loop; }
+    // Rendering and audio; added to the loop first (a runtime may re-order it).
+    FrameSystem& media() { return *_media; }
     const AppOptions& options() const { return _options; }
 
     // Loads the first scene, runs the frames, optionally dumps the world. Returns the exit
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<AssetDatabase> _assets;
     std::unique_ptr<World> _world;
     std::unique_ptr<FrameLoop> _loop;
+    std::unique_ptr<FrameSystem> _media;  // rendering and audio (engine/app/MediaSystem.h)
     bool _quit = false;
 };
 

@@ -457,6 +457,7 @@ bool AssetDatabase::LoadSceneInto(World& world, Scene& scene) {
         }
     }
     std::vector<SceneObject*> raw;
+    raw.reserve(roots.size());
     for (auto& r : roots) {
         raw.push_back(r.get());
     }

@@ -49,10 +49,15 @@ public:
         return static_cast<T*>(_cache.get());
     }
     T* operator->() const { return get(); }
+    // The loaded asset as a shared owner, for holders that must keep it alive on their own.
+    std::shared_ptr<T> shared() const {
+        get();
+        return std::static_pointer_cast<T>(_cache);
+    }
     explicit operator bool() const { return get() != nullptr; }
     // Puts an already loaded asset in (run-time made assets, tests).
-    void Set(std::string path, std::shared_ptr<T> asset) {
-        _path = std::move(path);
+    void Set(const std::string& path, std::shared_ptr<T> asset) {
+        _path = path;
         _cache = std::move(asset);
         _tried = true;
     }

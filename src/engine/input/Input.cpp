@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/time/Time.h"
+
 namespace engine {
 
 namespace {
@@ -23,6 +25,22 @@ std::size_t ButtonIndex(MouseButton button) {
 constexpr int kMouseFinger = 0;
 
 }  // namespace
+
+std::string_view TouchPhaseName(TouchPhase phase) {
+    switch (phase) {
+        case TouchPhase::Began:
+            return "Began";
+        case TouchPhase::Moved:
+            return "Moved";
+        case TouchPhase::Stationary:
+            return "Stationary";
+        case TouchPhase::Ended:
+            return "Ended";
+        case TouchPhase::Canceled:
+            return "Canceled";
+    }
+    return {};
+}
 
 void Input::SetConfig(InputConfig config) {
     _config = std::move(config);
@@ -353,6 +371,16 @@ float Input::GetAxis(InputId id) const {
 
 float Input::GetAxisRaw(InputId id) const {
     return InRange(id, _named) ? _named[static_cast<std::size_t>(id)].raw : 0.0f;
+}
+
+void InputSystem::PollInput() {
+    _input.Update(Clock::deltaTime());
+}
+
+void InputSystem::EndFrame() {
+    if (auto* sdl = dynamic_cast<SdlInputDevice*>(_input.device())) {
+        sdl->ApplyCursor(_input.cursorLockState(), _input.cursorVisible());
+    }
 }
 
 }  // namespace engine

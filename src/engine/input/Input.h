@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/app/App.h"
 #include "engine/input/InputConfig.h"
 #include "engine/input/InputDevice.h"
 #include "engine/input/KeyCode.h"
@@ -167,6 +168,21 @@ private:
     std::unordered_map<std::string, InputId, NameHash, std::equal_to<>> _ids;
     std::vector<NamedState> _named;
     mutable NameSet _reportedUnknown;
+};
+
+// Takes an Input into the frame loop: updated in the input step of every frame with the raw
+// frame time, and its cursor setting handed to the SDL device (when that is the device) at the
+// end of the frame.
+class InputSystem : public FrameSystem {
+public:
+    explicit InputSystem(Input& input) : _input(input) {}
+    Input& input() const { return _input; }
+
+    void PollInput() override;
+    void EndFrame() override;
+
+private:
+    Input& _input;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // device behave alike.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "engine/input/KeyCode.h"
@@ -17,6 +18,9 @@ enum class TouchPhase {
     Ended,
     Canceled,
 };
+
+// "Began", "Moved", "Stationary", "Ended", "Canceled" (diagnostic displays).
+std::string_view TouchPhaseName(TouchPhase phase);
 
 // One finger as seen in the current frame. Positions are in window pixels with the origin at
 // the bottom-left corner, y up, as the screen rectangles use them.

@@ -4,6 +4,9 @@
 // wanted motion; at a hit it advances until its skin touches, records the contact and carries
 // on with what is left of the motion projected onto the surface (along the crease when two
 // surfaces meet), a few times at most.
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -37,6 +40,7 @@ bool Blocks(const btCollisionObject* self, const btCollisionObject* other, Layer
            other->hasContactResponse();
 }
 
+// Heightfields are swept apart (SweepTerrain).
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     SweepCallback(const btCollisionObject* s, LayerMask m, const btVector3& from,
                   const btVector3& to)
@@ -44,7 +48,10 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
         direction.safeNormalize();
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return Blocks(self, static_cast<const btCollisionObject*>(proxy->m_clientObject), mask);
+        const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return Blocks(self, other, mask) &&
+               static_cast<const Collider*>(other->getUserPointer())->shape() !=
+                   ColliderShape::Heightfield;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
                              bool normalInWorldSpace) override {
@@ -82,6 +89,62 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
     LayerMask mask;
     float depth = -1e-4f;
     btVector3 normal{0, 0, 0};
+};
+
+// The capsule swept against the triangles of one heightfield under the sweep. A plain
+// translational GJK cast per triangle: the general continuous cast Bullet uses also handles
+// rotation, which a controller never has, at several times the cost.
+struct TerrainSweep : btTriangleCallback {
+    TerrainSweep(const btConvexShape* s, const btTransform& f, const btTransform& t,
+                 const btVector3& mn, const btVector3& mx, const btVector3& d)
+        : shape(s), from(f), to(t), aabbMin(mn), aabbMax(mx), direction(d) {}
+    void processTriangle(btVector3* tri, int, int) override {
+        btVector3 triMin = tri[0];
+        btVector3 triMax = tri[0];
+        triMin.setMin(tri[1]);
+        triMin.setMin(tri[2]);
+        triMax.setMax(tri[1]);
+        triMax.setMax(tri[2]);
+        if (triMin.x() > aabbMax.x() || triMax.x() < aabbMin.x() || triMin.y() > aabbMax.y() ||
+            triMax.y() < aabbMin.y() || triMin.z() > aabbMax.z() || triMax.z() < aabbMin.z()) {
+            return;
+        }
+        btTriangleShape triangle(tri[0], tri[1], tri[2]);
+        triangle.setMargin(0.0f);
+        btVoronoiSimplexSolver simplex;
+        btGjkConvexCast cast(shape, &triangle, &simplex);
+        btConvexCast::CastResult result;
+        result.m_fraction = fraction;
+        const btTransform identity = btTransform::getIdentity();
+        if (!cast.calcTimeOfImpact(from, to, identity, identity, result) ||
+            result.m_fraction >= fraction || result.m_normal.length2() < 1e-8f) {
+            return;
+        }
+        btVector3 n = result.m_normal.normalized();
+        if (n.dot(direction) > 0.0f) {
+            n = -n;  // the caster's normal may face either way; the surface faces us
+        }
+        // A surface we are leaving (touching it but moving along or away) does not stop us.
+        const btVector3 faceNormal = (tri[1] - tri[0]).cross(tri[2] - tri[0]).normalized();
+        const btVector3 facing = faceNormal.dot(n) >= 0.0f ? faceNormal : -faceNormal;
+        if (facing.dot(direction) > -1e-4f) {
+            return;
+        }
+        fraction = result.m_fraction;
+        normal = n;
+        point = result.m_hitPoint;
+        hit = true;
+    }
+    const btConvexShape* shape;
+    btTransform from;
+    btTransform to;
+    btVector3 aabbMin;
+    btVector3 aabbMax;
+    btVector3 direction;
+    float fraction = 1.0f;
+    btVector3 normal{0, 0, 0};
+    btVector3 point{0, 0, 0};
+    bool hit = false;
 };
 
 }  // namespace
@@ -169,20 +232,51 @@ std::uint8_t CharacterController::Move(const Vector3& motion, float deltaTime) {
         btTransform fromT(btQuaternion::getIdentity(), from);
         btTransform toT(btQuaternion::getIdentity(), to);
         _world->_backend->world->convexSweepTest(shape, fromT, toT, sweep, 0.0f);
-        if (!sweep.hasHit()) {
+        float fraction = sweep.hasHit() ? sweep.m_closestHitFraction : 1.0f;
+        const btCollisionObject* touched = sweep.hasHit() ? sweep.m_hitCollisionObject : nullptr;
+        btVector3 hitNormal = sweep.m_hitNormalWorld;
+        btVector3 hitPoint = sweep.m_hitPointWorld;
+        for (Collider* terrain : backend.terrains) {
+            if (!terrain->enabled() || (LayerBit(terrain->layer()) & mask) == 0) {
+                continue;
+            }
+            const auto& t = PhysicsBackend::Of(*terrain);
+            const btTransform& world = t.object->getWorldTransform();
+            const btTransform inverse = world.inverse();
+            const btTransform localFrom = inverse * fromT;
+            const btTransform localTo = inverse * toT;
+            btVector3 mn0;
+            btVector3 mx0;
+            btVector3 mn1;
+            btVector3 mx1;
+            shape->getAabb(localFrom, mn0, mx0);
+            shape->getAabb(localTo, mn1, mx1);
+            mn0.setMin(mn1);
+            mx0.setMax(mx1);
+            TerrainSweep ts(shape, localFrom, localTo, mn0, mx0, inverse.getBasis() * ToBt(dir));
+            ts.fraction = fraction;
+            static_cast<const btConcaveShape*>(t.shape)->processAllTriangles(&ts, mn0, mx0);
+            if (ts.hit) {
+                fraction = ts.fraction;
+                touched = t.object;
+                hitNormal = world.getBasis() * ts.normal;
+                hitPoint = world * ts.point;
+            }
+        }
+        if (touched == nullptr) {
             pos += remaining;
             break;
         }
-        const Vector3 normal = FromBt(sweep.m_hitNormalWorld).normalized();
-        const float hitDistance = sweep.m_closestHitFraction * (length + skin);
+        const Vector3 normal = FromBt(hitNormal).normalized();
+        const float hitDistance = fraction * (length + skin);
         // Back off so that the gap measured along the normal is the skin.
         const float facing = std::max(-Vector3::Dot(dir, normal), 1e-3f);
         const float travel = std::clamp(hitDistance - skin / facing, 0.0f, length);
         pos += dir * travel;
 
         ControllerHit hit;
-        hit.collider = static_cast<Collider*>(sweep.m_hitCollisionObject->getUserPointer());
-        hit.point = FromBt(sweep.m_hitPointWorld);
+        hit.collider = static_cast<Collider*>(touched->getUserPointer());
+        hit.point = FromBt(hitPoint);
         hit.normal = normal;
         hit.moveDirection = dir;
         hit.moveLength = length;

@@ -3,10 +3,12 @@
 // A PhysicsWorld owns colliders (box, sphere, capsule, mesh, heightfield terrain), rigid bodies
 // and capsule character controllers on numeric layers 0–31 with a collision matrix read from
 // assets/config/physics.json; it steps at a fixed 50 Hz and answers ray, line, overlap and
-// single-collider queries against layer masks.
+// single-collider queries against layer masks. On scene objects the same appears as
+// components (colliders, rigid bodies, the character controller) run by a PhysicsSystem.
 #pragma once
 
 #include "engine/physics/Heightmap.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsConfig.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/PhysicsWorld.h"

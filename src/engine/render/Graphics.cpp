@@ -36,7 +36,7 @@ void BuildBillboards(const ParticleDraw& draw, const CameraView& view, Billboard
     const Vector3 right = view.rotation * Vector3::right();
     const Vector3 up = view.rotation * Vector3::up();
     const Vector3 fwd = view.forward();
-    const ParticleSystem& ps = *draw.system;
+    const ParticleSimulation& ps = *draw.system;
     // Far to near within the system, so alpha blending layers correctly.
     struct Entry {
         Vector3 pos;

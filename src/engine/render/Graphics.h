@@ -39,7 +39,7 @@ struct DrawItem {
 };
 
 struct ParticleDraw {
-    const ParticleSystem* system = nullptr;
+    const ParticleSimulation* system = nullptr;
     const Material* material = nullptr;  // none: soft white dots, alpha-blended
     Matrix4x4 localToWorld = Matrix4x4::identity();
     int layer = 0;

@@ -29,11 +29,11 @@ Color ColorGradient::Evaluate(float t) const {
     return keys.back().color;
 }
 
-ParticleSystem::ParticleSystem() : ParticleSystem(0x5eed1234u) {}
+ParticleSimulation::ParticleSimulation() : ParticleSimulation(0x5eed1234u) {}
 
-ParticleSystem::ParticleSystem(std::uint32_t seed) : _rng(seed) {}
+ParticleSimulation::ParticleSimulation(std::uint32_t seed) : _rng(seed) {}
 
-void ParticleSystem::Play() {
+void ParticleSimulation::Play() {
     if (_paused) {
         _paused = false;
         return;
@@ -48,17 +48,17 @@ void ParticleSystem::Play() {
     _burstPending = true;
 }
 
-void ParticleSystem::Stop() {
+void ParticleSimulation::Stop() {
     _playing = false;
     _paused = false;
 }
 
-void ParticleSystem::StopAndClear() {
+void ParticleSimulation::StopAndClear() {
     Stop();
     Clear();
 }
 
-float ParticleSystem::Spread(float range) {
+float ParticleSimulation::Spread(float range) {
     if (range <= 0.0f) {
         return 0.0f;
     }
@@ -66,14 +66,14 @@ float ParticleSystem::Spread(float range) {
     return d(_rng);
 }
 
-void ParticleSystem::Emit(int count) {
+void ParticleSimulation::Emit(int count) {
     // Placed by the transform of the latest simulation step.
     for (int i = 0; i < count; ++i) {
         Spawn(_lastTransform);
     }
 }
 
-void ParticleSystem::Spawn(const Matrix4x4& localToWorld) {
+void ParticleSimulation::Spawn(const Matrix4x4& localToWorld) {
     if (static_cast<int>(_particles.size()) >= maxParticles) {
         return;
     }
@@ -111,7 +111,7 @@ void ParticleSystem::Spawn(const Matrix4x4& localToWorld) {
     _particles.push_back(p);
 }
 
-void ParticleSystem::Simulate(float dt, const Matrix4x4& localToWorld) {
+void ParticleSimulation::Simulate(float dt, const Matrix4x4& localToWorld) {
     _lastTransform = localToWorld;
     if (dt <= 0.0f || _paused) {
         return;
@@ -181,17 +181,17 @@ void ParticleSystem::Simulate(float dt, const Matrix4x4& localToWorld) {
     }
 }
 
-Vector3 ParticleSystem::WorldPosition(const Particle& p, const Matrix4x4& localToWorld) const {
+Vector3 ParticleSimulation::WorldPosition(const Particle& p, const Matrix4x4& localToWorld) const {
     return simulationSpace == SimulationSpace::World ? p.position
                                                      : localToWorld.MultiplyPoint3x4(p.position);
 }
 
-float ParticleSystem::CurrentSize(const Particle& p) const {
+float ParticleSimulation::CurrentSize(const Particle& p) const {
     return p.size * Mathf::LerpUnclamped(sizeOverLifetimeStart, sizeOverLifetimeEnd,
                                          Mathf::Clamp01(p.normalizedAge()));
 }
 
-Color ParticleSystem::CurrentColor(const Particle& p) const {
+Color ParticleSimulation::CurrentColor(const Particle& p) const {
     return p.color * colorOverLifetime.Evaluate(Mathf::Clamp01(p.normalizedAge()));
 }
 

@@ -44,7 +44,8 @@ struct Particle {
     float normalizedAge() const { return lifetime > 0.0f ? age / lifetime : 1.0f; }
 };
 
-class ParticleSystem {
+// The simulation alone; the scene component ParticleSystem wraps it.
+class ParticleSimulation {
 public:
     // Main settings.
     bool loop = true;
@@ -75,8 +76,8 @@ public:
     float sizeOverLifetimeStart = 1.0f;
     float sizeOverLifetimeEnd = 1.0f;
 
-    ParticleSystem();
-    explicit ParticleSystem(std::uint32_t seed);
+    ParticleSimulation();
+    explicit ParticleSimulation(std::uint32_t seed);
 
     void Play();
     // Stops emitting; live particles run out their lifetime.

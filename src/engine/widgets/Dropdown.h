@@ -68,6 +68,7 @@ private:
 
 // One row of an open list (made by Dropdown::Show).
 class DropdownItem : public Component,
+                     public PointerDownHandler,
                      public PointerClickHandler,
                      public PointerEnterHandler,
                      public PointerExitHandler {
@@ -78,6 +79,8 @@ public:
         t.Add("dropdown", &DropdownItem::dropdown);
         t.Add("index", &DropdownItem::index);
     }
+    // Takes the press itself, so the click is its own and not the dropdown's.
+    void OnPointerDown(const PointerEventData& e) override { (void)e; }
     void OnPointerClick(const PointerEventData& e) override;
     void OnPointerEnter(const PointerEventData& e) override;
     void OnPointerExit(const PointerEventData& e) override;

@@ -53,7 +53,7 @@ void Game::UIReady() {
     }
     if (gameMode == GameMode::HeliRun) {
         for (Key key : {Key::Zoom, Key::FreeViewing}) {
-            if (VirtualButton* b = InputManager::GetKeyButton(key)) {
+            if (VirtualButton* b = InputManager::GetKeyButton(key).get()) {
                 b->SetVisibility(false);
             }
         }

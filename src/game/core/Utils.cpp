@@ -4,9 +4,18 @@
 
 #include <cmath>
 
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 
 namespace game {
+
+engine::Transform* Utils::FindChild(engine::Transform* parent, std::string_view childName) {
+    if (parent == nullptr) {
+        return nullptr;
+    }
+    engine::SceneObject* found = parent->object().FindChild(childName);
+    return found != nullptr ? &found->transform() : nullptr;
+}
 
 bool Utils::RandomBool() {
     return engine::Random::Range(0, 2) == 1;

@@ -5,8 +5,13 @@
 #include <iterator>
 #include <ranges>
 #include <string>
+#include <string_view>
 
 #include "engine/math/Math.h"
+
+namespace engine {
+class Transform;
+}
 
 namespace game {
 
@@ -14,6 +19,11 @@ class Utils {
 public:
     // Thousands separator of IntToDigit; a display setting, "," unless the language changes it.
     static inline std::string groupSeparator = ",";
+
+    // The first transform among parent itself and its active descendants, depth first
+    // (pre-order), whose object is named exactly childName; none when there is none (or no
+    // parent). Inactive descendants are skipped with their subtrees.
+    static engine::Transform* FindChild(engine::Transform* parent, std::string_view childName);
 
     // Every draw uses the process-wide generator (engine::Random), never seeded by the game.
     static bool RandomBool();

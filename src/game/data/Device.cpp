@@ -195,7 +195,7 @@ std::string StoredRandomIdentifier() {
     const std::string directory = ConfigDirectory();
     const std::string path = directory.empty() ? std::string() : directory + "/device-id";
     if (!path.empty()) {
-        const std::string stored = FirstLine(path);
+        std::string stored = FirstLine(path);
         if (IsHexIdentifier(stored)) {
             return stored;
         }

@@ -1,5 +1,7 @@
 #include "game/effects/MeshBuilder.h"
 
+#include "engine/render/Mesh.h"
+
 namespace game {
 
 using engine::Mathf;
@@ -53,6 +55,18 @@ void MeshBuilder::Push(float distance) {
     for (size_t i = 0; i < vertices.size(); ++i) {
         vertices[i] += normals[i] * distance;
     }
+}
+
+void MeshBuilder::ToMesh(engine::Mesh& mesh) {
+    mesh.Clear();
+    mesh.vertices = vertices;
+    mesh.normals = normals;
+    mesh.uv = texCoords;
+    mesh.uv2 = texCoords;
+    mesh.triangles.assign(indices.begin(), indices.end());
+    mesh.RecalculateBounds();
+    mesh.MarkModified();
+    Clear();
 }
 
 void MeshBuilder::Clear() {

@@ -6,6 +6,10 @@
 
 #include "engine/math/Math.h"
 
+namespace engine {
+class Mesh;
+}  // namespace engine
+
 namespace game {
 
 class MeshBuilder {
@@ -20,6 +24,9 @@ public:
                     const engine::Rect& uvRect);
     // Lifts every vertex off the surface along its normal.
     void Push(float distance);
+    // Replaces the mesh's contents with what was collected (the texture coordinates as both
+    // sets), then empties the lists for the next decal.
+    void ToMesh(engine::Mesh& mesh);
     void Clear();
 
     int AddVertex(const engine::Vector3& vertex, const engine::Vector3& normal,

@@ -2,6 +2,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/time/Time.h"
+#include "game/core/App.h"
 
 namespace game {
 
@@ -36,7 +37,7 @@ VirtualKey* InputManager::Find(Key key) {
     return it != _keys.end() ? it->second.get() : nullptr;
 }
 
-VirtualButton* InputManager::GetKeyButton(Key key) {
+engine::Ref<VirtualButton> InputManager::GetKeyButton(Key key) {
     const VirtualKey* k = Find(key);
     return k != nullptr ? k->button : nullptr;
 }
@@ -82,6 +83,14 @@ Vector3 InputManager::GetDirection() {
 float InputManager::GetDirectionAngle() {
     const Vector3 d = GetDirection();
     return Vector2::Angle(Vector2(0.0f, 1.0f), Vector2(d.x, d.z));
+}
+
+void InputManager::LateUpdate() {
+    const engine::Input* input = engine::Input::main();
+    if (input == nullptr) {
+        return;
+    }
+    AfterFrameUpdate(*input, App::isConsolePlatform(), joystickVisible && joystickVisible());
 }
 
 void InputManager::AfterFrameUpdate(const engine::Input& input, bool isConsolePlatform,
@@ -141,6 +150,10 @@ void InputManager::DesktopUpdate(const engine::Input& input, bool joystickVisibl
             autoMoving->SetActive(false);
         }
     }
+}
+
+void RegisterInputComponents() {
+    engine::ComponentRegistry::Global().Add<InputManager>("InputManager");
 }
 
 }  // namespace game

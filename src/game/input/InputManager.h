@@ -5,14 +5,16 @@
 // Drivers write in the after-frame phase, readers read in the next frame's per-frame phase, so
 // a reader sees Down for exactly one frame, then Press while held, Up for one frame, then None.
 //
-// Everything is static: one table for the process, replaced at each match. The per-frame entry
-// point AfterFrameUpdate is a plain function so that a scene component (or a test) drives it.
+// Everything is static: one table for the process, replaced at each match. The component's
+// after-frame handler calls AfterFrameUpdate, a plain function that tests drive directly.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "engine/math/Math.h"
+#include "engine/scene/Scene.h"
 #include "game/input/Key.h"
 #include "game/input/VirtualKey.h"
 
@@ -22,8 +24,15 @@ class Input;
 
 namespace game {
 
-class InputManager {
+class InputManager : public engine::Component {
 public:
+    // Whether the on-screen stick is shown; set by the stick once it exists. Unset reads as
+    // hidden.
+    static inline std::function<bool()> joystickVisible;
+
+    // After every per-frame handler: drives the keys from the process's input on a desktop.
+    void LateUpdate() override;
+
     // A fresh table of the 21 keys Pause through Zoom, each with sensitivity 1. Keys and button
     // bindings of the previous table are dropped; holders of an old key keep a detached copy
     // that no driver writes any more.
@@ -31,7 +40,8 @@ public:
 
     // The key's entry; none for Key::None or before the first Initialize.
     static std::shared_ptr<VirtualKey> GetKey(Key key);
-    static VirtualButton* GetKeyButton(Key key);
+    // The key's bound on-screen button; none when unbound or when the button is gone.
+    static engine::Ref<VirtualButton> GetKeyButton(Key key);
     static float GetKeyAxis(Key key);
     // Held (false in the frame the key went down).
     static bool GetKeyPress(Key key);
@@ -65,5 +75,8 @@ private:
     static inline engine::Vector3 _lastDirection;
     static inline float _lastDirectionTime = 0.0f;
 };
+
+// Registers the input components under the names templates use ("InputManager").
+void RegisterInputComponents();
 
 }  // namespace game

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "engine/scene/Handle.h"
 #include "game/input/Key.h"
 
 namespace game {
@@ -12,9 +13,9 @@ class VirtualButton;
 
 class VirtualKey {
 public:
-    // The on-screen button bound to this key; none until a button binds itself. Not owned: the
-    // button clears it when it goes away.
-    VirtualButton* button = nullptr;
+    // The on-screen button bound to this key; none until a button binds itself, and none again
+    // once that button is destroyed.
+    engine::Ref<VirtualButton> button;
 
     VirtualKey(Key key, float sensitivity) : _key(key), _sensitivity(sensitivity) {}
 

@@ -41,8 +41,10 @@ RunResult RunBinary(const std::string& args) {
     return r;
 }
 
+// One folder per test: ctest runs tests in parallel.
 std::filesystem::path BrokenAssets() {
-    auto root = std::filesystem::path(RS_TEST_OUTPUT_DIR) / "broken-assets";
+    auto root = std::filesystem::path(RS_TEST_OUTPUT_DIR) / "broken-assets" /
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "config");
     std::filesystem::create_directories(root / "scenes");

@@ -215,6 +215,12 @@ TEST_F(InputTest, TouchesGoThroughTheirPhasesFrameByFrame) {
     }
 }
 
+TEST(TouchPhase, HasItsNameAsText) {
+    EXPECT_EQ(TouchPhaseName(TouchPhase::Began), "Began");
+    EXPECT_EQ(TouchPhaseName(TouchPhase::Stationary), "Stationary");
+    EXPECT_EQ(TouchPhaseName(TouchPhase::Canceled), "Canceled");
+}
+
 TEST_F(InputTest, ATapInsideOneFrameBeginsAndThenEnds) {
     device.TouchDown(1, 0, {5, 5});
     device.TouchUp(1, 0, {5, 5});

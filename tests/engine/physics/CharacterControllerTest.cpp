@@ -52,6 +52,19 @@ TEST_F(CharacterControllerTest, RestsOnTheGroundUnderGravity) {
     EXPECT_EQ(c->hits().front().collider, scene.terrain);
 }
 
+TEST_F(CharacterControllerTest, DrivesOverHillsWithoutSinkingIntoThem) {
+    const Heightmap& map = *scene.heightmap;
+    CharacterController* c = Make({100.0f, map.HeightAt(100.0f, 800.0f) + 1.5f, 800.0f});
+    const float dt = 1.0f / 60.0f;
+    for (int i = 0; i < 600; ++i) {
+        c->Move(Vector3(12.0f, -6.0f, 4.0f) * dt, dt);
+        const Vector3 p = c->position();
+        ASSERT_LE(map.HeightAt(p.x, p.z), p.y - 1.0f + 0.01f) << "frame " << i;
+    }
+    EXPECT_GT(c->position().x, 100.0f + 0.8f * 12.0f * 10.0f);
+    EXPECT_TRUE(c->isGrounded());
+}
+
 TEST_F(CharacterControllerTest, ReportsTheColliderItTouches) {
     CharacterController* c = Make({517.0f, 12.0f, 500.0f});
     c->Move({2.0f, 0, 0}, 0.1f);

@@ -16,7 +16,7 @@ TEST(Graphics, NullDeviceCullsAndCountsLikeARealOne) {
     list.meshes.push_back({box.get(), &glass, Matrix4x4::Translate({1, 0, 20}), 0});
     list.meshes.push_back({box.get(), &lit, Matrix4x4::Translate({0, 0, -10}), 0});  // behind
     list.meshes.push_back({box.get(), &lit, Matrix4x4::Translate({0, 0, 5}), 3});    // masked
-    ParticleSystem ps;
+    ParticleSimulation ps;
     ps.emissionRate = 0.0f;
     ps.burstCount = 7;
     ps.startSpeed = 0.0f;

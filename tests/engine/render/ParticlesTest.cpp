@@ -7,15 +7,15 @@ namespace {
 
 constexpr float kStep = 0.02f;
 
-void Advance(ParticleSystem& ps, float seconds, const Matrix4x4& m = Matrix4x4::identity()) {
+void Advance(ParticleSimulation& ps, float seconds, const Matrix4x4& m = Matrix4x4::identity()) {
     const int steps = static_cast<int>(std::lround(seconds / kStep));
     for (int i = 0; i < steps; ++i) {
         ps.Simulate(kStep, m);
     }
 }
 
-ParticleSystem Fountain() {
-    ParticleSystem ps;
+ParticleSimulation Fountain() {
+    ParticleSimulation ps;
     ps.emissionRate = 100.0f;
     ps.startLifetime = 1.0f;
     ps.startSpeed = 2.0f;
@@ -23,8 +23,8 @@ ParticleSystem Fountain() {
     return ps;
 }
 
-TEST(ParticleSystem, SteadyEmissionHoldsRateTimesLifetimeParticles) {
-    ParticleSystem ps = Fountain();
+TEST(ParticleSimulation, SteadyEmissionHoldsRateTimesLifetimeParticles) {
+    ParticleSimulation ps = Fountain();
     ps.Play();
     Advance(ps, 1.5f);
     EXPECT_NEAR(ps.particleCount(), 100, 2);
@@ -33,8 +33,8 @@ TEST(ParticleSystem, SteadyEmissionHoldsRateTimesLifetimeParticles) {
     }
 }
 
-TEST(ParticleSystem, StoppingTheLoopLetsLiveParticlesFinish) {
-    ParticleSystem ps = Fountain();
+TEST(ParticleSimulation, StoppingTheLoopLetsLiveParticlesFinish) {
+    ParticleSimulation ps = Fountain();
     ps.Play();
     Advance(ps, 1.5f);
     ps.Stop();
@@ -50,8 +50,8 @@ TEST(ParticleSystem, StoppingTheLoopLetsLiveParticlesFinish) {
     EXPECT_FALSE(ps.isAlive());
 }
 
-TEST(ParticleSystem, OneShotStopsEmittingAfterItsDuration) {
-    ParticleSystem ps = Fountain();
+TEST(ParticleSimulation, OneShotStopsEmittingAfterItsDuration) {
+    ParticleSimulation ps = Fountain();
     ps.loop = false;
     ps.duration = 0.5f;
     ps.Play();
@@ -62,8 +62,8 @@ TEST(ParticleSystem, OneShotStopsEmittingAfterItsDuration) {
     EXPECT_EQ(ps.particleCount(), 0);
 }
 
-TEST(ParticleSystem, LoopingSystemKeepsEmittingAcrossCycles) {
-    ParticleSystem ps = Fountain();
+TEST(ParticleSimulation, LoopingSystemKeepsEmittingAcrossCycles) {
+    ParticleSimulation ps = Fountain();
     ps.duration = 0.5f;
     ps.burstCount = 10;
     ps.Play();
@@ -74,8 +74,8 @@ TEST(ParticleSystem, LoopingSystemKeepsEmittingAcrossCycles) {
     EXPECT_NEAR(ps.particleCount(), 100 + 20, 4);
 }
 
-TEST(ParticleSystem, StopAndClearRemovesEverything) {
-    ParticleSystem ps = Fountain();
+TEST(ParticleSimulation, StopAndClearRemovesEverything) {
+    ParticleSimulation ps = Fountain();
     ps.Play();
     Advance(ps, 0.5f);
     ps.StopAndClear();
@@ -83,8 +83,8 @@ TEST(ParticleSystem, StopAndClearRemovesEverything) {
     EXPECT_FALSE(ps.isAlive());
 }
 
-TEST(ParticleSystem, MaxParticlesCapsTheCount) {
-    ParticleSystem ps = Fountain();
+TEST(ParticleSimulation, MaxParticlesCapsTheCount) {
+    ParticleSimulation ps = Fountain();
     ps.maxParticles = 30;
     ps.Play();
     Advance(ps, 1.0f);
@@ -93,9 +93,9 @@ TEST(ParticleSystem, MaxParticlesCapsTheCount) {
 
 // Particles of a moving emitter: in world space they stay where they were born, in local
 // space they travel with the emitter.
-TEST(ParticleSystem, SimulationSpaceDecidesWhetherParticlesFollowTheEmitter) {
+TEST(ParticleSimulation, SimulationSpaceDecidesWhetherParticlesFollowTheEmitter) {
     for (SimulationSpace space : {SimulationSpace::World, SimulationSpace::Local}) {
-        ParticleSystem ps;
+        ParticleSimulation ps;
         ps.simulationSpace = space;
         ps.startSpeed = 0.0f;
         ps.startLifetime = 10.0f;
@@ -111,8 +111,8 @@ TEST(ParticleSystem, SimulationSpaceDecidesWhetherParticlesFollowTheEmitter) {
     }
 }
 
-TEST(ParticleSystem, ParticlesLeaveAlongTheEmitterForwardAtStartSpeed) {
-    ParticleSystem ps;
+TEST(ParticleSimulation, ParticlesLeaveAlongTheEmitterForwardAtStartSpeed) {
+    ParticleSimulation ps;
     ps.shapeAngle = 0.0f;
     ps.startSpeed = 10.0f;
     ps.emissionRate = 0.0f;
@@ -128,8 +128,8 @@ TEST(ParticleSystem, ParticlesLeaveAlongTheEmitterForwardAtStartSpeed) {
     }
 }
 
-TEST(ParticleSystem, ColourAndSizeFollowTheirCurvesOverLife) {
-    ParticleSystem ps;
+TEST(ParticleSimulation, ColourAndSizeFollowTheirCurvesOverLife) {
+    ParticleSimulation ps;
     ps.startLifetime = 1.0f;
     ps.startSize = 2.0f;
     ps.sizeOverLifetimeStart = 1.0f;
@@ -145,8 +145,8 @@ TEST(ParticleSystem, ColourAndSizeFollowTheirCurvesOverLife) {
     EXPECT_FLOAT_EQ(c.a, 0.5f);
 }
 
-TEST(ParticleSystem, GravityPullsParticlesDown) {
-    ParticleSystem ps;
+TEST(ParticleSimulation, GravityPullsParticlesDown) {
+    ParticleSimulation ps;
     ps.startSpeed = 0.0f;
     ps.gravityModifier = 1.0f;
     ps.emissionRate = 0.0f;

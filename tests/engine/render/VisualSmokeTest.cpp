@@ -65,7 +65,7 @@ struct Scene {
     Material glass{ShaderKind::Transparent, Color(0.4f, 0.7f, 1.0f, 0.5f)};
     Material smoke{ShaderKind::Particle, Color(0.9f, 0.9f, 0.9f, 0.8f)};
     std::shared_ptr<Sky> sky = std::make_shared<Sky>();
-    ParticleSystem particles;
+    ParticleSimulation particles;
     RenderList list;
 
     Scene() {

@@ -159,9 +159,9 @@ TEST_F(Fixture, TaskThatStopsItselfRunsNoFurther) {
 
 TEST_F(Fixture, DelayedCallsRunOnceAndCanBeCancelledByName) {
     StepAt(10.0f);
-    tasks.Call(Owner(1), "respawn", 0.5f, [&] { log.push_back("respawn"); });
-    tasks.Call(Owner(1), "hide", 0.5f, [&] { log.push_back("hide"); });
-    tasks.Call(Owner(2), "respawn", 0.5f, [&] { log.push_back("other"); });
+    tasks.Call(Owner(1), "respawn", 0.5f, [&] { log.emplace_back("respawn"); });
+    tasks.Call(Owner(1), "hide", 0.5f, [&] { log.emplace_back("hide"); });
+    tasks.Call(Owner(2), "respawn", 0.5f, [&] { log.emplace_back("other"); });
     EXPECT_TRUE(tasks.IsPending(Owner(1), "respawn"));
     EXPECT_FALSE(tasks.IsPending(Owner(1), "missing"));
     EXPECT_EQ(tasks.Stop(Owner(1), "hide"), 1u);
@@ -181,8 +181,8 @@ TEST_F(Fixture, DelayedCallCanRescheduleItself) {
         }
     };
     tasks.Call(Owner(1), "retry", 5.0f, retry);
-    for (float t = 0; t <= 20.0f; t += 1.0f) {
-        StepAt(t);
+    for (int t = 0; t <= 20; ++t) {
+        StepAt(static_cast<float>(t));
     }
     EXPECT_EQ(runs, 3);
 }

@@ -265,7 +265,7 @@ TEST_F(InputManagerTest, InitializeRegistersTheTwentyOneKeysFresh) {
         EXPECT_EQ(entry->axis(), 0.0f);
         EXPECT_FALSE(entry->active());
         EXPECT_EQ(entry->sensitivity(), 1.0f);
-        EXPECT_EQ(InputManager::GetKeyButton(key), nullptr);
+        EXPECT_TRUE(InputManager::GetKeyButton(key).isNull());
     }
     // The old key is detached, not dangling.
     EXPECT_NE(old, InputManager::GetKey(Key::Fire1));

@@ -1,0 +1,31 @@
+#include "engine/app/MediaSystem.h"
+
+#include "engine/audio/SoundComponents.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+
+void MediaSystem::Render() {
+    RenderWorld();
+}
+
+void MediaSystem::MixAudio() {
+    // Sounds play in real time: a paused game clock (time scale 0) does not stop them.
+    const float now = Clock::realtime();
+    const float dt = _lastRealtime < 0.0f ? Clock::deltaTime() : now - _lastRealtime;
+    _lastRealtime = now;
+    MixWorldAudio(dt);
+}
+
+void RegisterMediaComponents() {
+    RegisterRenderComponents();
+    RegisterAudioComponents();
+}
+
+void RegisterMediaLoaders(AssetDatabase& db) {
+    RegisterRenderAssetLoaders(db);
+    RegisterAudioAssetLoaders(db);
+}
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+#include "engine/app/Runtime.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/input/Input.h"
+#include "engine/input/InputConfig.h"
+#include "engine/input/ScriptedDevice.h"
+#include "engine/input/SdlInputDevice.h"
+#include "engine/nav/NavComponents.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/widgets/Widgets.h"
+
+namespace engine {
+
+Runtime::Runtime(RuntimeOptions options) {
+    RegisterPhysicsComponents();
+    RegisterNavigationComponents();
+    RegisterWidgetComponents();
+
+    _app = std::make_unique<Application>(options.app);
+    RegisterWidgetAssets(_app->assets());
+    FrameLoop& loop = _app->loop();
+    // The application put rendering first; it must come after the widgets' Render hook.
+    loop.RemoveSystem(_app->media());
+
+    options.platform.headless = options.app.headless;
+    _platform = std::make_unique<Platform>(options.platform, [this] { _app->Quit(); });
+    loop.AddSystem(*_platform);
+
+    InputConfigError error;
+    const std::string path =
+        options.inputConfigPath.empty() ? DefaultInputConfigPath() : options.inputConfigPath;
+    if (auto config = LoadInputConfig(path, error)) {
+        _input = std::make_unique<Input>(std::move(*config));
+    } else {
+        spdlog::error("{}", error.ToString());
+        _input = std::make_unique<Input>();
+        _ok = false;
+    }
+    if (_platform->hasWindow()) {
+        _device = std::make_unique<SdlInputDevice>(_platform->window());
+    } else {
+        // Headless runs read an empty script: nothing is pressed unless a test scripts it.
+        _device = std::make_unique<ScriptedDevice>();
+    }
+    _input->SetDevice(_device.get());
+    Input::SetMain(_input.get());
+    _inputSystem = std::make_unique<InputSystem>(*_input);
+    loop.AddSystem(*_inputSystem);
+
+    _widgets = std::make_unique<WidgetSystem>(_app->world());
+    _widgets->SetInput(_input.get());
+    loop.AddSystem(*_widgets);
+
+    _physics = std::make_unique<PhysicsSystem>();
+    loop.AddSystem(*_physics);
+
+    loop.AddSystem(_app->media());
+}
+
+Runtime::~Runtime() {
+    // The world goes first so that components let go of the systems while they still exist.
+    FrameLoop& loop = _app->loop();
+    loop.RemoveSystem(*_physics);
+    loop.RemoveSystem(*_widgets);
+    loop.RemoveSystem(*_inputSystem);
+    loop.RemoveSystem(*_platform);
+    _app.reset();
+    _physics.reset();
+    _widgets.reset();
+    _inputSystem.reset();
+    if (Input::main() == _input.get()) {
+        Input::SetMain(nullptr);
+    }
+    _device.reset();
+    _input.reset();
+    _platform.reset();
+}
+
+int Runtime::Run() {
+    const int code = _app->Run();
+    return _ok ? code : 1;
+}
+
+}  // namespace engine

@@ -1,0 +1,116 @@
+#include "engine/audio/SoundComponents.h"
+
+#include <algorithm>
+
+#include "engine/assets/Assets.h"
+
+namespace engine {
+
+void SoundSource::DescribeFields(FieldTable& t) {
+    t.Add("clip", &SoundSource::clip);
+    t.Add("playOnAwake", &SoundSource::playOnAwake);
+    t.Add("loop", &SoundSource::loop);
+    t.Add("volume", &SoundSource::volume);
+    t.Add("pitch", &SoundSource::pitch);
+    t.Add("spatialBlend", &SoundSource::spatialBlend);
+    t.Add("minDistance", &SoundSource::minDistance);
+    t.Add("maxDistance", &SoundSource::maxDistance);
+    t.Add("rolloff", &SoundSource::rolloff);
+    t.Add("mute", &SoundSource::mute);
+    t.Add("ignoreListenerPause", &SoundSource::ignoreListenerPause);
+}
+
+void SoundSource::Start() {
+    if (playOnAwake) {
+        Play();
+    }
+}
+
+void SoundSource::OnEnable() {
+    if (std::find(_all.begin(), _all.end(), this) == _all.end()) {
+        _all.push_back(this);
+    }
+}
+
+void SoundSource::OnDisable() {
+    // A source on a disabled or destroyed object falls silent.
+    _source.Stop();
+    std::erase(_all, this);
+}
+
+void SoundSource::Sync() {
+    _source.loop = loop;
+    _source.volume = volume;
+    _source.pitch = pitch;
+    _source.spatialBlend = spatialBlend;
+    _source.minDistance = minDistance;
+    _source.maxDistance = maxDistance;
+    _source.rolloff = rolloff;
+    _source.mute = mute;
+    _source.ignoreListenerPause = ignoreListenerPause;
+    _source.position = transform().position();
+}
+
+void SoundSource::Play() {
+    // The clip is taken when playing starts; a clip changed meanwhile plays next time.
+    _source.clip = clip.shared();
+    Sync();
+    _source.Play();
+}
+
+void SoundListener::OnEnable() {
+    if (std::find(_all.begin(), _all.end(), this) == _all.end()) {
+        _all.push_back(this);
+    }
+}
+
+void SoundListener::OnDisable() {
+    std::erase(_all, this);
+}
+
+void RegisterAudioComponents() {
+    auto& r = ComponentRegistry::Global();
+    r.Add<SoundSource>("SoundSource");
+    r.Add<SoundListener>("SoundListener");
+}
+
+void RegisterAudioAssetLoaders(AssetDatabase& db) {
+    db.RegisterLoader<AudioClip>([](AssetDatabase& d, const std::string& path) {
+        std::filesystem::path file = d.FindFile(path, {"."}, {".wav", ".ogg"});
+        if (file.empty()) {
+            for (const char* ext : {".wav", ".ogg"}) {
+                const std::filesystem::path g =
+                    std::filesystem::path(RS_GENERATED_DIR) / (path + ext);
+                std::error_code ec;
+                if (std::filesystem::is_regular_file(g, ec)) {
+                    file = g;
+                    break;
+                }
+            }
+        }
+        if (file.empty()) {
+            d.Report({path, "", "expected a sound (.wav or .ogg) at this resource path"});
+            return AudioClip::Decode({}, path);  // silence
+        }
+        auto c = AudioClip::Load(file.string());
+        if (c->isPlaceholder()) {
+            d.Report({file.string(), "", "expected a readable WAV or Ogg Vorbis sound"});
+        }
+        c->name = path;
+        return c;
+    });
+}
+
+void MixWorldAudio(float deltaTime) {
+    if (SoundListener* l = SoundListener::current()) {
+        Audio::SetListener(l->transform().position(), l->transform().rotation());
+    }
+    for (SoundSource* s : SoundSource::all()) {
+        if (s->isPlaying() || s->source().isPaused()) {
+            s->Sync();
+        }
+    }
+    Audio::Update(deltaTime);
+}
+
+}  // namespace engine

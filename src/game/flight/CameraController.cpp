@@ -1,0 +1,352 @@
+#include "game/flight/CameraController.h"
+
+#include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Screen.h"
+#include "engine/time/Time.h"
+#include "game/core/App.h"
+#include "game/core/Game.h"
+#include "game/core/Geom.h"
+#include "game/flight/CameraRecoil.h"
+#include "game/flight/CameraShake.h"
+#include "game/hud/UIScreen.h"
+
+namespace game {
+
+using engine::Clock;
+using engine::Input;
+using engine::Mathf;
+using engine::Quaternion;
+using engine::TouchPhase;
+using engine::Vector2;
+using engine::Vector3;
+
+void CameraController::DescribeFields(engine::FieldTable& t) {
+    t.Add("cameraFOV", &CameraController::cameraFOV);
+    t.Add("cameraMargin", &CameraController::cameraMargin);
+    t.Add("cameraHeight", &CameraController::cameraHeight);
+    t.Add("cameraDistance", &CameraController::cameraDistance);
+    t.Add("target", &CameraController::target);
+    t.Add("isStatic", &CameraController::isStatic);
+    t.Add("detectCollisions", &CameraController::detectCollisions);
+    t.Add("smoothFollow", &CameraController::smoothFollow);
+    t.Add("followHeight", &CameraController::followHeight);
+    t.Add("followSpeed", &CameraController::followSpeed);
+    t.Add("lerpSpeed", &CameraController::lerpSpeed);
+    t.Add("rotationUpLimit", &CameraController::rotationUpLimit);
+    t.Add("rotationDownLimit", &CameraController::rotationDownLimit);
+    t.Add("rotationSpeedNormal", &CameraController::rotationSpeedNormal);
+    t.Add("rotationSpeedZoom", &CameraController::rotationSpeedZoom);
+    t.Add("rotationSpeedFree", &CameraController::rotationSpeedFree);
+}
+
+void CameraController::Awake() {
+    active = this;
+    FindParts();
+}
+
+void CameraController::FindParts() {
+    engine::Transform* first = transform().GetChild(0);
+    cam = first != nullptr ? &first->object() : nullptr;
+    if (engine::SceneObject* camObject = cam.get()) {
+        shake = camObject->GetComponent<CameraShake>();
+        recoil = camObject->GetComponent<CameraRecoil>();
+    }
+}
+
+void CameraController::Start() {
+    if (engine::SceneObject* t = target.get()) {
+        Follow(t);
+    }
+    ApplySettings();
+}
+
+void CameraController::OnDestroy() {
+    if (active == this) {
+        active = nullptr;
+    }
+}
+
+void CameraController::Follow(engine::SceneObject* newTarget) {
+    target = newTarget;
+    if (newTarget == nullptr) {
+        return;
+    }
+    transform().SetPosition(newTarget->transform().position());
+    if (!isStatic) {
+        transform().SetForward(newTarget->transform().forward());
+    }
+    ResetAngles();
+    SetFOV(cameraFOV);
+    UpdateCameraLocation();
+}
+
+void CameraController::UpdateCameraLocation() {
+    _localCamPosition = Vector3(cameraMargin, cameraHeight, -cameraDistance);
+}
+
+void CameraController::SetFOV(float value) {
+    _fieldOfView = value;
+}
+
+void CameraController::ResetAngles() {
+    _fingerId = -1;
+    const Vector3 e = transform().eulerAngles();
+    _xAngle = Geom::NormalizeAngle(e.x);
+    _yAngle = Geom::NormalizeAngle(e.y);
+}
+
+void CameraController::LookAt(const Vector3& direction, float speed) {
+    transform().SetRotation(Quaternion::Lerp(transform().rotation(),
+                                             Quaternion::LookRotation(direction),
+                                             Clock::smoothDeltaTime() * speed));
+}
+
+Vector3 CameraController::GetDirection() const {
+    return transform().forward();
+}
+
+Vector3 CameraController::GetLookDirection(const Vector3& direction) const {
+    return transform().rotation() * direction;
+}
+
+Vector3 CameraController::GetDirectionXZ() const {
+    Vector3 d = GetDirection();
+    d.y = 0.0f;
+    return d.normalized();
+}
+
+Vector3 CameraController::GetLookDirectionXZ(const Vector3& direction) const {
+    Vector3 d = GetLookDirection(direction);
+    d.y = 0.0f;
+    return d.normalized();
+}
+
+bool CameraController::CheckActiveControls(const Vector2& point) const {
+    // Dialogs, the loading animation, the settings panel, open dropdowns and the on-screen
+    // controls block rotation once the UI parts that own them exist.
+    (void)point;
+    return false;
+}
+
+engine::CameraView CameraController::view() const {
+    engine::CameraView v;
+    const engine::SceneObject* camObject = cam.get();
+    const engine::Transform& t = camObject != nullptr ? camObject->transform() : transform();
+    v.position = t.position();
+    v.rotation = t.rotation();
+    v.fieldOfView = _fieldOfView;
+    v.screenSize = Vector2(static_cast<float>(engine::Screen::width()),
+                           static_cast<float>(engine::Screen::height()));
+    return v;
+}
+
+// --- the camera frame -------------------------------------------------------------------------
+
+void CameraController::LateUpdate() {
+    const engine::SceneObject* followed = target.get();
+    if (followed == nullptr) {
+        return;
+    }
+    const float dt = Clock::smoothDeltaTime();
+    if (_fieldOfView != cameraFOV) {
+        SetFOV(Mathf::Lerp(_fieldOfView, cameraFOV, dt * 5.0f));
+    }
+
+    const Vector3 p = followed->transform().position() + Vector3(0.0f, followHeight, 0.0f);
+    transform().SetPosition(
+        smoothFollow ? Vector3::Lerp(transform().position(), p, dt * followSpeed) : p);
+
+    if (detectCollisions) {
+        CollisionStep();
+    }
+
+    if (!_rotationLocked) {
+        if (const Input* input = Input::main()) {
+            if (App::isMobilePlatform()) {
+                TouchRotation(*input);
+            } else if (isStatic) {
+                StaticMouseRotation(*input);
+            } else {
+                const Game* game = Game::active;
+                if (game == nullptr || !game->lockCursor ||
+                    input->cursorLockState() == engine::CursorLockMode::Locked) {
+                    MouseRotation(*input);
+                }
+            }
+        }
+    }
+    // The aim assist follows the placed camera here once it exists; the screen markers do now.
+    if (UIScreen::active != nullptr) {
+        UIScreen::active->UpdateObjects(view());
+    }
+}
+
+void CameraController::CollisionStep() {
+    engine::SceneObject* camObject = cam.get();
+    if (camObject == nullptr) {
+        return;
+    }
+    engine::Transform& rig = transform();
+    const Vector3 wanted = rig.TransformPoint(_localCamPosition);
+    if (rig.hasChanged()) {
+        engine::RaycastHit hit;
+        if (_physics != nullptr &&
+            _physics->Linecast(rig.position(), wanted,
+                               static_cast<engine::LayerMask>(CollisionMask::Camera), hit)) {
+            _useLerp = true;
+            _collisionPoint = hit.point + hit.normal * 0.5f;
+        } else {
+            // Leaving an obstacle glides back out too, even when the camera had settled on it.
+            if (_collisionPoint != Vector3::zero()) {
+                _useLerp = true;
+            }
+            _collisionPoint = Vector3::zero();
+        }
+        rig.SetHasChanged(false);
+    }
+    const Vector3 goal = _collisionPoint != Vector3::zero() ? _collisionPoint : wanted;
+    engine::Transform& camera = camObject->transform();
+    if (Vector3::Distance(camera.position(), goal) < 0.1f) {
+        _useLerp = false;
+    }
+    camera.SetPosition(
+        _useLerp ? Vector3::Lerp(camera.position(), goal, Clock::smoothDeltaTime() * 10.0f) : goal);
+}
+
+// --- turning the rig ----------------------------------------------------------------------------
+
+void CameraController::ApplyRotation(float x, float y) {
+    if (App::isMobilePlatform()) {
+        _yAngle =
+            _yAngleTemp + x * 180.0f * _rotationSpeed / static_cast<float>(engine::Screen::width());
+        _xAngle = _xAngleTemp +
+                  y * -90.0f * _rotationSpeed / static_cast<float>(engine::Screen::height());
+    } else {
+        _yAngle += x * 4.5f;
+        _xAngle -= y * 4.5f;
+    }
+    _xAngle = Mathf::Clamp(_xAngle, rotationUpLimit, rotationDownLimit);
+    transform().SetRotation(Quaternion::Lerp(transform().rotation(),
+                                             Quaternion::Euler(_xAngle, _yAngle, 0.0f),
+                                             lerpSpeed * Clock::smoothDeltaTime()));
+}
+
+float CameraController::SensitivityOf(RotationMode mode) const {
+    switch (mode) {
+        case RotationMode::Zoom:
+            return rotationSpeedZoom;
+        case RotationMode::Free:
+            return rotationSpeedFree;
+        case RotationMode::Normal:
+            break;
+    }
+    return rotationSpeedNormal;
+}
+
+void CameraController::Anchor(const Vector2& point) {
+    _xAngleTemp = _xAngle;
+    _yAngleTemp = _yAngle;
+    _firstTouchPoint = Vector3(point.x, point.y, 0.0f);
+}
+
+void CameraController::TouchRotation(const Input& input) {
+    if (input.touchCount() == 0) {
+        _fingerId = -1;
+        return;
+    }
+    for (const engine::Touch& touch : input.touches()) {
+        if (_fingerId == -1 && touch.phase == TouchPhase::Began &&
+            !CheckActiveControls(touch.position)) {
+            ResetAngles();
+            Anchor(touch.position);
+            _fingerId = touch.fingerId;
+            // The drag starts with the mode's sensitivity, so its first movement counts.
+            _rotationSpeed = SensitivityOf(_rotationMode);
+            return;
+        }
+        if (touch.fingerId != _fingerId) {
+            continue;
+        }
+        if (touch.phase == TouchPhase::Moved || touch.phase == TouchPhase::Stationary) {
+            const float speed = SensitivityOf(_rotationMode);
+            if (speed != _rotationSpeed) {
+                // The mode changed during the drag: carry on from here instead of jumping.
+                _rotationSpeed = speed;
+                Anchor(touch.position);
+            }
+            ApplyRotation(touch.position.x - _firstTouchPoint.x,
+                          touch.position.y - _firstTouchPoint.y);
+            return;
+        }
+        if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled) {
+            ResetAngles();
+            return;
+        }
+    }
+}
+
+void CameraController::MouseRotation(const Input& input) {
+    ApplyRotation(input.GetAxis("Mouse X"), input.GetAxis("Mouse Y"));
+}
+
+void CameraController::StaticMouseRotation(const Input& input) {
+    if (input.GetMouseButtonDown(engine::MouseButton::Left) &&
+        !CheckActiveControls(input.mousePosition())) {
+        _mouseDown = true;
+        ResetAngles();
+    }
+    if (input.GetMouseButtonUp(engine::MouseButton::Left)) {
+        _mouseDown = false;
+        return;
+    }
+    if (_mouseDown) {
+        MouseRotation(input);
+    }
+}
+
+// --- view queries -------------------------------------------------------------------------------
+
+Vector3 CameraController::CameraPosition() {
+    return active != nullptr ? active->view().position : Vector3::zero();
+}
+
+Vector3 CameraController::CameraDirection() {
+    return active != nullptr ? active->view().forward() : Vector3::forward();
+}
+
+Vector3 CameraController::WorldToScreenPoint(const Vector3& v) {
+    return active != nullptr ? active->view().WorldToScreenPoint(v) : Vector3::zero();
+}
+
+float CameraController::DistanceToRoot(const Vector3& v) {
+    return active != nullptr ? Vector3::Distance(active->transform().position(), v) : 0.0f;
+}
+
+float CameraController::DistanceToCamera(const Vector3& v) {
+    return Vector3::Distance(CameraPosition(), v);
+}
+
+bool CameraController::InViewArea(const Vector3& v, float maxDistance) {
+    if (active == nullptr) {
+        return false;
+    }
+    const engine::CameraView camera = active->view();
+    if (Vector3::Distance(camera.position, v) > maxDistance) {
+        return false;
+    }
+    return Vector3::Angle(camera.forward(), v - camera.position) < camera.fieldOfView;
+}
+
+bool CameraController::InViewArea(const engine::Transform& t, float maxDistance) {
+    return InViewArea(t.position(), maxDistance);
+}
+
+void RegisterCameraComponents() {
+    auto& registry = engine::ComponentRegistry::Global();
+    registry.Add<CameraController>("CameraController");
+    registry.Add<CameraShake>("CameraShake");
+    registry.Add<CameraRecoil>("CameraRecoil");
+}
+
+}  // namespace game

@@ -1,0 +1,141 @@
+// The third-person camera rig of a match: follows a target, turns by finger drags or mouse
+// motion, holds its camera behind and above the target (pulled in by scenery), and answers the
+// game's view questions (screen position, distances, whether a point is in view).
+//
+// The rig is the object with this component; its camera is the first camera among the rig's
+// children, carrying the CameraShake and CameraRecoil that act on the camera's local rotation.
+// The frame runs after all per-frame handlers (LateUpdate): field of view, follow, collision,
+// rotation input, then the aim assist and the screen markers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/render/CameraView.h"
+#include "engine/scene/Scene.h"
+#include "game/flight/RotationMode.h"
+
+namespace engine {
+class Input;
+class PhysicsWorld;
+struct Touch;
+}  // namespace engine
+
+namespace game {
+
+class CameraRecoil;
+class CameraShake;
+
+class CameraController : public engine::Component {
+public:
+    // The live rig of the match scene.
+    static inline CameraController* active = nullptr;
+
+    // --- authored settings ---
+    float cameraFOV = 60.0f;  // wanted vertical field of view, degrees
+    // The camera's offset in the rig's space is (margin, height, -distance).
+    float cameraMargin = 0.0f;
+    float cameraHeight = 0.0f;
+    float cameraDistance = 0.0f;
+    engine::ObjectRef target;
+    // A viewer camera: keeps its heading when it starts following and, on desktop, turns only
+    // while the left mouse button is held.
+    bool isStatic = false;
+    bool detectCollisions = false;
+    bool smoothFollow = false;
+    float followHeight = 0.0f;
+    float followSpeed = 0.0f;
+    float lerpSpeed = 0.0f;
+    // Pitch bounds, degrees (negative pitch looks up).
+    float rotationUpLimit = 0.0f;
+    float rotationDownLimit = 0.0f;
+    // Touch sensitivities per rotation mode; replaced by the player's settings.
+    float rotationSpeedNormal = 0.0f;
+    float rotationSpeedZoom = 0.0f;
+    float rotationSpeedFree = 0.0f;
+
+    // --- parts found when created ---
+    engine::ObjectRef cam;
+    engine::Ref<CameraShake> shake;
+    engine::Ref<CameraRecoil> recoil;
+
+    static void DescribeFields(engine::FieldTable& t);
+
+    RotationMode rotationMode() const { return _rotationMode; }
+    void SetRotationMode(RotationMode mode) { _rotationMode = mode; }
+    // While locked, player input does not turn the rig.
+    bool rotationLocked() const { return _rotationLocked; }
+    void SetRotationLocked(bool locked) { _rotationLocked = locked; }
+
+    void Follow(engine::SceneObject* newTarget);
+    void UpdateCameraLocation();
+    void SetFOV(float value);
+    float fieldOfView() const { return _fieldOfView; }
+    void ResetAngles();
+    // Turns the rig toward looking along direction (normalised interpolation, factor
+    // smoothed frame time × speed).
+    void LookAt(const engine::Vector3& direction, float speed);
+    engine::Vector3 GetDirection() const;
+    engine::Vector3 GetLookDirection(const engine::Vector3& direction) const;
+    engine::Vector3 GetDirectionXZ() const;
+    engine::Vector3 GetLookDirectionXZ(const engine::Vector3& direction) const;
+    // Takes the three sensitivities from the player's settings, when a record exists.
+    void ApplySettings();
+    // Whether a rotation may not start at this screen point (a menu or an on-screen control
+    // is in the way).
+    bool CheckActiveControls(const engine::Vector2& point) const;
+
+    // The camera's geometry as the renderer and the view queries use it.
+    engine::CameraView view() const;
+
+    // --- view queries on the live rig ---
+    static engine::Vector3 CameraPosition();
+    static engine::Vector3 CameraDirection();
+    static engine::Vector3 WorldToScreenPoint(const engine::Vector3& v);
+    static float DistanceToRoot(const engine::Vector3& v);
+    static float DistanceToCamera(const engine::Vector3& v);
+    // Within maxDistance of the camera and inside the cone around its forward whose half-angle
+    // is the full vertical field of view.
+    static bool InViewArea(const engine::Vector3& v, float maxDistance);
+    static bool InViewArea(const engine::Transform& t, float maxDistance);
+
+    // The world the collision line cast asks; none skips the collision test.
+    void SetPhysicsWorld(const engine::PhysicsWorld* physics) { _physics = physics; }
+
+    void Awake() override;
+    void Start() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+private:
+    void FindParts();
+    void CollisionStep();
+    void ApplyRotation(float x, float y);
+    void TouchRotation(const engine::Input& input);
+    void MouseRotation(const engine::Input& input);
+    void StaticMouseRotation(const engine::Input& input);
+    float SensitivityOf(RotationMode mode) const;
+    void Anchor(const engine::Vector2& point);
+
+    RotationMode _rotationMode = RotationMode::Normal;
+    bool _rotationLocked = false;
+    std::int32_t _fingerId = -1;
+    float _xAngle = 0.0f;
+    float _yAngle = 0.0f;
+    float _xAngleTemp = 0.0f;
+    float _yAngleTemp = 0.0f;
+    float _rotationSpeed = 0.0f;
+    engine::Vector3 _firstTouchPoint;
+    engine::Vector3 _collisionPoint;
+    engine::Vector3 _localCamPosition;
+    bool _useLerp = false;
+    bool _mouseDown = false;
+    float _fieldOfView = 60.0f;
+    const engine::PhysicsWorld* _physics = nullptr;
+};
+
+// Registers the camera rig's component types with the engine.
+void RegisterCameraComponents();
+
+}  // namespace game

@@ -1,0 +1,93 @@
+// The navigation components on a small map: ground and a wall as colliders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/nav/Nav.h"
+#include "engine/physics/Physics.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+namespace {
+
+class NavComponentsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RegisterPhysicsComponents();
+        RegisterNavigationComponents();
+    }
+    void SetUp() override {
+        Clock::Reset();
+        loop.AddSystem(physics);
+        Box("Ground", {50, -0.5f, 50}, {100, 1, 100}, NavContribution::Walkable);
+        Box("Wall", {50, 3, 50}, {4, 6, 40}, NavContribution::Obstacle);
+        SceneObject* map = world.CreateObject("Map");
+        map->SetActive(false);
+        auto* surface = map->AddComponent<NavMeshSurface>();
+        surface->cellSize = 0.5f;
+        surface->agentRadius = 1.0f;
+        surface->agentHeight = 2.0f;
+        map->SetActive(true);
+    }
+    void TearDown() override { loop.RemoveSystem(physics); }
+    void Box(const char* name, const Vector3& at, const Vector3& size, NavContribution use) {
+        SceneObject* o = world.CreateObject(name);
+        o->SetActive(false);
+        o->transform().SetPosition(at);
+        auto* box = o->AddComponent<BoxCollider>();
+        box->size = size;
+        box->navigation = use;
+        o->SetActive(true);
+    }
+    NavAgentComponent* Agent(const Vector3& at) {
+        SceneObject* o = world.CreateObject("Vehicle");
+        o->SetActive(false);
+        o->transform().SetPosition(at);
+        auto* agent = o->AddComponent<NavAgentComponent>();
+        agent->radius = 1.0f;
+        agent->height = 2.0f;
+        o->SetActive(true);
+        return agent;
+    }
+    void Run(float seconds) {
+        for (float t = 0.0f; t < seconds; t += 1.0f / 60.0f) {
+            loop.Step(1.0f / 60.0f);
+        }
+    }
+    PhysicsSystem physics;
+    World world;
+    FrameLoop loop{world};
+};
+
+TEST_F(NavComponentsTest, AnAgentDrivesItsObjectRoundTheWallToItsDestination) {
+    NavAgentComponent* agent = Agent({30, 0, 50});
+    agent->SetDestination({70, 0, 50});  // before the mesh exists: kept until it does
+    EXPECT_TRUE(agent->pathPending());
+    Run(0.1f);
+    ASSERT_NE(NavMeshSurface::current()->mesh(), nullptr);
+    ASSERT_NE(agent->agent(), nullptr);
+    EXPECT_GT(agent->remainingDistance(), 50.0f);
+    float closest = 100.0f;
+    for (int i = 0; i < 30 && closest > 1.0f; ++i) {
+        Run(1.0f);
+        const Vector3 p = agent->transform().position();
+        closest = std::hypot(p.x - 70.0f, p.z - 50.0f);
+        EXPECT_FALSE(std::fabs(p.x - 50.0f) < 2.0f && std::fabs(p.z - 50.0f) < 20.0f);
+    }
+    EXPECT_LT(closest, 1.0f);
+    EXPECT_LT(agent->remainingDistance(), 1.0f);
+}
+
+TEST_F(NavComponentsTest, ADisabledAgentComponentKeepsItsObjectStill) {
+    NavAgentComponent* agent = Agent({30, 0, 20});
+    Run(0.1f);
+    agent->SetDestination({30, 0, 80});
+    agent->SetEnabled(false);
+    const Vector3 start = agent->transform().position();
+    Run(2.0f);
+    EXPECT_EQ(agent->transform().position(), start);
+    EXPECT_FALSE(agent->hasPath());
+}
+
+}  // namespace
+}  // namespace engine

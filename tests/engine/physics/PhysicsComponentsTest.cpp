@@ -1,0 +1,169 @@
+// Physics components in a world driven by the frame loop, on assets/scenes/physics_test.json.
+#include <gtest/gtest.h>
+
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+namespace {
+
+constexpr LayerMask kCameraMask = 0xA00;
+constexpr LayerMask kBulletMask = 0x4C00;
+constexpr LayerMask kEyeMask = 0xE00;
+
+class ContactRecorder : public Component, public CollisionListener, public ControllerHitListener {
+public:
+    void OnCollisionEnter(const Collision& c) override { collisions.push_back(c); }
+    void OnControllerColliderHit(const ControllerColliderHit& h) override { hits.push_back(h); }
+    std::vector<Collision> collisions;
+    std::vector<ControllerColliderHit> hits;
+};
+
+class PhysicsSceneTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RegisterEngineComponents();
+        RegisterPhysicsComponents();
+    }
+    void SetUp() override {
+        Clock::Reset();
+        world.SetAssets(&assets);
+        loop.AddSystem(physics);
+        scene = &world.CreateScene("physics_test");
+        ASSERT_TRUE(assets.LoadSceneInto(world, *scene));
+        ASSERT_TRUE(assets.errors().empty()) << assets.errors().front().ToString();
+    }
+    void TearDown() override { loop.RemoveSystem(physics); }
+    void Run(float seconds) {
+        for (float t = 0.0f; t < seconds; t += 1.0f / 60.0f) {
+            loop.Step(1.0f / 60.0f);
+        }
+    }
+    std::string HitName(const Vector3& from, const Vector3& to, LayerMask mask) {
+        RaycastHit hit;
+        if (!physics.Linecast(from, to, mask, hit)) {
+            return "";
+        }
+        ColliderComponent* c = ColliderComponent::Of(hit.collider);
+        return c != nullptr ? c->object().name() : "?";
+    }
+    SceneObject* MakeInactive(const std::string& name, const Vector3& position, int layer) {
+        SceneObject* o = world.CreateObject(name);
+        o->SetActive(false);
+        o->transform().SetPosition(position);
+        o->SetLayer(layer);
+        return o;
+    }
+
+    AssetDatabase assets;
+    PhysicsSystem physics;
+    World world;
+    FrameLoop loop{world};
+    Scene* scene = nullptr;
+};
+
+TEST_F(PhysicsSceneTest, TheTestSceneLoadsAndHitsNameTheirObjects) {
+    EXPECT_EQ(physics.world().colliderCount(), 8u);
+    RaycastHit ground;
+    ASSERT_TRUE(physics.Raycast(Ray({500, 100, 500}, Vector3::down()), 100.0f, kEyeMask, ground));
+    EXPECT_NEAR(ground.point.y, 60.0f, 0.01f);
+    const Vector3 c{500, 62, 500};
+    EXPECT_EQ(HitName({500, 100, 500}, {500, 0, 500}, kEyeMask), "Terrain");
+    EXPECT_EQ(HitName(c, c + Vector3(40, 0, 0), kCameraMask), "WallCam");
+    EXPECT_EQ(HitName(c, c + Vector3(40, 0, 0), kBulletMask), "");
+    EXPECT_EQ(HitName(c, c + Vector3(0, 0, 40), kBulletMask), "WallBullet");
+    EXPECT_EQ(HitName(c, c + Vector3(0, 0, 40), kCameraMask), "");
+    EXPECT_EQ(HitName(c, c - Vector3(40, 0, 0), kCameraMask), "WallBoth");
+    EXPECT_EQ(HitName(c, c - Vector3(0, 0, 60), kBulletMask), "Crate");
+    EXPECT_EQ(HitName({500, 80, 540}, {560, 80, 540}, kEyeMask), "Tower");
+    const auto around = physics.OverlapCapsule({500, 62, 462}, {500, 62, 482}, 1.0f, kBulletMask);
+    ASSERT_EQ(around.size(), 2u);
+}
+
+TEST_F(PhysicsSceneTest, AFallingBodyMovesItsObjectAndHearsItsFirstContact) {
+    SceneObject* crate = scene->FindRoot("FallingCrate");
+    ASSERT_NE(crate, nullptr);
+    auto* recorder = crate->AddComponent<ContactRecorder>();
+    crate->GetComponent<RigidbodyComponent>()->AddTorque({0, 400, 200});
+    Run(5.0f);
+    const Vector3 p = crate->transform().position();
+    EXPECT_NEAR(p.x, 470.0f, 3.0f);
+    EXPECT_GT(p.y, 60.3f);
+    EXPECT_LT(p.y, 61.0f);
+    ASSERT_FALSE(recorder->collisions.empty());
+    const Collision& first = recorder->collisions.front();
+    ASSERT_NE(first.otherObject.get(), nullptr);
+    EXPECT_EQ(first.otherObject->name(), "Terrain");
+    EXPECT_GT(first.normal.y, 0.9f);
+    EXPECT_NEAR(first.point.y, 60.0f, 0.1f);
+}
+
+TEST_F(PhysicsSceneTest, AKinematicBodyFollowsItsObject) {
+    SceneObject* o = MakeInactive("Mover", {400, 70, 400}, 14);
+    o->AddComponent<BoxCollider>()->size = {2, 2, 2};
+    o->AddComponent<RigidbodyComponent>()->isKinematic = true;
+    o->SetActive(true);
+    Run(0.1f);
+    EXPECT_EQ(HitName({400, 90, 400}, {400, 50, 400}, kBulletMask), "Mover");
+    o->transform().SetPosition({410, 70, 400});
+    Run(0.05f);
+    EXPECT_FLOAT_EQ(o->transform().position().y, 70.0f);
+    EXPECT_EQ(HitName({410, 90, 400}, {410, 50, 400}, kBulletMask), "Mover");
+    EXPECT_EQ(HitName({400, 90, 400}, {400, 50, 400}, kBulletMask), "Terrain");
+}
+
+TEST_F(PhysicsSceneTest, DisabledCollidersAndInactiveObjectsAreNotHit) {
+    SceneObject* crate = scene->FindRoot("Crate");
+    const Vector3 from{500, 61.5f, 500};
+    const Vector3 to{500, 61.5f, 440};
+    crate->GetComponent<BoxCollider>()->SetEnabled(false);
+    EXPECT_EQ(HitName(from, to, kBulletMask), "Ball");
+    crate->GetComponent<BoxCollider>()->SetEnabled(true);
+    EXPECT_EQ(HitName(from, to, kBulletMask), "Crate");
+    crate->SetActive(false);
+    EXPECT_EQ(HitName(from, to, kBulletMask), "Ball");
+    crate->SetActive(true);
+    EXPECT_EQ(HitName(from, to, kBulletMask), "Crate");
+}
+
+TEST_F(PhysicsSceneTest, AControllerMovesItsObjectAndTellsItsListeners) {
+    SceneObject* o = MakeInactive("Heli", {517, 62, 500}, 13);
+    auto* controller = o->AddComponent<CharacterControllerComponent>();
+    auto* recorder = o->AddComponent<ContactRecorder>();
+    o->SetActive(true);
+    Clock::SetDeltaTime(0.1f);
+    controller->Move({2, 0, 0});
+    EXPECT_NEAR(o->transform().position().x, 519.5f - 0.5f - controller->skinWidth, 1e-3f);
+    ASSERT_EQ(recorder->hits.size(), 1u);
+    ASSERT_NE(recorder->hits[0].object.get(), nullptr);
+    EXPECT_EQ(recorder->hits[0].object->name(), "WallCam");
+    EXPECT_GT(controller->velocity().x, 0.0f);
+    // Teleported by its owner, it starts from there.
+    o->transform().SetPosition({450, 62, 450});
+    controller->Move({1, 0, 0});
+    EXPECT_NEAR(o->transform().position().x, 451.0f, 1e-4f);
+    controller->SetEnabled(false);
+    EXPECT_EQ(controller->Move({1, 0, 0}), kCollidedNone);
+    EXPECT_NEAR(o->transform().position().x, 451.0f, 1e-4f);
+}
+
+TEST_F(PhysicsSceneTest, DestroyedObjectsLeaveThePhysicsWorld) {
+    const std::size_t before = physics.world().colliderCount();
+    world.Destroy(scene->FindRoot("Tower"));
+    world.ProcessDestroys();
+    EXPECT_EQ(physics.world().colliderCount(), before - 1);
+    EXPECT_EQ(HitName({500, 80, 540}, {560, 80, 540}, kEyeMask), "");
+}
+
+TEST_F(PhysicsSceneTest, AMissingHeightmapIsReportedAndMakesNoCollider) {
+    const std::size_t before = physics.world().colliderCount();
+    SceneObject* o = MakeInactive("BadTerrain", {}, 11);
+    o->AddComponent<TerrainCollider>()->heightmap = "terrain/missing";
+    o->SetActive(true);
+    EXPECT_EQ(physics.world().colliderCount(), before);
+    ASSERT_FALSE(assets.errors().empty());
+    EXPECT_NE(assets.errors().back().ToString().find("terrain/missing"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine
