@@ -77,7 +77,7 @@ void LineCasts(benchmark::State& state) {
         lines.emplace_back(a, a + dir * 250.0f + Vector3(0, -up(scene.rng), 0));
     }
     int hits = 0;
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         for (const auto& [a, b] : lines) {
             RaycastHit hit;
             hits += scene.world.Linecast(a, b, kBulletMask, hit) ? 1 : 0;
@@ -111,7 +111,7 @@ void ControllersCollideAndSlide(benchmark::State& state) {
         headings.push_back(Vector3(xz(scene.rng) - 500.0f, 0, xz(scene.rng) - 500.0f).normalized());
     }
     const float dt = 1.0f / 60.0f;
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         for (std::size_t i = 0; i < controllers.size(); ++i) {
             // Ground vehicles: drive at 15 m/s and keep pressing down onto the terrain.
             controllers[i]->Move((headings[i] * 15.0f + Vector3(0, -5.0f, 0)) * dt, dt);
@@ -147,7 +147,7 @@ void FastBodiesStep(benchmark::State& state) {
         }
     };
     int step = 0;
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         if (step++ % 25 == 0) {
             state.PauseTiming();
             launch();
@@ -171,7 +171,7 @@ void NavMeshBuildOfTheTestTerrain(benchmark::State& state) {
     }
     const NavGeometry g = TerrainGeometry();
     int polygons = 0;
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         std::string error;
         auto mesh = NavMesh::Build(g, NavBuildSettings{}, error);
         polygons = mesh ? mesh->polygonCount() : 0;
@@ -199,7 +199,7 @@ void PathQuery(benchmark::State& state) {
     std::vector<Vector3> corners;
     std::size_t i = 0;
     int found = 0;
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         const auto& [a, b] = queries[i++ % queries.size()];
         found += mesh->FindPath(a, b, corners) ? 1 : 0;
     }

@@ -15,7 +15,7 @@ namespace {
 using namespace engine;
 
 struct BenchScene {
-    std::shared_ptr<Mesh> terrain;
+    std::vector<std::shared_ptr<Mesh>> terrain;
     std::vector<std::shared_ptr<Mesh>> shapes = {Mesh::CreateBox(), Mesh::CreateSphere(),
                                                  Mesh::CreateCylinder(), Mesh::CreateCapsule()};
     std::vector<Material> materials;
@@ -35,10 +35,12 @@ struct BenchScene {
                 h[z * res + x] = 0.5f + 0.3f * std::sin(x * 0.11f) * std::cos(z * 0.09f);
             }
         }
-        terrain = Mesh::CreateTerrain(h, res, res, {600, 40, 600});
+        terrain = Mesh::CreateTerrainChunks(h, res, res, {600, 40, 600}, 32, 1);
         ground.mainTexture = std::make_shared<Texture>(256, 256, Color(0.9f, 0.9f, 0.8f));
         ground.detailTexture = std::make_shared<Texture>(128, 128, Color::gray());
-        list.meshes.push_back({terrain.get(), &ground, Matrix4x4::Translate({-300, 0, -100}), 0});
+        for (const auto& chunk : terrain) {
+            list.meshes.push_back({chunk.get(), &ground, Matrix4x4::Translate({-300, 0, -100}), 0});
+        }
         materials.reserve(200);
         for (int i = 0; i < 200; ++i) {
             materials.emplace_back(ShaderKind::Lit,
@@ -114,18 +116,23 @@ void BM_FrameOpenGl(benchmark::State& state) {
     }
     {
         BenchScene scene;
+        // 0: everything; the others leave parts out to show what each costs.
         const int mode = static_cast<int>(state.range(0));
-        if (mode == 1)
+        static const char* const kLabels[] = {
+            "full frame",   "no particles",           "no sky",
+            "terrain only", "sky and particles only", "clear only"};
+        state.SetLabel(kLabels[mode]);
+        if (mode == 1 || mode == 5) {
             scene.list.particles.clear();
-        if (mode == 2)
+        }
+        if (mode == 2 || mode == 5) {
             scene.camera.sky = nullptr;
-        if (mode == 3)
-            scene.list.meshes.resize(1);
-        if (mode >= 4)
+        }
+        if (mode == 3) {
+            scene.list.meshes.resize(scene.terrain.size());
+        }
+        if (mode >= 4) {
             scene.list.meshes.clear();
-        if (mode == 5) {
-            scene.list.particles.clear();
-            scene.camera.sky = nullptr;
         }
         for (int i = 0; i < 5; ++i) {  // warm-up: uploads and shader compilation
             scene.Frame();

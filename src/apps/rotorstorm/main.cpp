@@ -7,6 +7,7 @@
 #include "engine/app/Runtime.h"
 #include "game/core/Game.h"
 #include "game/data/DataPath.h"
+#include "game/effects/EffectsComponents.h"
 #include "game/flight/CameraController.h"
 #include "game/input/InputManager.h"
 #include "game/ui/UiComponents.h"
@@ -50,9 +51,10 @@ int main(int argc, char** argv) {
     spdlog::set_level(spdlog::level::info);
     spdlog::info("Rotorstorm{}", options.headless ? " (headless)" : "");
     game::RegisterCoreComponents();
-    game::RegisterUiComponents();
     game::RegisterCameraComponents();
     game::RegisterInputComponents();
+    game::RegisterEffectsComponents();
+    game::RegisterUiComponents();
     if (!dataDir.empty()) {
         game::DataPath::SetDataDirectoryOverride(dataDir);
     }

@@ -85,6 +85,10 @@ Window::~Window() {
         SDL_DestroyWindow(static_cast<SDL_Window*>(_window));
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // The last user of SDL shuts it down fully (its D-Bus connection included).
+    if (SDL_WasInit(0) == 0) {
+        SDL_Quit();
+    }
 }
 
 void Window::UpdateScreenSize() {

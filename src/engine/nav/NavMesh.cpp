@@ -352,7 +352,8 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& g, const NavBuildSett
     // Bucket the triangles by the tiles they may touch (with the border).
     const float tileWorld = static_cast<float>(cfg.tileSize) * cfg.cs;
     const float border = static_cast<float>(cfg.borderSize) * cfg.cs;
-    std::vector<std::vector<int>> buckets(static_cast<std::size_t>(tilesX * tilesZ));
+    std::vector<std::vector<int>> buckets(static_cast<std::size_t>(tilesX) *
+                                          static_cast<std::size_t>(tilesZ));
     for (std::size_t t = 0; t < triCount; ++t) {
         float lo[2] = {1e30f, 1e30f};
         float hi[2] = {-1e30f, -1e30f};
@@ -373,7 +374,9 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& g, const NavBuildSett
             std::clamp(static_cast<int>((hi[1] + border - bmin[2]) / tileWorld), 0, tilesZ - 1);
         for (int z = z0; z <= z1; ++z) {
             for (int x = x0; x <= x1; ++x) {
-                buckets[static_cast<std::size_t>(z * tilesX + x)].push_back(static_cast<int>(t));
+                buckets[static_cast<std::size_t>(z) * static_cast<std::size_t>(tilesX) +
+                        static_cast<std::size_t>(x)]
+                    .push_back(static_cast<int>(t));
             }
         }
     }
@@ -399,7 +402,9 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& g, const NavBuildSett
     std::vector<unsigned char> areas;
     for (int tz = 0; tz < tilesZ; ++tz) {
         for (int tx = 0; tx < tilesX; ++tx) {
-            const auto& bucket = buckets[static_cast<std::size_t>(tz * tilesX + tx)];
+            const auto& bucket =
+                buckets[static_cast<std::size_t>(tz) * static_cast<std::size_t>(tilesX) +
+                        static_cast<std::size_t>(tx)];
             if (bucket.empty()) {
                 continue;
             }
@@ -657,7 +662,7 @@ bool NavMesh::FindPath(const Vector3& start, const Vector3& end,
         return false;
     }
     for (int i = 0; i < straightCount; ++i) {
-        corners.push_back({straight[3 * i], straight[3 * i + 1], straight[3 * i + 2]});
+        corners.emplace_back(straight[3 * i], straight[3 * i + 1], straight[3 * i + 2]);
     }
     return !corners.empty();
 }

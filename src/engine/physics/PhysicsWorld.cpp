@@ -1,7 +1,7 @@
 // Bullet backend of the physics world.
 //
 // Sections: conversions · shape validation and building · Collider · RigidBody · PhysicsWorld
-// (life, step, contacts) · queries.
+// (life, step, contacts) · queries · continuous detection.
 #include "engine/physics/PhysicsWorld.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -442,8 +442,6 @@ RigidBody::RigidBody(Collider& collider, const BodyDesc& desc)
       _useGravity(desc.useGravity),
       _continuous(desc.continuous) {}
 
-RigidBody::~RigidBody() = default;
-
 namespace {
 
 btRigidBody& BtBody(const RigidBody& body) {
@@ -480,7 +478,8 @@ void RigidBody::Rebuild() {
     }
     if (_continuous && !_kinematic) {
         const float r = SmallestHalfExtent(*impl.shape);
-        rb.setCcdMotionThreshold(r * 0.5f);
+        _ccdThreshold = r * 0.5f;
+        rb.setCcdMotionThreshold(_ccdThreshold);
         rb.setCcdSweptSphereRadius(r * 0.8f);
     } else {
         rb.setCcdMotionThreshold(0.0f);
@@ -696,6 +695,15 @@ void PhysicsWorld::DestroyCollider(Collider* collider) {
     if (collider == nullptr || &collider->world() != this) {
         return;
     }
+    if (collider->_impl->isController) {
+        // A controller's capsule goes with its controller.
+        for (const auto& c : _backend->controllers) {
+            if (&c->collider() == collider) {
+                DestroyController(c.get());
+                return;
+            }
+        }
+    }
     std::erase_if(_contacts, [collider](const ContactEvent& e) {
         return e.collider == collider || e.other == collider;
     });
@@ -769,6 +777,7 @@ void PhysicsWorld::RemoveBody(Collider& collider) {
 }
 
 void PhysicsWorld::Step() {
+    PrepareContinuous();
     _backend->world->stepSimulation(_config.fixedTimeStep, 0, _config.fixedTimeStep);
     ReadBack();
     CollectContacts();
@@ -966,6 +975,74 @@ void PhysicsWorld::OverlapBounds(const Bounds& bounds, LayerMask mask,
     _backend->OptimizeBroadphaseIfNeeded();
     BoundsCallback callback(bounds, mask, out);
     _backend->broadphase->aabbTest(ToBt(bounds.min()), ToBt(bounds.max()), callback);
+}
+
+// --- continuous detection -----------------------------------------------------------------
+
+namespace {
+
+struct AnyInBox : btBroadphaseAabbCallback {
+    AnyInBox(const btCollisionObject* s, LayerMask m) : self(s), mask(m) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object != self && Accepts(object, mask) &&
+            ColliderOf(object)->shape() != ColliderShape::Heightfield) {
+            found = true;
+            return false;
+        }
+        return true;
+    }
+    const btCollisionObject* self;
+    LayerMask mask;
+    bool found = false;
+};
+
+}  // namespace
+
+// Bullet's continuous detection sweeps a body against every triangle of a terrain under its
+// whole path; most fast bodies meet nothing in a step. A cheap conservative look ahead (the
+// terrain below the path, and any collider whose bounds meet the swept box) leaves the sweep
+// on only for the bodies that may hit something this step.
+void PhysicsWorld::PrepareContinuous() {
+    const float dt = _config.fixedTimeStep;
+    for (const auto& c : _backend->colliders) {
+        RigidBody* body = c->_body.get();
+        if (body == nullptr || !body->_continuous || body->_kinematic || !c->_impl->inWorld) {
+            continue;
+        }
+        auto& rb = static_cast<btRigidBody&>(*c->_impl->object);
+        const float threshold = body->_ccdThreshold;
+        const btVector3 motion = rb.getLinearVelocity() * dt + rb.getGravity() * dt * dt;
+        if (motion.length() <= threshold) {
+            continue;  // too slow for the sweep anyway
+        }
+        btVector3 mn;
+        btVector3 mx;
+        c->_impl->shape->getAabb(rb.getWorldTransform(), mn, mx);
+        btVector3 sweptMin = mn;
+        btVector3 sweptMax = mx;
+        sweptMin.setMin(mn + motion);
+        sweptMax.setMax(mx + motion);
+        const LayerMask mask = _config.matrix.mask(c->_layer);
+        bool ahead = false;
+        const float below = (mx.y() - mn.y()) * 0.5f;
+        const Vector3 center = FromBt((mn + mx) * 0.5f) - Vector3(0, below, 0);
+        for (Collider* terrain : _backend->terrains) {
+            float fraction = 0.0f;
+            Vector3 normal;
+            if (terrain->enabled() && (LayerBit(terrain->layer()) & mask) != 0 &&
+                CastTerrain(*terrain, center, center + FromBt(motion) * 1.5f, fraction, normal)) {
+                ahead = true;
+                break;
+            }
+        }
+        if (!ahead) {
+            AnyInBox box(&rb, mask);
+            _backend->broadphase->aabbTest(sweptMin, sweptMax, box);
+            ahead = box.found;
+        }
+        rb.setCcdMotionThreshold(ahead ? threshold : 0.0f);
+    }
 }
 
 }  // namespace engine

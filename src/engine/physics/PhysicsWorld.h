@@ -80,7 +80,7 @@ private:
 
 class RigidBody {
 public:
-    ~RigidBody();
+    ~RigidBody() = default;
     RigidBody(const RigidBody&) = delete;
     RigidBody& operator=(const RigidBody&) = delete;
 
@@ -123,6 +123,7 @@ private:
     bool _useGravity;
     bool _continuous;
     bool _detectCollisions = true;
+    float _ccdThreshold = 0.0f;  // motion per step above which the sweep is needed
 };
 
 // Capsule character controller description. The capsule stands upright at center in the
@@ -254,6 +255,7 @@ private:
     friend class CharacterController;
     friend struct PhysicsBackend;
 
+    void PrepareContinuous();
     void ReadBack();
     void CollectContacts();
     void Attach(Collider& collider);

@@ -84,8 +84,9 @@ void TerrainRayGrid::Build(const std::vector<float>& heights, int resolution) {
     _resolution = resolution;
     const int cells = resolution - 1;
     _chunks = (cells + kChunk - 1) / kChunk;
-    _chunkMin.assign(static_cast<std::size_t>(_chunks * _chunks), kInf);
-    _chunkMax.assign(static_cast<std::size_t>(_chunks * _chunks), -kInf);
+    const auto chunkCount = static_cast<std::size_t>(_chunks) * static_cast<std::size_t>(_chunks);
+    _chunkMin.assign(chunkCount, kInf);
+    _chunkMax.assign(chunkCount, -kInf);
     _min = kInf;
     _max = -kInf;
     for (int z = 0; z < resolution; ++z) {
@@ -98,7 +99,9 @@ void TerrainRayGrid::Build(const std::vector<float>& heights, int resolution) {
                  ++cz) {
                 for (int cx = std::max((x - 1) / kChunk, 0);
                      cx <= std::min(x / kChunk, _chunks - 1); ++cx) {
-                    const auto k = static_cast<std::size_t>(cz * _chunks + cx);
+                    const auto k =
+                        static_cast<std::size_t>(cz) * static_cast<std::size_t>(_chunks) +
+                        static_cast<std::size_t>(cx);
                     _chunkMin[k] = std::min(_chunkMin[k], h);
                     _chunkMax[k] = std::max(_chunkMax[k], h);
                 }
@@ -180,19 +183,20 @@ bool TerrainRayGrid::Cast(const Vector3& from, const Vector3& to, float& t,
         }
     }
     const int cells = _resolution - 1;
-    return Walk(from, d, tMin, tMax, static_cast<float>(kChunk), _chunks, _chunks,
-                [&](int ci, int cj, float c0, float c1) {
-                    const auto k = static_cast<std::size_t>(cj * _chunks + ci);
-                    const float y0 = from.y + d.y * c0;
-                    const float y1 = from.y + d.y * c1;
-                    if (std::min(y0, y1) > _chunkMax[k] || std::max(y0, y1) < _chunkMin[k]) {
-                        return false;
-                    }
-                    return Walk(from, d, c0, c1, 1.0f, cells, cells,
-                                [&](int i, int j, float t0, float t1) {
-                                    return CastCell(i, j, from, d, t0, t1, t, corners);
-                                });
-                });
+    return Walk(
+        from, d, tMin, tMax, static_cast<float>(kChunk), _chunks, _chunks,
+        [&](int ci, int cj, float c0, float c1) {
+            const auto k = static_cast<std::size_t>(cj) * static_cast<std::size_t>(_chunks) +
+                           static_cast<std::size_t>(ci);
+            const float y0 = from.y + d.y * c0;
+            const float y1 = from.y + d.y * c1;
+            if (std::min(y0, y1) > _chunkMax[k] || std::max(y0, y1) < _chunkMin[k]) {
+                return false;
+            }
+            return Walk(from, d, c0, c1, 1.0f, cells, cells, [&](int i, int j, float t0, float t1) {
+                return CastCell(i, j, from, d, t0, t1, t, corners);
+            });
+        });
 }
 
 }  // namespace engine

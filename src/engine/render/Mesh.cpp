@@ -316,6 +316,65 @@ std::shared_ptr<Mesh> Mesh::CreateTerrain(const std::vector<float>& heights, int
     return Finish(m);
 }
 
+std::vector<std::shared_ptr<Mesh>> Mesh::CreateTerrainChunks(const std::vector<float>& heights,
+                                                             int resolutionX, int resolutionZ,
+                                                             const Vector3& size, int chunkCells,
+                                                             int step) {
+    std::vector<std::shared_ptr<Mesh>> chunks;
+    if (resolutionX < 2 || resolutionZ < 2 ||
+        heights.size() < static_cast<std::size_t>(resolutionX) * resolutionZ) {
+        return chunks;
+    }
+    step = std::max(1, step);
+    chunkCells = std::max(1, chunkCells);
+    const float dx = size.x / static_cast<float>(resolutionX - 1);
+    const float dz = size.z / static_cast<float>(resolutionZ - 1);
+    auto h = [&](int x, int z) {
+        x = std::clamp(x, 0, resolutionX - 1);
+        z = std::clamp(z, 0, resolutionZ - 1);
+        return heights[static_cast<std::size_t>(z) * resolutionX + x] * size.y;
+    };
+    const int span = chunkCells * step;  // samples covered by one tile along each axis
+    for (int z0 = 0; z0 < resolutionZ - 1; z0 += span) {
+        for (int x0 = 0; x0 < resolutionX - 1; x0 += span) {
+            auto m = std::make_shared<Mesh>("TerrainChunk");
+            // Sample columns of this tile: every step-th one, always ending on its last edge.
+            std::vector<int> xs;
+            std::vector<int> zs;
+            for (int x = x0; x < std::min(x0 + span, resolutionX - 1); x += step) {
+                xs.push_back(x);
+            }
+            xs.push_back(std::min(x0 + span, resolutionX - 1));
+            for (int z = z0; z < std::min(z0 + span, resolutionZ - 1); z += step) {
+                zs.push_back(z);
+            }
+            zs.push_back(std::min(z0 + span, resolutionZ - 1));
+            for (int z : zs) {
+                for (int x : xs) {
+                    const float px = x * dx;
+                    const float pz = z * dz;
+                    m->vertices.emplace_back(px, h(x, z), pz);
+                    const Vector3 n{(h(x - 1, z) - h(x + 1, z)) / (2.0f * dx), 1.0f,
+                                    (h(x, z - 1) - h(x, z + 1)) / (2.0f * dz)};
+                    m->normals.push_back(n.normalized());
+                    m->uv.emplace_back(static_cast<float>(x) / (resolutionX - 1),
+                                       static_cast<float>(z) / (resolutionZ - 1));
+                    m->uv2.emplace_back(px, pz);
+                }
+            }
+            const auto w = static_cast<std::uint32_t>(xs.size());
+            for (std::uint32_t j = 0; j + 1 < zs.size(); ++j) {
+                for (std::uint32_t i = 0; i + 1 < w; ++i) {
+                    const std::uint32_t a = j * w + i;
+                    AddQuad(m->triangles, a, a + w, a + w + 1, a + 1);
+                }
+            }
+            chunks.push_back(Finish(m));
+        }
+    }
+    return chunks;
+}
+
 std::shared_ptr<Mesh> Mesh::Placeholder() {
     auto m = CreateBox();
     m->name = "Placeholder";

@@ -69,6 +69,15 @@ public:
     // uv2 repeats once per world unit, for a detail texture.
     static std::shared_ptr<Mesh> CreateTerrain(const std::vector<float>& heights, int resolutionX,
                                                int resolutionZ, const Vector3& size);
+    // The same terrain cut into square tiles of chunkCells × chunkCells cells, each its own
+    // mesh in the terrain's coordinates (so frustum culling drops the tiles out of view), and
+    // sampled every `step` heights (1 = full detail; 2 = a quarter of the triangles). Tiles
+    // share their edge vertices, so neighbours of the same step meet without cracks.
+    static std::vector<std::shared_ptr<Mesh>> CreateTerrainChunks(const std::vector<float>& heights,
+                                                                  int resolutionX, int resolutionZ,
+                                                                  const Vector3& size,
+                                                                  int chunkCells = 32,
+                                                                  int step = 1);
     // The placeholder drawn for a mesh that could not be loaded.
     static std::shared_ptr<Mesh> Placeholder();
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "game/data/DataClass.h"
-#include "game/data/GameEnums.h"
+#include "game/data/StoredEnums.h"
 #include "nrbf/Binding.h"
 
 namespace game {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/data/DataClass.h"
-#include "game/data/GameEnums.h"
+#include "game/data/StoredEnums.h"
 #include "nrbf/Binding.h"
 
 namespace game {

@@ -1,5 +1,9 @@
 #include "game/effects/DecalUtils.h"
 
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/render/RenderComponents.h"
+#include "game/effects/DecalData.h"
+
 namespace game {
 
 using engine::Vector3;
@@ -14,6 +18,34 @@ std::array<Vector3, 8> DecalUtils::GetBoxVertices(const Vector3& center, const V
                                  0.5f;
     }
     return result;
+}
+
+DecalData DecalUtils::CreateObjectDecalData(engine::SceneObject& obj) {
+    DecalData data;
+    data.sceneObject = &obj;
+    if (const auto* renderer = obj.GetComponent<engine::MeshRenderer>()) {
+        if (const engine::Mesh* mesh = renderer->sharedMesh().get();
+            mesh && !mesh->vertices.empty()) {
+            data.vertices = mesh->vertices;
+            data.triangles.assign(mesh->triangles.begin(), mesh->triangles.end());
+            return data;
+        }
+    }
+    if (const auto* collider = obj.GetComponent<engine::MeshCollider>()) {
+        if (const engine::MeshData* mesh = collider->mesh().get();
+            mesh && !mesh->vertices.empty()) {
+            data.vertices = mesh->vertices;
+            data.triangles.assign(mesh->indices.begin(), mesh->indices.end());
+            return data;
+        }
+    }
+    if (const auto* box = obj.GetComponent<engine::BoxCollider>()) {
+        const auto corners = GetBoxVertices(box->center, box->size);
+        data.vertices.assign(corners.begin(), corners.end());
+        const auto& triangles = GetBoxTriangles();
+        data.triangles.assign(triangles.begin(), triangles.end());
+    }
+    return data;
 }
 
 const std::array<std::int32_t, 36>& DecalUtils::GetBoxTriangles() {

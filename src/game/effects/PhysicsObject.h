@@ -10,7 +10,7 @@
 
 namespace engine {
 class AudioClip;
-class Texture;
+struct Sprite;
 }  // namespace engine
 
 namespace game {
@@ -25,8 +25,8 @@ public:
     bool showBulletDecal = true;
     bool showBulletImpact = true;
     bool playBulletImpactSound = true;
-    // Bullet-hole picture for this object instead of the material's; the whole texture.
-    engine::Asset<engine::Texture> decalSkin;
+    // Bullet-hole picture for this object instead of the material's.
+    engine::Asset<engine::Sprite> decalSkin;
     // Effect template that replaces the material's impact effect.
     engine::ObjectRef impactEffect;
     // Clip that replaces the material's impact sounds.

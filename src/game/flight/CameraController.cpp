@@ -1,9 +1,12 @@
 #include "game/flight/CameraController.h"
 
 #include "engine/input/Input.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/render/Screen.h"
 #include "engine/time/Time.h"
+#include "engine/widgets/Dropdown.h"
+#include "engine/widgets/RectTransform.h"
 #include "game/core/App.h"
 #include "game/core/Game.h"
 #include "game/core/Geom.h"
@@ -38,6 +41,8 @@ void CameraController::DescribeFields(engine::FieldTable& t) {
     t.Add("rotationSpeedNormal", &CameraController::rotationSpeedNormal);
     t.Add("rotationSpeedZoom", &CameraController::rotationSpeedZoom);
     t.Add("rotationSpeedFree", &CameraController::rotationSpeedFree);
+    t.Add("activeDropdowns", &CameraController::activeDropdowns);
+    t.Add("activeControls", &CameraController::activeControls);
 }
 
 void CameraController::Awake() {
@@ -46,11 +51,17 @@ void CameraController::Awake() {
 }
 
 void CameraController::FindParts() {
-    engine::Transform* first = transform().GetChild(0);
-    cam = first != nullptr ? &first->object() : nullptr;
-    if (engine::SceneObject* camObject = cam.get()) {
-        shake = camObject->GetComponent<CameraShake>();
-        recoil = camObject->GetComponent<CameraRecoil>();
+    cam = nullptr;
+    for (engine::Transform* child : transform().children()) {
+        if (auto* camera = child->object().GetComponentInChildren<engine::Camera>(true)) {
+            cam = camera;
+            break;
+        }
+    }
+    if (engine::Camera* camera = cam.get()) {
+        skybox = camera->GetComponent<engine::Skybox>();
+        shake = camera->GetComponent<CameraShake>();
+        recoil = camera->GetComponent<CameraRecoil>();
     }
 }
 
@@ -86,7 +97,14 @@ void CameraController::UpdateCameraLocation() {
 }
 
 void CameraController::SetFOV(float value) {
-    _fieldOfView = value;
+    if (engine::Camera* camera = cam.get()) {
+        camera->fieldOfView = value;
+    }
+}
+
+float CameraController::fieldOfView() const {
+    const engine::Camera* camera = cam.get();
+    return camera != nullptr ? camera->fieldOfView : cameraFOV;
 }
 
 void CameraController::ResetAngles() {
@@ -123,19 +141,32 @@ Vector3 CameraController::GetLookDirectionXZ(const Vector3& direction) const {
 }
 
 bool CameraController::CheckActiveControls(const Vector2& point) const {
-    // Dialogs, the loading animation, the settings panel, open dropdowns and the on-screen
-    // controls block rotation once the UI parts that own them exist.
-    (void)point;
+    // Dialogs, the loading animation and the settings panel block rotation too once they
+    // exist.
+    for (const auto& ref : activeDropdowns) {
+        if (const engine::Dropdown* dropdown = ref.get();
+            dropdown != nullptr && dropdown->isOpen()) {
+            return true;
+        }
+    }
+    for (const auto& ref : activeControls) {
+        const engine::RectTransform* control = ref.get();
+        if (control != nullptr && control->object().activeInHierarchy() &&
+            control->ContainsScreenPoint(point)) {
+            return true;
+        }
+    }
     return false;
 }
 
 engine::CameraView CameraController::view() const {
+    if (const engine::Camera* camera = cam.get()) {
+        return camera->view();
+    }
     engine::CameraView v;
-    const engine::SceneObject* camObject = cam.get();
-    const engine::Transform& t = camObject != nullptr ? camObject->transform() : transform();
-    v.position = t.position();
-    v.rotation = t.rotation();
-    v.fieldOfView = _fieldOfView;
+    v.position = transform().position();
+    v.rotation = transform().rotation();
+    v.fieldOfView = cameraFOV;
     v.screenSize = Vector2(static_cast<float>(engine::Screen::width()),
                            static_cast<float>(engine::Screen::height()));
     return v;
@@ -149,8 +180,8 @@ void CameraController::LateUpdate() {
         return;
     }
     const float dt = Clock::smoothDeltaTime();
-    if (_fieldOfView != cameraFOV) {
-        SetFOV(Mathf::Lerp(_fieldOfView, cameraFOV, dt * 5.0f));
+    if (const float fov = fieldOfView(); fov != cameraFOV) {
+        SetFOV(Mathf::Lerp(fov, cameraFOV, dt * 5.0f));
     }
 
     const Vector3 p = followed->transform().position() + Vector3(0.0f, followHeight, 0.0f);
@@ -183,17 +214,18 @@ void CameraController::LateUpdate() {
 }
 
 void CameraController::CollisionStep() {
-    engine::SceneObject* camObject = cam.get();
-    if (camObject == nullptr) {
+    engine::Camera* camera = cam.get();
+    if (camera == nullptr) {
         return;
     }
     engine::Transform& rig = transform();
     const Vector3 wanted = rig.TransformPoint(_localCamPosition);
     if (rig.hasChanged()) {
         engine::RaycastHit hit;
-        if (_physics != nullptr &&
-            _physics->Linecast(rig.position(), wanted,
-                               static_cast<engine::LayerMask>(CollisionMask::Camera), hit)) {
+        engine::PhysicsSystem* physics = engine::PhysicsSystem::current();
+        if (physics != nullptr &&
+            physics->Linecast(rig.position(), wanted,
+                              static_cast<engine::LayerMask>(CollisionMask::Camera), hit)) {
             _useLerp = true;
             _collisionPoint = hit.point + hit.normal * 0.5f;
         } else {
@@ -206,12 +238,12 @@ void CameraController::CollisionStep() {
         rig.SetHasChanged(false);
     }
     const Vector3 goal = _collisionPoint != Vector3::zero() ? _collisionPoint : wanted;
-    engine::Transform& camera = camObject->transform();
-    if (Vector3::Distance(camera.position(), goal) < 0.1f) {
+    engine::Transform& placed = camera->transform();
+    if (Vector3::Distance(placed.position(), goal) < 0.1f) {
         _useLerp = false;
     }
-    camera.SetPosition(
-        _useLerp ? Vector3::Lerp(camera.position(), goal, Clock::smoothDeltaTime() * 10.0f) : goal);
+    placed.SetPosition(
+        _useLerp ? Vector3::Lerp(placed.position(), goal, Clock::smoothDeltaTime() * 10.0f) : goal);
 }
 
 // --- turning the rig ----------------------------------------------------------------------------

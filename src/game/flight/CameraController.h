@@ -17,9 +17,11 @@
 #include "game/flight/RotationMode.h"
 
 namespace engine {
+class Camera;
+class Dropdown;
 class Input;
-class PhysicsWorld;
-struct Touch;
+class RectTransform;
+class Skybox;
 }  // namespace engine
 
 namespace game {
@@ -54,9 +56,13 @@ public:
     float rotationSpeedNormal = 0.0f;
     float rotationSpeedZoom = 0.0f;
     float rotationSpeedFree = 0.0f;
+    // On-screen controls on which a touch or click must not start a rotation.
+    std::vector<engine::Ref<engine::Dropdown>> activeDropdowns;
+    std::vector<engine::Ref<engine::RectTransform>> activeControls;
 
     // --- parts found when created ---
-    engine::ObjectRef cam;
+    engine::Ref<engine::Camera> cam;
+    engine::Ref<engine::Skybox> skybox;
     engine::Ref<CameraShake> shake;
     engine::Ref<CameraRecoil> recoil;
 
@@ -71,7 +77,7 @@ public:
     void Follow(engine::SceneObject* newTarget);
     void UpdateCameraLocation();
     void SetFOV(float value);
-    float fieldOfView() const { return _fieldOfView; }
+    float fieldOfView() const;
     void ResetAngles();
     // Turns the rig toward looking along direction (normalised interpolation, factor
     // smoothed frame time × speed).
@@ -99,9 +105,6 @@ public:
     // is the full vertical field of view.
     static bool InViewArea(const engine::Vector3& v, float maxDistance);
     static bool InViewArea(const engine::Transform& t, float maxDistance);
-
-    // The world the collision line cast asks; none skips the collision test.
-    void SetPhysicsWorld(const engine::PhysicsWorld* physics) { _physics = physics; }
 
     void Awake() override;
     void Start() override;
@@ -131,8 +134,6 @@ private:
     engine::Vector3 _localCamPosition;
     bool _useLerp = false;
     bool _mouseDown = false;
-    float _fieldOfView = 60.0f;
-    const engine::PhysicsWorld* _physics = nullptr;
 };
 
 // Registers the camera rig's component types with the engine.

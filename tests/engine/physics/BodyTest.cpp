@@ -69,6 +69,27 @@ TEST_F(BodyTest, OnlyContinuousDetectionStopsAFastBodyAtAThinSheet) {
     }
 }
 
+TEST_F(BodyTest, AFastBodyFiredIntoTheHillsStopsAtTheirSurface) {
+    const Heightmap& map = *scene.heightmap;
+    for (const Vector3& velocity :
+         {Vector3(900, -300, 100), Vector3(-200, -900, 300), Vector3(600, -60, -600)}) {
+        SCOPED_TRACE(::testing::Message() << velocity.x << ", " << velocity.y);
+        const Vector3 start{300.0f, map.HeightAt(300.0f, 820.0f) + 15.0f, 820.0f};
+        RigidBody* shot = Projectile(start, true);
+        shot->SetVelocity(velocity);
+        bool touched = false;
+        for (int i = 0; i < 20 && !touched; ++i) {
+            scene.world.Step();
+            const Vector3 p = shot->collider().position();
+            ASSERT_GT(p.y, map.HeightAt(p.x, p.z) - 0.1f) << "step " << i;
+            const ContactEvent* e = ContactOf(&shot->collider());
+            touched = e != nullptr && e->other == scene.terrain;
+        }
+        EXPECT_TRUE(touched);
+        scene.world.DestroyCollider(&shot->collider());
+    }
+}
+
 TEST_F(BodyTest, AFallingBoxGivenTorqueComesToRestOnTheTerrain) {
     const Vector3 start{300.0f, 30.0f, 820.0f};  // on the hills
     RigidBody* box = Crate(start);
@@ -87,6 +108,33 @@ TEST_F(BodyTest, AFallingBoxGivenTorqueComesToRestOnTheTerrain) {
     EXPECT_GT(p.y, ground + 0.3f);
     EXPECT_LT(p.y, ground + 1.0f);
     EXPECT_LT(box->velocity().magnitude(), 0.2f);
+}
+
+TEST(BodyDeterminism, TheSameStepsGiveTheSameResultsBitForBit) {
+    auto simulate = [] {
+        test::PhysicsTestScene scene;
+        std::vector<RigidBody*> boxes;
+        for (int i = 0; i < 20; ++i) {
+            ColliderDesc d;
+            d.position = {300.0f + static_cast<float>(i % 5) * 1.5f, 30.0f + static_cast<float>(i),
+                          820.0f + static_cast<float>(i / 5) * 1.5f};
+            d.rotation = Quaternion::Euler(static_cast<float>(i) * 17.0f, 0, 0);
+            d.layer = test::kDeadBody;
+            boxes.push_back(scene.world.AddBody(*scene.world.CreateCollider(d), {.mass = 10.0f}));
+            boxes.back()->AddTorque({100.0f * static_cast<float>(i), 0, 50});
+        }
+        for (int i = 0; i < 300; ++i) {
+            scene.world.Step();
+        }
+        std::vector<float> state;
+        for (RigidBody* b : boxes) {
+            const Vector3 p = b->collider().position();
+            const Quaternion q = b->collider().rotation();
+            state.insert(state.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        return state;
+    };
+    EXPECT_EQ(simulate(), simulate());
 }
 
 TEST_F(BodyTest, KinematicBodiesFollowTheirPoseAndDynamicOnesFall) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -86,6 +87,47 @@ TEST(Mesh, TerrainSpansItsSizeAndTakesItsHeights) {
     for (const Vector3& n : t->normals) {
         EXPECT_GT(n.y, 0.0f);
     }
+}
+
+// Tiles must cover the same ground as the whole terrain, with the same heights on shared
+// edges, whatever the step.
+TEST(Mesh, TerrainChunksTileTheTerrainWithoutGaps) {
+    const int res = 37;  // 36 cells: tiles of 16 do not divide it evenly
+    std::vector<float> heights(res * res);
+    for (int i = 0; i < res * res; ++i) {
+        heights[static_cast<std::size_t>(i)] = static_cast<float>((i * 7919) % 101) / 100.0f;
+    }
+    const Vector3 size{360.0f, 50.0f, 180.0f};
+    for (int step : {1, 2, 4}) {
+        auto chunks = Mesh::CreateTerrainChunks(heights, res, res, size, 8, step);
+        ASSERT_FALSE(chunks.empty());
+        Bounds all = chunks[0]->bounds();
+        float area = 0.0f;
+        for (const auto& c : chunks) {
+            ASSERT_TRUE(c->IsValid()) << step;
+            all.Encapsulate(c->bounds());
+            for (std::size_t i = 0; i < c->triangles.size(); i += 3) {
+                const Vector3& a = c->vertices[c->triangles[i]];
+                const Vector3& b = c->vertices[c->triangles[i + 1]];
+                const Vector3& d = c->vertices[c->triangles[i + 2]];
+                const Vector3 cross = Vector3::Cross(b - a, d - a);
+                EXPECT_GT(cross.y, 0.0f);           // faces up
+                area += 0.5f * std::fabs(cross.y);  // area projected on the ground
+            }
+            for (const Vector3& v : c->vertices) {
+                // Every vertex sits on a sample of the full terrain.
+                const float fx = v.x / (size.x / (res - 1));
+                const float fz = v.z / (size.z / (res - 1));
+                const int x = static_cast<int>(std::lround(fx));
+                const int z = static_cast<int>(std::lround(fz));
+                EXPECT_NEAR(v.y, heights[static_cast<std::size_t>(z * res + x)] * size.y, 1e-3f);
+            }
+        }
+        EXPECT_NEAR(area, size.x * size.z, 1.0f) << "step " << step;
+        EXPECT_NEAR(all.size().x, size.x, 1e-3f);
+        EXPECT_NEAR(all.size().z, size.z, 1e-3f);
+    }
+    EXPECT_EQ(Mesh::CreateTerrainChunks(heights, res, res, size, 8, 1).size(), 25u);
 }
 
 TEST(Mesh, TerrainWithTooFewHeightsIsEmpty) {

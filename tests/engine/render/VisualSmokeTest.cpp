@@ -1,5 +1,6 @@
 // Renders a small scene in a real window (under Xvfb in CI) and checks the picture: not
 // blank, sky above, terrain below. The PNG is kept in test-output for people to look at.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -114,6 +115,11 @@ struct Scene {
 class VisualSmokeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Keeps Mesa's software driver loaded to the end, so the leak checker of sanitizer
+        // builds can name (and skip) what the driver keeps for the life of the process.
+        static void* const driver =
+            dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+        (void)driver;
         if (!_display.ok()) {
             GTEST_SKIP() << "no X display and no Xvfb to start one";
         }

@@ -68,22 +68,17 @@ protected:
         rig = h.MakeRig();
         rig->detectCollisions = true;
         rig->cameraHeight = 0.0f;
-        rig->SetPhysicsWorld(&physics);
         h.camera().SetLocalPosition({0, 0, -10});
-        engine::ColliderDesc desc;
-        desc.shape = engine::ColliderShape::Box;
-        desc.size = {20, 20, 1};
-        desc.position = {0, 0, -5};
-        desc.layer = CollisionLayer::ObjCam;
-        wall = physics.CreateCollider(desc);
-        ASSERT_NE(wall, nullptr);
+        wall = h.world->CreateObject("Wall");
+        wall->SetLayer(CollisionLayer::ObjCam);
+        wall->transform().SetPosition({0, 0, -5});
+        wall->AddComponent<engine::BoxCollider>()->size = {20, 20, 1};
         h.Activate();
     }
     float cameraZ() const { return h.camera().position().z; }
 
     CameraHarness h;
-    engine::PhysicsWorld physics;
-    engine::Collider* wall = nullptr;
+    engine::SceneObject* wall = nullptr;
     CameraController* rig = nullptr;
 };
 
@@ -114,7 +109,7 @@ TEST_F(CameraCollision, GlidesToHalfAUnitInFrontOfTheWallThenSnapsWithinATenth) 
 TEST_F(CameraCollision, GlidesBackOutWhenTheWallNoLongerBlocks) {
     h.Frames(120);
     ASSERT_NEAR(cameraZ(), -4.0f, 1e-4f);
-    wall->SetEnabled(false);
+    wall->SetActive(false);
     h.Frame();
     EXPECT_LT(cameraZ(), -4.0f);
     EXPECT_GT(cameraZ(), -10.0f) << "glides, does not jump";
@@ -124,6 +119,7 @@ TEST_F(CameraCollision, GlidesBackOutWhenTheWallNoLongerBlocks) {
 
 TEST_F(CameraCollision, LayersTheCameraDoesNotSeeDoNotPullItIn) {
     wall->SetLayer(CollisionLayer::ObjBullet);
+    wall->GetComponent<engine::BoxCollider>()->Rebuild();
     h.Frames(2);
     EXPECT_NEAR(cameraZ(), -10.0f, 1e-5f);
 }

@@ -7,7 +7,8 @@
 #include "engine/app/App.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedDevice.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/core/App.h"
@@ -41,21 +42,28 @@ public:
         engine::Input::SetMain(&input);
         world = std::make_unique<engine::World>();
         loop = std::make_unique<engine::FrameLoop>(*world);
+        physics = std::make_unique<engine::PhysicsSystem>();
+        loop->AddSystem(*physics);
     }
     ~CameraHarness() {
         engine::Input::SetMain(nullptr);
+        loop->RemoveSystem(*physics);
         loop.reset();
         world.reset();
+        physics.reset();
         App::Initialize(false, false);
     }
     CameraHarness(const CameraHarness&) = delete;
     CameraHarness& operator=(const CameraHarness&) = delete;
 
-    // A rig (inactive until Activate, so that fields can be set first) with its camera.
+    // A rig (inactive until Activate, so that fields can be set first) with its camera one
+    // level down (the rig finds the first camera among its children).
     CameraController* MakeRig() {
         engine::SceneObject* rigObject = world->CreateObject("Rig");
         rigObject->SetActive(false);
-        engine::SceneObject* camObject = world->CreateObject("Camera", &rigObject->transform());
+        engine::SceneObject* holder = world->CreateObject("Holder", &rigObject->transform());
+        engine::SceneObject* camObject = world->CreateObject("Camera", &holder->transform());
+        camObject->AddComponent<engine::Camera>();
         cameraObject = camObject;
         shake = camObject->AddComponent<CameraShake>();
         recoil = camObject->AddComponent<CameraRecoil>();
@@ -95,6 +103,7 @@ public:
     engine::Input input;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::FrameLoop> loop;
+    std::unique_ptr<engine::PhysicsSystem> physics;
     CameraController* rig = nullptr;
     CameraShake* shake = nullptr;
     CameraRecoil* recoil = nullptr;

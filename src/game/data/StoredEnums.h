@@ -1,27 +1,14 @@
-// The mode, difficulty and region enumerations the saved records hold. They belong to the
-// match core and the lobby; they live here until those arrive, and keep their names and values.
+// The enumerations the saved records hold, and the class names they are stored under.
+// ServerRegion belongs to the lobby; it lives here until the lobby arrives.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "game/core/GameMode.h"
 #include "nrbf/Binding.h"
 
 namespace game {
-
-enum class GameMode : std::int32_t {
-    None = 0,
-    Training = 100,
-    HeliRun = 101,
-    Solo = 200,
-    Team = 201,
-};
-
-enum class Difficulty : std::int32_t {
-    Easy = 0,
-    Normal = 1,
-    Hard = 2,
-};
 
 enum class ServerRegion : std::int32_t {
     None = 0,
@@ -39,7 +26,6 @@ enum class ServerRegion : std::int32_t {
 
 }  // namespace game
 
-// The class names the enumerations are stored under in the save files.
 template <>
 inline constexpr std::string_view nrbf::enumClassName<game::GameMode> = "GameMode";
 template <>

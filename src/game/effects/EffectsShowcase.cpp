@@ -1,0 +1,153 @@
+#include "game/effects/EffectsShowcase.h"
+
+#include <vector>
+
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/time/Time.h"
+#include "game/core/GameMode.h"
+#include "game/effects/Decal.h"
+#include "game/effects/Effect.h"
+#include "game/effects/Impact.h"
+#include "game/effects/PhysicsObject.h"
+#include "game/effects/SoundManager.h"
+
+namespace game {
+
+using engine::Quaternion;
+using engine::Random;
+using engine::Vector3;
+
+void ExplosionLoop::DescribeFields(engine::FieldTable& t) {
+    t.Add("explosion", &ExplosionLoop::explosion);
+    t.Add("startDelay", &ExplosionLoop::startDelay);
+    t.Add("period", &ExplosionLoop::period);
+    t.Add("radius", &ExplosionLoop::radius);
+    t.Add("size", &ExplosionLoop::size);
+}
+
+void ExplosionLoop::Start() {
+    StartTask(Run(), "Explosions");
+}
+
+engine::Task ExplosionLoop::Run() {
+    for (float wait = startDelay;; wait = period) {
+        co_await engine::Seconds(wait);
+        const engine::SceneObject* original = explosion.get();
+        engine::World* w = world();
+        if (original == nullptr || w == nullptr) {
+            continue;
+        }
+        const Vector3 at = transform().position() + Vector3(Random::Range(-radius, radius), 0.0f,
+                                                            Random::Range(-radius, radius));
+        if (engine::SceneObject* o = w->Instantiate(*original, at, Quaternion::identity())) {
+            if (auto* effect = o->GetComponent<Effect>()) {
+                effect->size = size;
+            }
+        }
+    }
+}
+
+void GunLoop::DescribeFields(engine::FieldTable& t) {
+    t.Add("impactTemplate", &GunLoop::impactTemplate);
+    t.Add("decalTemplate", &GunLoop::decalTemplate);
+    t.Add("fireSound", &GunLoop::fireSound);
+    t.Add("period", &GunLoop::period);
+    t.Add("spread", &GunLoop::spread);
+    t.Add("range", &GunLoop::range);
+}
+
+void GunLoop::Start() {
+    StartTask(Run(), "Fire");
+}
+
+engine::Task GunLoop::Run() {
+    for (;;) {
+        co_await engine::Seconds(period);
+        Fire();
+    }
+}
+
+bool GunLoop::Fire() {
+    engine::PhysicsSystem* physics = engine::PhysicsSystem::current();
+    engine::World* w = world();
+    if (physics == nullptr || w == nullptr) {
+        return false;
+    }
+    if (!fireSound.empty()) {
+        SoundManager::Create3D(fireSound, 0.6f, transform().position());
+    }
+    const Quaternion jitter =
+        Quaternion::Euler(Random::Range(-spread, spread), Random::Range(-spread, spread), 0.0f);
+    const Vector3 direction = transform().rotation() * (jitter * Vector3::forward());
+    engine::RaycastHit hit;
+    if (!physics->Raycast(engine::Ray(transform().position(), direction), range,
+                          static_cast<engine::LayerMask>(CollisionMask::Bullet), hit)) {
+        return false;
+    }
+    const engine::ColliderComponent* collider = engine::ColliderComponent::Of(hit.collider);
+    PhysicsObject* surface =
+        collider != nullptr ? collider->object().GetComponentInParent<PhysicsObject>() : nullptr;
+    if (surface == nullptr) {
+        return false;
+    }
+    const engine::SceneObject* impact = impactTemplate.get();
+    if (impact != nullptr && (surface->showBulletImpact || surface->playBulletImpactSound)) {
+        if (engine::SceneObject* o = w->Instantiate(*impact, hit.point, Quaternion::identity())) {
+            if (auto* component = o->GetComponent<Impact>()) {
+                component->obj = surface;
+                component->hit = hit;
+            }
+        }
+    }
+    const engine::SceneObject* decal = decalTemplate.get();
+    if (decal != nullptr && surface->showBulletDecal) {
+        if (engine::SceneObject* o = w->Instantiate(*decal, hit.point, Quaternion::identity())) {
+            if (auto* component = o->GetComponent<Decal>()) {
+                component->obj = surface;
+                component->hit = hit;
+            }
+        }
+    }
+    return true;
+}
+
+void HeightmapTerrain::DescribeFields(engine::FieldTable& t) {
+    t.Add("step", &HeightmapTerrain::step);
+}
+
+void HeightmapTerrain::Start() {
+    auto* renderer = GetComponent<engine::MeshRenderer>();
+    const auto* collider = GetComponent<engine::TerrainCollider>();
+    engine::PhysicsSystem* physics = engine::PhysicsSystem::current();
+    if (renderer == nullptr || collider == nullptr || physics == nullptr) {
+        return;
+    }
+    const std::shared_ptr<const engine::Heightmap> map =
+        physics->LoadHeightmap(collider->heightmap);
+    if (!map || map->resolution < 2) {
+        return;
+    }
+    const int stride = step < 1 ? 1 : step;
+    const int n = (map->resolution - 1) / stride + 1;
+    std::vector<float> heights;
+    heights.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+    for (int z = 0; z < n; ++z) {
+        for (int x = 0; x < n; ++x) {
+            heights.push_back(map->SampleHeight(x * stride, z * stride) / map->size.y);
+        }
+    }
+    const float covered =
+        static_cast<float>((n - 1) * stride) / static_cast<float>(map->resolution - 1);
+    renderer->SetMesh(engine::Mesh::CreateTerrain(
+        heights, n, n, Vector3(map->size.x * covered, map->size.y, map->size.z * covered)));
+}
+
+void RegisterEffectsShowcaseComponents() {
+    auto& registry = engine::ComponentRegistry::Global();
+    registry.Add<ExplosionLoop>("ExplosionLoop");
+    registry.Add<GunLoop>("GunLoop");
+    registry.Add<HeightmapTerrain>("HeightmapTerrain");
+}
+
+}  // namespace game

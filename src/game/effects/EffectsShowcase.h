@@ -1,0 +1,65 @@
+// Drivers of the effects showcase scene (assets/scenes/showcase.json): explosions on a timer,
+// a gun that peppers a wall with impacts and decals the way projectiles do, and the test
+// terrain's visible mesh built from its collider's heightmap.
+#pragma once
+
+#include "engine/assets/AssetRef.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+class AudioClip;
+}  // namespace engine
+
+namespace game {
+
+// Creates an explosion effect every `period` seconds (the first after `startDelay`) at a
+// random point within `radius` of its object, sized `size`.
+class ExplosionLoop : public engine::Component {
+public:
+    engine::ObjectRef explosion;
+    float startDelay = 0.0f;
+    float period = 3.0f;
+    float radius = 0.0f;
+    float size = 1.0f;
+
+    static void DescribeFields(engine::FieldTable& t);
+    void Start() override;
+
+private:
+    engine::Task Run();
+};
+
+// Fires a round every `period` seconds along its object's forward (spread by up to `spread`
+// degrees); a hit on scenery shot rays see makes the surface's impact and bullet hole.
+class GunLoop : public engine::Component {
+public:
+    engine::ObjectRef impactTemplate;
+    engine::ObjectRef decalTemplate;
+    engine::Asset<engine::AudioClip> fireSound;
+    float period = 0.25f;
+    float spread = 4.0f;
+    float range = 200.0f;
+
+    static void DescribeFields(engine::FieldTable& t);
+    void Start() override;
+    // One shot now; true when it hit a surface.
+    bool Fire();
+
+private:
+    engine::Task Run();
+};
+
+// Gives the MeshRenderer on its object a mesh of the TerrainCollider's heightmap there,
+// keeping every `step`-th sample.
+class HeightmapTerrain : public engine::Component {
+public:
+    int step = 4;
+
+    static void DescribeFields(engine::FieldTable& t);
+    void Start() override;
+};
+
+// Registers the showcase drivers with the engine.
+void RegisterEffectsShowcaseComponents();
+
+}  // namespace game

@@ -1,0 +1,25 @@
+// The sound manager's share of the player's settings.
+#include "engine/audio/SoundComponents.h"
+#include "game/data/Settings.h"
+#include "game/effects/SoundManager.h"
+
+namespace game {
+
+void SoundManager::ApplySettings() {
+    const Settings* settings = Settings::active.get();
+    engine::SoundSource* source = lobbyAudioSource.get();
+    if (settings == nullptr || source == nullptr) {
+        return;
+    }
+    if (!settings->musicActive) {
+        source->Stop();
+        return;
+    }
+    if (!source->isPlaying()) {
+        source->clip = lobbyMusic;
+        source->loop = true;
+        source->Play();
+    }
+}
+
+}  // namespace game
