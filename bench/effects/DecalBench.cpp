@@ -13,8 +13,6 @@
 
 namespace {
 
-using engine::Vector3;
-
 // A gently bumpy 10 m × 10 m sheet of 40 × 25 quads (2,000 triangles) in the x–y plane,
 // facing -z like a wall seen by a shooter at negative z.
 std::shared_ptr<engine::Mesh> Wall() {
@@ -56,7 +54,7 @@ void BM_DecalOn2000Triangles(benchmark::State& state) {
     o->transform().SetLocalScale({0.6f, 0.6f, 0.6f});
 
     std::size_t vertices = 0;
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         game::DecalBuilder::Create(*decal, *wall);
         vertices = renderer->sharedMesh()->vertices.size();
         benchmark::DoNotOptimize(vertices);

@@ -1,5 +1,6 @@
 #include "nrbf/Binding.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nrbf {
@@ -34,7 +35,8 @@ std::string Describe(const Graph& graph, const Value& value) {
 
 void Binder::Fail(const std::string& message) const {
     std::string path;
-    for (const Step& step : _path) {
+    for (std::size_t i = 0; i < std::min(_depth, kPathSteps); ++i) {
+        const PathStep& step = _path[i];
         if (step.index != npos) {
             path += "[" + std::to_string(step.index) + "]";
         } else {

@@ -64,10 +64,7 @@ concept Described = requires {
 // objects being bound (a record cannot contain itself).
 class Binder {
 public:
-    explicit Binder(const Graph& source) : graph(source) {
-        _path.reserve(8);
-        _open.reserve(8);
-    }
+    explicit Binder(const Graph& source) : graph(source) { _open.reserve(8); }
 
     const Graph& graph;
 
@@ -83,9 +80,9 @@ public:
     std::int64_t Enum(const Value& value, std::string_view className, std::int64_t min,
                       std::int64_t max) const;
 
-    void Push(std::string_view name) { _path.push_back({name, npos}); }
-    void PushIndex(std::size_t index) { _path.push_back({{}, index}); }
-    void Pop() { _path.pop_back(); }
+    void Push(std::string_view name) { Step({name, npos}); }
+    void PushIndex(std::size_t index) { Step({{}, index}); }
+    void Pop() { --_depth; }
     void Enter(const Node& node);
     void Leave() { _open.pop_back(); }
 
@@ -93,11 +90,20 @@ public:
 
 private:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-    struct Step {
+    struct PathStep {
         std::string_view name;
         std::size_t index;
     };
-    std::vector<Step> _path;
+    // The path is kept for messages only; steps beyond the buffer are counted, not named.
+    static constexpr std::size_t kPathSteps = 32;
+    void Step(PathStep step) {
+        if (_depth < kPathSteps) {
+            _path[_depth] = step;
+        }
+        ++_depth;
+    }
+    PathStep _path[kPathSteps] = {};
+    std::size_t _depth = 0;
     std::vector<const Node*> _open;
 };
 

@@ -153,45 +153,6 @@ bool IsValuePrimitive(PrimitiveType type) {
     return false;
 }
 
-bool IsSignedInteger(PrimitiveType type) {
-    return type == PrimitiveType::SByte || type == PrimitiveType::Int16 ||
-           type == PrimitiveType::Int32 || type == PrimitiveType::Int64;
-}
-
-bool IsUnsignedInteger(PrimitiveType type) {
-    return type == PrimitiveType::Byte || type == PrimitiveType::UInt16 ||
-           type == PrimitiveType::UInt32 || type == PrimitiveType::UInt64;
-}
-
-std::size_t FixedSize(PrimitiveType type) {
-    switch (type) {
-        case PrimitiveType::Boolean:
-        case PrimitiveType::Byte:
-        case PrimitiveType::SByte:
-            return 1;
-        case PrimitiveType::Int16:
-        case PrimitiveType::UInt16:
-            return 2;
-        case PrimitiveType::Int32:
-        case PrimitiveType::UInt32:
-        case PrimitiveType::Single:
-            return 4;
-        case PrimitiveType::Int64:
-        case PrimitiveType::UInt64:
-        case PrimitiveType::Double:
-        case PrimitiveType::TimeSpan:
-        case PrimitiveType::DateTime:
-            return 8;
-        default:
-            return 0;
-    }
-}
-
-std::size_t MinimumSize(PrimitiveType type) {
-    const std::size_t size = FixedSize(type);
-    return size == 0 ? 1 : size;
-}
-
 bool HasLowerBounds(BinaryArrayType type) {
     return type == BinaryArrayType::SingleOffset || type == BinaryArrayType::JaggedOffset ||
            type == BinaryArrayType::RectangularOffset;

@@ -79,12 +79,45 @@ std::string_view Name(BinaryArrayType type);
 
 // A primitive type that can stand as a value (everything but Null and String).
 bool IsValuePrimitive(PrimitiveType type);
-bool IsSignedInteger(PrimitiveType type);
-bool IsUnsignedInteger(PrimitiveType type);
+constexpr bool IsSignedInteger(PrimitiveType type) {
+    return type == PrimitiveType::SByte || type == PrimitiveType::Int16 ||
+           type == PrimitiveType::Int32 || type == PrimitiveType::Int64;
+}
+
+constexpr bool IsUnsignedInteger(PrimitiveType type) {
+    return type == PrimitiveType::Byte || type == PrimitiveType::UInt16 ||
+           type == PrimitiveType::UInt32 || type == PrimitiveType::UInt64;
+}
+
 // Size on the wire of a fixed-size primitive; 0 for Char and Decimal, whose size varies.
-std::size_t FixedSize(PrimitiveType type);
+constexpr std::size_t FixedSize(PrimitiveType type) {
+    switch (type) {
+        case PrimitiveType::Boolean:
+        case PrimitiveType::Byte:
+        case PrimitiveType::SByte:
+            return 1;
+        case PrimitiveType::Int16:
+        case PrimitiveType::UInt16:
+            return 2;
+        case PrimitiveType::Int32:
+        case PrimitiveType::UInt32:
+        case PrimitiveType::Single:
+            return 4;
+        case PrimitiveType::Int64:
+        case PrimitiveType::UInt64:
+        case PrimitiveType::Double:
+        case PrimitiveType::TimeSpan:
+        case PrimitiveType::DateTime:
+            return 8;
+        default:
+            return 0;
+    }
+}
+
 // Fewest bytes one value of the type takes on the wire.
-std::size_t MinimumSize(PrimitiveType type);
+constexpr std::size_t MinimumSize(PrimitiveType type) {
+    return FixedSize(type) == 0 ? 1 : FixedSize(type);
+}
 
 bool HasLowerBounds(BinaryArrayType type);
 

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <limits>
 
 namespace nrbf {
 
@@ -39,22 +38,6 @@ double Value::AsDouble() const {
         return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
     }
     return std::bit_cast<double>(bits);
-}
-
-std::optional<std::int64_t> Value::ExactInteger() const {
-    if (kind != ValueKind::Primitive) {
-        return std::nullopt;
-    }
-    if (IsSignedInteger(type)) {
-        return static_cast<std::int64_t>(bits);
-    }
-    if (IsUnsignedInteger(type)) {
-        if (bits > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(bits);
-    }
-    return std::nullopt;
 }
 
 int ClassLayout::FindMember(std::string_view memberName) const {

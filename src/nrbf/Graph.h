@@ -52,7 +52,18 @@ struct Value {
     float AsSingle() const;
     double AsDouble() const;  // Single or Double
     // The integer value when the primitive is an integer type that fits int64 exactly.
-    std::optional<std::int64_t> ExactInteger() const;
+    std::optional<std::int64_t> ExactInteger() const {
+        if (kind != ValueKind::Primitive) {
+            return std::nullopt;
+        }
+        if (IsSignedInteger(type)) {
+            return static_cast<std::int64_t>(bits);
+        }
+        if (IsUnsignedInteger(type) && bits <= 0x7FFFFFFFFFFFFFFFull) {
+            return static_cast<std::int64_t>(bits);
+        }
+        return std::nullopt;
+    }
 };
 
 enum class NodeKind : std::uint8_t { String, Class, Array };

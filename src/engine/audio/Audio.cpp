@@ -1,5 +1,3 @@
-#include "engine/audio/Audio.h"
-
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioSource.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/audio/Audio.h"
+#include "engine/audio/AudioSource.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/assets/AssetRef.h"
-#include "engine/audio/Audio.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {

@@ -1,5 +1,6 @@
 // The rendering layer's public header: meshes, textures, materials, the sky, lighting,
-// cameras' geometry, particles, the drawing service and the screen size.
+// cameras' geometry, particles, the drawing service, the screen size, and their scene
+// components (MeshRenderer, Camera, Skybox, DirectionalLight, Environment, ParticleSystem).
 #pragma once
 
 #include "engine/render/CameraView.h"
@@ -7,6 +8,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Particles.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Sky.h"

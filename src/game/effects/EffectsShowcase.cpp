@@ -31,8 +31,10 @@ void ExplosionLoop::Start() {
 }
 
 engine::Task ExplosionLoop::Run() {
-    for (float wait = startDelay;; wait = period) {
+    float wait = startDelay;
+    for (;;) {
         co_await engine::Seconds(wait);
+        wait = period;
         const engine::SceneObject* original = explosion.get();
         engine::World* w = world();
         if (original == nullptr || w == nullptr) {

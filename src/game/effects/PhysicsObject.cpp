@@ -1,5 +1,7 @@
 #include "game/effects/PhysicsObject.h"
 
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/render/RenderComponents.h"
 #include "game/core/GameMode.h"
 
 namespace game {
@@ -25,6 +27,8 @@ void PhysicsObject::DefineLayer() {
 }
 
 void PhysicsObject::Awake() {
+    renderer = GetComponent<engine::MeshRenderer>();
+    collider = GetComponent<engine::ColliderComponent>();
     DefineLayer();
 }
 

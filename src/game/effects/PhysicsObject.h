@@ -10,6 +10,8 @@
 
 namespace engine {
 class AudioClip;
+class ColliderComponent;
+class MeshRenderer;
 struct Sprite;
 }  // namespace engine
 
@@ -31,6 +33,9 @@ public:
     engine::ObjectRef impactEffect;
     // Clip that replaces the material's impact sounds.
     engine::Asset<engine::AudioClip> impactSound;
+    // The object's own renderer and collider, found on waking.
+    engine::Ref<engine::MeshRenderer> renderer;
+    engine::Ref<engine::ColliderComponent> collider;
 
     static void DescribeFields(engine::FieldTable& t);
 

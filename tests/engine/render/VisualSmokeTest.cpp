@@ -266,6 +266,66 @@ TEST_F(VisualSmokeTest, CubeSkyShowsTheFaceTheCameraLooksAt) {
     }
 }
 
+// The generated media together: the day sky cube and the terrain textures over tiled hills.
+// The PNG shows whether the cube's faces meet without seams.
+TEST_F(VisualSmokeTest, GeneratedSkyCubeAndTerrainTexturesRender) {
+    const std::filesystem::path gen = RS_GENERATED_DIR;
+    if (!std::filesystem::exists(gen / "Textures" / "sky_day_px.png")) {
+        GTEST_SKIP() << "generated media not built";
+    }
+    const char* names[6] = {"px", "nx", "py", "ny", "pz", "nz"};
+    std::array<std::shared_ptr<Texture>, 6> faces;
+    for (int i = 0; i < 6; ++i) {
+        faces[static_cast<std::size_t>(i)] = Texture::Load(
+            (gen / "Textures" / (std::string("sky_day_") + names[i] + ".png")).string());
+        ASSERT_FALSE(faces[static_cast<std::size_t>(i)]->isPlaceholder());
+    }
+    auto sky = Sky::Cube(faces);
+    constexpr int res = 129;
+    std::vector<float> heights(res * res);
+    for (int z = 0; z < res; ++z) {
+        for (int x = 0; x < res; ++x) {
+            heights[z * res + x] = Hill(static_cast<float>(x) / res, static_cast<float>(z) / res);
+        }
+    }
+    auto chunks = Mesh::CreateTerrainChunks(heights, res, res, {800, 60, 800}, 32);
+    Material ground(ShaderKind::Terrain);
+    ground.mainTexture = Texture::Load((gen / "Textures" / "terrain.png").string());
+    ground.detailTexture = Texture::Load((gen / "Textures" / "terrain_detail.png").string());
+    ground.detailScale = 0.3f;
+    auto box = Mesh::CreateBox();
+    Material skin;
+    skin.mainTexture = Texture::Load((gen / "Textures" / "gunship_forest.png").string());
+    RenderList list;
+    for (const auto& c : chunks) {
+        list.meshes.push_back({c.get(), &ground, Matrix4x4::Translate({-400, 0, -100}), 0});
+    }
+    list.meshes.push_back(
+        {box.get(), &skin,
+         Matrix4x4::TRS({0, 38, 40}, Quaternion::Euler(0, 35, 0), Vector3(8, 3, 14)), 0});
+    RenderSettings& rs = RenderSettings::current();
+    rs = RenderSettings();
+    rs.sunDirection = -Vector3(0.4f, 0.8f, -0.45f).normalized();  // the sun painted in the sky
+    CameraRender cam;
+    cam.sky = sky.get();
+    cam.view.screenSize = {static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height())};
+    cam.view.position = {0, 55, -10};
+    cam.view.rotation = Quaternion::Euler(5, 20, 0);
+    Graphics::BeginFrame();
+    Graphics::RenderCamera(cam, list);
+    Graphics::EndFrame();
+    auto frame = Graphics::CaptureFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->SavePng(
+        (std::filesystem::path(RS_TEST_OUTPUT_DIR) / "render_generated.png").string()));
+    // Sky at the top: bluish-white; ground at the bottom: more green than blue.
+    const Color top = frame->GetPixel(frame->width() / 2, frame->height() - 5);
+    EXPECT_GT(top.b, top.r);
+    const Color bottom = frame->GetPixel(frame->width() / 2, 5);
+    EXPECT_GT(bottom.g, bottom.b);
+}
+
 TEST_F(VisualSmokeTest, BrokenMeshIsSkippedWithoutHarm) {
     Mesh broken("broken");
     broken.vertices = {{0, 0, 5}, {1, 0, 5}};

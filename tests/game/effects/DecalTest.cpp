@@ -175,7 +175,7 @@ TEST(DecalUtils, TheRenderedMeshComesBeforeTheColliders) {
 
 // Triangles in the decal's space, built straight through AddTriangle.
 class DecalTriangles : public ::testing::Test {
-protected:
+public:
     DecalTriangles() {
         SceneObject* o = h.world->CreateObject("Decal");
         decal = o->AddComponent<Decal>();
@@ -185,6 +185,7 @@ protected:
     }
     ~DecalTriangles() override { DecalBuilder::builder.Clear(); }
 
+protected:
     EffectsHarness h;
     Decal* decal = nullptr;
     engine::Asset<engine::Sprite> picture;

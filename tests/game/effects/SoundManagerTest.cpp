@@ -17,7 +17,7 @@ using testing::EffectsHarness;
 
 // A scene's sound manager with two click sounds, lobby music and a one-shot template.
 class SoundManagerTest : public ::testing::Test {
-protected:
+public:
     SoundManagerTest() {
         oneShot = std::make_unique<SceneObject>("OneShot");
         oneShot->AddComponent<SoundSource>();
@@ -40,6 +40,8 @@ protected:
         Settings::active.reset();
         SoundManager::active = nullptr;
     }
+
+protected:
     void Start() {
         manager->object().SetActive(true);
         h.Frame();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CameraHarness.h"
+#include "engine/widgets/RectTransform.h"
 #include "game/core/GameMode.h"
 
 namespace game {
@@ -226,6 +227,32 @@ TEST(CameraController, ASecondFingerNeverTakesOverADragItDidNotBegin) {
     h.device.TouchMove(h.nextFrame(), 2, {228, 300});
     h.Frame();
     EXPECT_NEAR(h.rigAngles().y, 54.0f, 1e-2f) << "a new touch takes over";
+}
+
+TEST(CameraController, ATouchThatBeginsOnAnActiveControlNeverTurnsTheView) {
+    CameraHarness h(true);
+    CameraController* rig = h.MakeRig();
+    engine::SceneObject* button = h.world->CreateObject("FireButton");
+    auto* rect = button->AddComponent<engine::RectTransform>();
+    rect->SetSizeDelta({100, 100});
+    rect->SetScreenPosition({100, 300});
+    rig->activeControls = {rect};
+    h.Activate();
+    h.Frame();
+    h.device.TouchDown(h.nextFrame(), 0, {100, 300});
+    h.Frame();
+    h.device.TouchMove(h.nextFrame(), 0, {600, 300});
+    h.Frame();
+    EXPECT_NEAR(h.rigAngles().y, 0.0f, 1e-3f) << "not even when dragged off the button";
+    h.device.TouchUp(h.nextFrame(), 0, {600, 300});
+    h.Frame();
+    // An inactive control does not block.
+    button->SetActive(false);
+    h.device.TouchDown(h.nextFrame(), 1, {100, 300});
+    h.Frame();
+    h.device.TouchMove(h.nextFrame(), 1, {228, 300});
+    h.Frame();
+    EXPECT_NEAR(h.rigAngles().y, 54.0f, 1e-2f);
 }
 
 TEST(CameraController, LockedRotationIgnoresInput) {
