@@ -12,6 +12,7 @@
 #include "game/core/Geom.h"
 #include "game/flight/CameraRecoil.h"
 #include "game/flight/CameraShake.h"
+#include "game/hud/UIScreen.h"
 
 namespace game {
 
@@ -206,7 +207,10 @@ void CameraController::LateUpdate() {
             }
         }
     }
-    // The aim assist and the screen markers follow the placed camera here once they exist.
+    // The aim assist follows the placed camera here once it exists; the screen markers do now.
+    if (UIScreen::active != nullptr) {
+        UIScreen::active->UpdateObjects(view());
+    }
 }
 
 void CameraController::CollisionStep() {

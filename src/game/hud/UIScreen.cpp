@@ -4,6 +4,7 @@
 
 #include "engine/time/Time.h"
 #include "game/core/Game.h"
+#include "game/flight/CameraController.h"
 #include "game/ui/BarController.h"
 #include "game/ui/UIMessage.h"
 
@@ -185,6 +186,12 @@ void UIScreen::RemoveObject(const engine::Component* obj) {
     }
     Destroy(*it);
     objects.erase(it);
+}
+
+void UIScreen::UpdateObjects() {
+    if (const CameraController* camera = CameraController::active) {
+        UpdateObjects(camera->view());
+    }
 }
 
 void UIScreen::UpdateObjects(const engine::CameraView& view) {

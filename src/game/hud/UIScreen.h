@@ -75,6 +75,8 @@ public:
     // After the camera has moved each frame: markers of objects that are gone are dropped,
     // the others updated and, when visible, placed.
     void UpdateObjects(const engine::CameraView& view);
+    // The same from the match camera; nothing while there is none.
+    void UpdateObjects();
 
     // The match camera's view test: within maxDistance and inside the cone of the vertical
     // field of view taken as half-angle.

@@ -54,11 +54,14 @@ void Joystick::DescribeFields(engine::FieldTable& t) {
 void Joystick::Awake() {
     active = this;
     image = GetComponent<engine::Image>();
+    // The desktop update follows the stick's axes only while it is shown.
+    InputManager::joystickVisible = [] { return active != nullptr && active->visibility(); };
 }
 
 void Joystick::OnDestroy() {
     if (active == this) {
         active = nullptr;
+        InputManager::joystickVisible = nullptr;
     }
 }
 

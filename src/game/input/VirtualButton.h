@@ -67,3 +67,10 @@ private:
 };
 
 }  // namespace game
+
+// Templates name a button's key by its name ("Fire1").
+RS_ENUM_NAMES(game::Key, {"None", 0}, {"Pause", 1}, {"Map", 2}, {"Nearby", 3}, {"Inventory", 4},
+              {"Interact", 5}, {"FreeViewing", 6}, {"AutoMoving", 7}, {"Speed", 8},
+              {"Horizontal", 9}, {"Vertical", 10}, {"Up", 11}, {"Down", 12}, {"FiringMode", 13},
+              {"Reload", 14}, {"Fire1", 15}, {"Fire2", 16}, {"Repair", 17}, {"Weapon1", 18},
+              {"Weapon2", 19}, {"Weapon3", 20}, {"Zoom", 21});

@@ -17,21 +17,7 @@ using testing::Deref;
 using testing::Must;
 using testing::UiHarness;
 
-// A followed object of the test world.
-class Target : public engine::Component, public ScreenTarget {
-public:
-    bool alive = true;
-    bool enemy = false;
-    bool playerHeli = false;
-    float health = 100.0f;
-    bool isAlive() const override { return alive; }
-    Vector3 markerPosition() const override { return transform().position(); }
-    float height() const override { return 4.0f; }
-    Vector3 centerPosition() const override { return transform().position() + Vector3(0, 2, 0); }
-    float healthPercent() const override { return health; }
-    bool isEnemy() const override { return enemy; }
-    bool isPlayerHeli() const override { return playerHeli; }
-};
+using testing::Target;
 
 class UIScreenTest : public ::testing::Test {
 protected:

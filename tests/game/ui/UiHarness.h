@@ -17,6 +17,7 @@
 #include "engine/time/Time.h"
 #include "engine/widgets/Widgets.h"
 #include "game/core/App.h"
+#include "game/hud/UIScreen.h"
 #include "game/input/InputManager.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UiComponents.h"
@@ -54,6 +55,24 @@ public:
 
 private:
     engine::Input& _input;
+};
+
+// A followed object of a test world: alive, an enemy or not, with a health percentage.
+class Target : public engine::Component, public ScreenTarget {
+public:
+    bool alive = true;
+    bool enemy = false;
+    bool playerHeli = false;
+    float health = 100.0f;
+    bool isAlive() const override { return alive; }
+    engine::Vector3 markerPosition() const override { return transform().position(); }
+    float height() const override { return 4.0f; }
+    engine::Vector3 centerPosition() const override {
+        return transform().position() + engine::Vector3(0, 2, 0);
+    }
+    float healthPercent() const override { return health; }
+    bool isEnemy() const override { return enemy; }
+    bool isPlayerHeli() const override { return playerHeli; }
 };
 
 class UiHarness {
