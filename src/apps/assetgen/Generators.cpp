@@ -17,11 +17,7 @@ std::span<const Generator> AllGenerators() {
         Generator{"sounds", "rotor, engine, weapons, explosion, impacts, fly-by, click, music",
                   &GenerateSounds},
         Generator{"sprites", "UI sprite atlas: HUD and menu icons, button and bar backgrounds",
-                  [](const std::filesystem::path& out, std::string& error) {
-                      std::error_code ec;
-                      std::filesystem::create_directories(out / "sprites", ec);
-                      return GenerateSprites(out / "sprites", error);
-                  }},
+                  &GenerateSprites},
     };
     return kGenerators;
 }

@@ -32,7 +32,7 @@ void ExplosionLoop::Start() {
 
 engine::Task ExplosionLoop::Run() {
     float wait = startDelay;
-    for (;;) {
+    while (true) {
         co_await engine::Seconds(wait);
         wait = period;
         const engine::SceneObject* original = explosion.get();
