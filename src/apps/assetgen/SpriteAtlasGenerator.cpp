@@ -213,8 +213,8 @@ bool GenerateSprites(const std::filesystem::path& outRoot, std::string& error) {
                 for (int s = 0; s < 4; ++s) {
                     const float sx =
                         static_cast<float>(x) + 0.25f + 0.5f * static_cast<float>(s % 2);
-                    const float sy =
-                        static_cast<float>(y) + 0.25f + 0.5f * static_cast<float>(s / 2);
+                    const int row = s / 2;
+                    const float sy = static_cast<float>(y) + 0.25f + 0.5f * static_cast<float>(row);
                     const P p{sx - kCell * 0.5f, kCell * 0.5f - sy};
                     cover += std::clamp(0.5f - e.shape(p), 0.0f, 1.0f);
                 }

@@ -108,7 +108,7 @@ bool Skins(const std::filesystem::path& out) {
                         const float b = TileFbm(u * 5, v * 5, 5, 4,
                                                 modelSeed * 7u + static_cast<std::uint32_t>(layer));
                         if (b > 0.56f) {
-                            c = p.colours[static_cast<std::size_t>(layer + 1)];
+                            c = p.colours[static_cast<std::size_t>(layer) + 1];
                         }
                     }
                     // A little grime so flat panels do not look printed.

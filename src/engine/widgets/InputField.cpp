@@ -53,7 +53,7 @@ void InputField::DeactivateInputField() {
     onEndEdit.Invoke(text);
 }
 
-void InputField::SetTextWithoutNotify(std::string value) {
+void InputField::SetTextWithoutNotify(const std::string& value) {
     text = utf8::Sanitize(value);
     if (characterLimit > 0) {
         text = std::string(utf8::Prefix(text, static_cast<std::size_t>(characterLimit)));
@@ -61,9 +61,9 @@ void InputField::SetTextWithoutNotify(std::string value) {
     _caret = _anchor = length();
 }
 
-void InputField::SetText(std::string value) {
+void InputField::SetText(const std::string& value) {
     const std::string old = text;
-    SetTextWithoutNotify(std::move(value));
+    SetTextWithoutNotify(value);
     if (text != old) {
         onValueChanged.Invoke(text);
     }

@@ -45,8 +45,8 @@ public:
     void ActivateInputField();
     void DeactivateInputField();
     // Replaces the text (cut to the limit), caret at the end; no onValueChanged.
-    void SetTextWithoutNotify(std::string value);
-    void SetText(std::string value);
+    void SetTextWithoutNotify(const std::string& value);
+    void SetText(const std::string& value);
 
     // Editing, as the widget system drives it while focused (tests call them directly).
     void InsertText(std::string_view utf8);

@@ -57,12 +57,12 @@ Sprite* Image::activeSprite() const {
     return sprite.get();
 }
 
-void Image::SetSprite(std::shared_ptr<Sprite> s, std::string path) {
-    sprite.Set(std::move(path), std::move(s));
+void Image::SetSprite(std::shared_ptr<Sprite> s, const std::string& path) {
+    sprite.Set(path, std::move(s));
 }
 
-void Image::SetOverrideSprite(std::shared_ptr<Sprite> s, std::string path) {
-    overrideSprite.Set(std::move(path), std::move(s));
+void Image::SetOverrideSprite(std::shared_ptr<Sprite> s, const std::string& path) {
+    overrideSprite.Set(path, std::move(s));
 }
 
 void Image::Populate(UiBuildContext& ctx) {
@@ -151,8 +151,8 @@ void RawImage::DescribeFields(FieldTable& t) {
     t.Add("uvRect", &RawImage::uvRect);
 }
 
-void RawImage::SetTexture(std::shared_ptr<Texture> t, std::string path) {
-    texture.Set(std::move(path), std::move(t));
+void RawImage::SetTexture(std::shared_ptr<Texture> t, const std::string& path) {
+    texture.Set(path, std::move(t));
 }
 
 void RawImage::Populate(UiBuildContext& ctx) {

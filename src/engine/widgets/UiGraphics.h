@@ -69,8 +69,8 @@ public:
     static void DescribeFields(FieldTable& t);
     // The sprite drawn: the override when set, else the sprite (none: a plain rectangle).
     Sprite* activeSprite() const;
-    void SetSprite(std::shared_ptr<Sprite> s, std::string path = {});
-    void SetOverrideSprite(std::shared_ptr<Sprite> s, std::string path = {});
+    void SetSprite(std::shared_ptr<Sprite> s, const std::string& path = {});
+    void SetOverrideSprite(std::shared_ptr<Sprite> s, const std::string& path = {});
     void Populate(UiBuildContext& ctx) override;
 };
 
@@ -80,7 +80,7 @@ public:
     Rect uvRect{0.0f, 0.0f, 1.0f, 1.0f};  // the texture window; beyond 0..1 repeats
 
     static void DescribeFields(FieldTable& t);
-    void SetTexture(std::shared_ptr<Texture> t, std::string path = {});
+    void SetTexture(std::shared_ptr<Texture> t, const std::string& path = {});
     void Populate(UiBuildContext& ctx) override;
 };
 
