@@ -89,60 +89,63 @@ Matrix4x4 Matrix4x4::transpose() const {
     return r;
 }
 
+namespace {
+
+// The twelve 2x2 sub-determinants both the determinant and the inverse are built from.
+struct SubDeterminants {
+    float b[12];
+    explicit SubDeterminants(const float* a) {
+        b[0] = a[0] * a[5] - a[1] * a[4];
+        b[1] = a[0] * a[6] - a[2] * a[4];
+        b[2] = a[0] * a[7] - a[3] * a[4];
+        b[3] = a[1] * a[6] - a[2] * a[5];
+        b[4] = a[1] * a[7] - a[3] * a[5];
+        b[5] = a[2] * a[7] - a[3] * a[6];
+        b[6] = a[8] * a[13] - a[9] * a[12];
+        b[7] = a[8] * a[14] - a[10] * a[12];
+        b[8] = a[8] * a[15] - a[11] * a[12];
+        b[9] = a[9] * a[14] - a[10] * a[13];
+        b[10] = a[9] * a[15] - a[11] * a[13];
+        b[11] = a[10] * a[15] - a[11] * a[14];
+    }
+    float determinant() const {
+        return b[0] * b[11] - b[1] * b[10] + b[2] * b[9] + b[3] * b[8] - b[4] * b[7] + b[5] * b[6];
+    }
+};
+
+}  // namespace
+
 float Matrix4x4::determinant() const {
-    const float* a = m;
-    float b00 = a[0] * a[5] - a[1] * a[4];
-    float b01 = a[0] * a[6] - a[2] * a[4];
-    float b02 = a[0] * a[7] - a[3] * a[4];
-    float b03 = a[1] * a[6] - a[2] * a[5];
-    float b04 = a[1] * a[7] - a[3] * a[5];
-    float b05 = a[2] * a[7] - a[3] * a[6];
-    float b06 = a[8] * a[13] - a[9] * a[12];
-    float b07 = a[8] * a[14] - a[10] * a[12];
-    float b08 = a[8] * a[15] - a[11] * a[12];
-    float b09 = a[9] * a[14] - a[10] * a[13];
-    float b10 = a[9] * a[15] - a[11] * a[13];
-    float b11 = a[10] * a[15] - a[11] * a[14];
-    return b00 * b11 - b01 * b10 + b02 * b09 + b03 * b08 - b04 * b07 + b05 * b06;
+    return SubDeterminants(m).determinant();
 }
 
 Matrix4x4 Matrix4x4::inverse() const {
     // Cofactor expansion by 2x2 sub-determinants; a singular matrix gives the zero matrix.
     const float* a = m;
-    float b00 = a[0] * a[5] - a[1] * a[4];
-    float b01 = a[0] * a[6] - a[2] * a[4];
-    float b02 = a[0] * a[7] - a[3] * a[4];
-    float b03 = a[1] * a[6] - a[2] * a[5];
-    float b04 = a[1] * a[7] - a[3] * a[5];
-    float b05 = a[2] * a[7] - a[3] * a[6];
-    float b06 = a[8] * a[13] - a[9] * a[12];
-    float b07 = a[8] * a[14] - a[10] * a[12];
-    float b08 = a[8] * a[15] - a[11] * a[12];
-    float b09 = a[9] * a[14] - a[10] * a[13];
-    float b10 = a[9] * a[15] - a[11] * a[13];
-    float b11 = a[10] * a[15] - a[11] * a[14];
-    float det = b00 * b11 - b01 * b10 + b02 * b09 + b03 * b08 - b04 * b07 + b05 * b06;
+    const SubDeterminants sub(m);
+    const float* b = sub.b;
+    const float det = sub.determinant();
     Matrix4x4 r;
     if (det == 0.0f || !std::isfinite(det)) {
         return r;
     }
-    float inv = 1.0f / det;
-    r.m[0] = (a[5] * b11 - a[6] * b10 + a[7] * b09) * inv;
-    r.m[1] = (a[2] * b10 - a[1] * b11 - a[3] * b09) * inv;
-    r.m[2] = (a[13] * b05 - a[14] * b04 + a[15] * b03) * inv;
-    r.m[3] = (a[10] * b04 - a[9] * b05 - a[11] * b03) * inv;
-    r.m[4] = (a[6] * b08 - a[4] * b11 - a[7] * b07) * inv;
-    r.m[5] = (a[0] * b11 - a[2] * b08 + a[3] * b07) * inv;
-    r.m[6] = (a[14] * b02 - a[12] * b05 - a[15] * b01) * inv;
-    r.m[7] = (a[8] * b05 - a[10] * b02 + a[11] * b01) * inv;
-    r.m[8] = (a[4] * b10 - a[5] * b08 + a[7] * b06) * inv;
-    r.m[9] = (a[1] * b08 - a[0] * b10 - a[3] * b06) * inv;
-    r.m[10] = (a[12] * b04 - a[13] * b02 + a[15] * b00) * inv;
-    r.m[11] = (a[9] * b02 - a[8] * b04 - a[11] * b00) * inv;
-    r.m[12] = (a[5] * b07 - a[4] * b09 - a[6] * b06) * inv;
-    r.m[13] = (a[0] * b09 - a[1] * b07 + a[2] * b06) * inv;
-    r.m[14] = (a[13] * b01 - a[12] * b03 - a[14] * b00) * inv;
-    r.m[15] = (a[8] * b03 - a[9] * b01 + a[10] * b00) * inv;
+    const float inv = 1.0f / det;
+    r.m[0] = (a[5] * b[11] - a[6] * b[10] + a[7] * b[9]) * inv;
+    r.m[1] = (a[2] * b[10] - a[1] * b[11] - a[3] * b[9]) * inv;
+    r.m[2] = (a[13] * b[5] - a[14] * b[4] + a[15] * b[3]) * inv;
+    r.m[3] = (a[10] * b[4] - a[9] * b[5] - a[11] * b[3]) * inv;
+    r.m[4] = (a[6] * b[8] - a[4] * b[11] - a[7] * b[7]) * inv;
+    r.m[5] = (a[0] * b[11] - a[2] * b[8] + a[3] * b[7]) * inv;
+    r.m[6] = (a[14] * b[2] - a[12] * b[5] - a[15] * b[1]) * inv;
+    r.m[7] = (a[8] * b[5] - a[10] * b[2] + a[11] * b[1]) * inv;
+    r.m[8] = (a[4] * b[10] - a[5] * b[8] + a[7] * b[6]) * inv;
+    r.m[9] = (a[1] * b[8] - a[0] * b[10] - a[3] * b[6]) * inv;
+    r.m[10] = (a[12] * b[4] - a[13] * b[2] + a[15] * b[0]) * inv;
+    r.m[11] = (a[9] * b[2] - a[8] * b[4] - a[11] * b[0]) * inv;
+    r.m[12] = (a[5] * b[7] - a[4] * b[9] - a[6] * b[6]) * inv;
+    r.m[13] = (a[0] * b[9] - a[1] * b[7] + a[2] * b[6]) * inv;
+    r.m[14] = (a[13] * b[1] - a[12] * b[3] - a[14] * b[0]) * inv;
+    r.m[15] = (a[8] * b[3] - a[9] * b[1] + a[10] * b[0]) * inv;
     return r;
 }
 

@@ -57,24 +57,6 @@ struct GlCube : GpuResource {
     }
 };
 
-GLuint Compile(GLenum type, const char* source) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (ok == 0) {
-        std::string log(4096, '\0');
-        GLsizei len = 0;
-        glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), &len, log.data());
-        log.resize(static_cast<std::size_t>(len));
-        spdlog::error("Shader compilation failed: {}", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 struct Program {
     GLuint id = 0;
     GLint Uniform(const char* name) const { return glGetUniformLocation(id, name); }
@@ -82,8 +64,8 @@ struct Program {
 
 Program Link(const std::string& vs, const std::string& fs) {
     Program p;
-    GLuint v = Compile(GL_VERTEX_SHADER, vs.c_str());
-    GLuint f = Compile(GL_FRAGMENT_SHADER, fs.c_str());
+    GLuint v = gl::CompileShader(GL_VERTEX_SHADER, vs.c_str(), "Shader");
+    GLuint f = gl::CompileShader(GL_FRAGMENT_SHADER, fs.c_str(), "Shader");
     if (v == 0 || f == 0) {
         return p;
     }

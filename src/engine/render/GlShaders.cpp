@@ -1,5 +1,9 @@
 #include "engine/render/GlShaders.h"
 
+#include <spdlog/spdlog.h>
+
+#include <string>
+
 namespace engine::gl {
 
 // Fog is worked out per vertex: far cheaper on software rasterisers, and the fog's slow
@@ -195,5 +199,23 @@ void main() {
 )";
 
 #undef RS_GLSL_FOG
+
+GLuint CompileShader(GLenum type, const char* source, const char* what) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (ok == 0) {
+        std::string log(4096, '\0');
+        GLsizei len = 0;
+        glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), &len, log.data());
+        log.resize(static_cast<std::size_t>(len));
+        spdlog::error("{} compilation failed: {}", what, log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
 
 }  // namespace engine::gl

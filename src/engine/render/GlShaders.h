@@ -1,6 +1,8 @@
 // GLSL 330 sources of the built-in shaders (internal to the GL backend).
 #pragma once
 
+#include <epoxy/gl.h>
+
 namespace engine::gl {
 
 // The surface shaders come without their #version line: the backend prefixes it and the
@@ -14,5 +16,8 @@ extern const char* const kBillboardVertex;
 extern const char* const kBillboardFragment;
 extern const char* const kLineVertex;
 extern const char* const kLineFragment;
+
+// Compiles one shader stage; 0, with the driver's log under `what`, when it fails.
+GLuint CompileShader(GLenum type, const char* source, const char* what);
 
 }  // namespace engine::gl

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/GlShaders.h"
+
 namespace engine::gl {
 
 namespace {
@@ -37,29 +39,11 @@ void main() {
 }
 )";
 
-GLuint CompileStage(GLenum type, const char* source) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (ok == 0) {
-        std::string log(2048, '\0');
-        GLsizei len = 0;
-        glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), &len, log.data());
-        log.resize(static_cast<std::size_t>(len));
-        spdlog::error("UI shader compilation failed: {}", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 }  // namespace
 
 bool UiPass::Init() {
-    const GLuint v = CompileStage(GL_VERTEX_SHADER, kUiVertex);
-    const GLuint f = CompileStage(GL_FRAGMENT_SHADER, kUiFragment);
+    const GLuint v = CompileShader(GL_VERTEX_SHADER, kUiVertex, "UI shader");
+    const GLuint f = CompileShader(GL_FRAGMENT_SHADER, kUiFragment, "UI shader");
     if (v == 0 || f == 0) {
         return false;
     }
