@@ -328,6 +328,23 @@ std::filesystem::path AssetDatabase::FindFile(std::string_view path,
     return {};
 }
 
+std::filesystem::path AssetDatabase::FindMediaFile(
+    std::string_view path, std::initializer_list<const char*> extensions) const {
+    std::filesystem::path file = FindFile(path, {"."}, extensions);
+    if (!file.empty() || !ValidResourcePath(path)) {
+        return file;
+    }
+    for (const char* ext : extensions) {
+        std::filesystem::path g =
+            std::filesystem::path(RS_GENERATED_DIR) / (std::string(path) + ext);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(g, ec)) {
+            return g;
+        }
+    }
+    return {};
+}
+
 std::unique_ptr<SceneObject> AssetDatabase::ParseTemplate(std::string_view text,
                                                           const std::string& file) {
     Json doc;

@@ -87,6 +87,10 @@ public:
     std::filesystem::path FindFile(std::string_view path,
                                    std::initializer_list<const char*> folders,
                                    std::initializer_list<const char*> extensions) const;
+    // Media files: <root>/<path><ext>, else the build's generated folder (assetgen's output),
+    // over the given extensions; empty when there is none or the path is not a valid one.
+    std::filesystem::path FindMediaFile(std::string_view path,
+                                        std::initializer_list<const char*> extensions) const;
     // Reads a whole file; false (and reported) when it cannot be read.
     bool ReadFile(const std::filesystem::path& file, std::string& out);
 

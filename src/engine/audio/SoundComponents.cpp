@@ -76,18 +76,7 @@ void RegisterAudioComponents() {
 
 void RegisterAudioAssetLoaders(AssetDatabase& db) {
     db.RegisterLoader<AudioClip>([](AssetDatabase& d, const std::string& path) {
-        std::filesystem::path file = d.FindFile(path, {"."}, {".wav", ".ogg"});
-        if (file.empty()) {
-            for (const char* ext : {".wav", ".ogg"}) {
-                const std::filesystem::path g =
-                    std::filesystem::path(RS_GENERATED_DIR) / (path + ext);
-                std::error_code ec;
-                if (std::filesystem::is_regular_file(g, ec)) {
-                    file = g;
-                    break;
-                }
-            }
-        }
+        const std::filesystem::path file = d.FindMediaFile(path, {".wav", ".ogg"});
         if (file.empty()) {
             d.Report({path, "", "expected a sound (.wav or .ogg) at this resource path"});
             return AudioClip::Decode({}, path);  // silence

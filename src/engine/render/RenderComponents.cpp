@@ -291,18 +291,7 @@ void RegisterRenderAssetLoaders(AssetDatabase& db) {
     });
     db.RegisterLoader<Texture>([](AssetDatabase& d, const std::string& path) {
         // Hand-made textures sit in assets/, generated ones in the build tree.
-        std::filesystem::path file = d.FindFile(path, {"."}, {".png", ".jpg"});
-        if (file.empty()) {
-            for (const char* ext : {".png", ".jpg"}) {
-                const std::filesystem::path g =
-                    std::filesystem::path(RS_GENERATED_DIR) / (path + ext);
-                std::error_code ec;
-                if (std::filesystem::is_regular_file(g, ec)) {
-                    file = g;
-                    break;
-                }
-            }
-        }
+        const std::filesystem::path file = d.FindMediaFile(path, {".png", ".jpg"});
         if (file.empty()) {
             d.Report({path, "", "expected a texture (.png or .jpg) at this resource path"});
             auto t = std::make_shared<Texture>(*Texture::Placeholder());

@@ -6,6 +6,7 @@
 #include "engine/app/Window.h"
 #include "engine/input/Input.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Texture.h"
 #include "engine/widgets/Widgets.h"
@@ -487,24 +488,8 @@ void RegisterWidgetComponents() {
 void RegisterWidgetAssets(AssetDatabase& db) {
     db.RegisterLoader<Sprite>(
         [](AssetDatabase& d, const std::string& path) { return LoadSprite(d, path); });
-    // Raw images name textures by resource path: assets/<path>.png, else the generated
-    // folder's <path>.png.
-    db.RegisterLoader<Texture>(
-        [](AssetDatabase& d, const std::string& path) -> std::shared_ptr<Texture> {
-            std::filesystem::path file = d.FindFile(path, {"textures", "ui", ""}, {".png", ".jpg"});
-            if (file.empty()) {
-                const std::filesystem::path gen =
-                    std::filesystem::path(RS_GENERATED_DIR) / (path + ".png");
-                if (std::filesystem::exists(gen)) {
-                    file = gen;
-                }
-            }
-            if (file.empty()) {
-                d.Report({path, "", "no texture file for this resource path"});
-                return nullptr;
-            }
-            return Texture::Load(file.string());
-        });
+    // Raw images take their textures through the renderer's loader (placeholder included).
+    RegisterRenderAssetLoaders(db);
 }
 
 }  // namespace engine
