@@ -22,12 +22,17 @@ void NavMeshSurface::DescribeFields(FieldTable& t) {
 }
 
 void NavMeshSurface::Awake() {
-    _current = this;
+    world()->Ensure<Active<NavMeshSurface>>().Set(this);
+}
+
+NavMeshSurface* NavMeshSurface::current(const World& world) {
+    const auto* active = world.Get<Active<NavMeshSurface>>();
+    return active != nullptr ? active->get() : nullptr;
 }
 
 NavGeometry NavMeshSurface::CollectGeometry() const {
     NavGeometry g;
-    PhysicsSystem* physics = PhysicsSystem::current();
+    PhysicsSystem* physics = world() != nullptr ? world()->Get<PhysicsSystem>() : nullptr;
     if (physics == nullptr) {
         return g;
     }
@@ -110,9 +115,7 @@ void NavMeshSurface::OnDestroy() {
     _agents.clear();
     _crowd.reset();
     _mesh.reset();
-    if (_current == this) {
-        _current = nullptr;
-    }
+    world()->Ensure<Active<NavMeshSurface>>().Clear(this);
 }
 
 // --- agents -----------------------------------------------------------------------------------
@@ -166,7 +169,7 @@ void NavAgentComponent::OnEnable() {
         _agent->SetEnabled(true);
         return;
     }
-    if (NavMeshSurface* s = NavMeshSurface::current()) {
+    if (NavMeshSurface* s = NavMeshSurface::current(*world())) {
         Join(*s);
     }
 }

@@ -26,8 +26,8 @@ public:
     std::int32_t maxAgents = 128;
     static void DescribeFields(FieldTable& t);
 
-    // The live surface of the loaded map, or nullptr.
-    static NavMeshSurface* current() { return _current; }
+    // The live surface of the world's loaded map, or nullptr.
+    static NavMeshSurface* current(const World& world);
     NavMesh* mesh() const { return _mesh.get(); }
     NavCrowd* crowd() const { return _crowd.get(); }
     // The geometry the map's colliders give (what Start builds from).
@@ -42,7 +42,6 @@ public:
 
 private:
     friend class NavAgentComponent;
-    static inline NavMeshSurface* _current = nullptr;
     std::unique_ptr<NavMesh> _mesh;
     std::unique_ptr<NavCrowd> _crowd;
     std::vector<NavAgentComponent*> _agents;

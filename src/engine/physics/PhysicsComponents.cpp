@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/assets/Assets.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -55,7 +56,7 @@ bool ColliderComponent::Raycast(const Ray& ray, float maxDistance, RaycastHit& h
 }
 
 void ColliderComponent::Create() {
-    _system = PhysicsSystem::current();
+    _system = world()->Get<PhysicsSystem>();
     if (_system == nullptr || _collider != nullptr) {
         return;
     }
@@ -195,7 +196,7 @@ void TerrainCollider::DescribeFields(FieldTable& t) {
 }
 
 bool TerrainCollider::Describe(ColliderDesc& d) const {
-    PhysicsSystem* system = PhysicsSystem::current();
+    PhysicsSystem* system = world() != nullptr ? world()->Get<PhysicsSystem>() : nullptr;
     auto map = system != nullptr ? system->LoadHeightmap(heightmap) : nullptr;
     if (!map) {
         return false;
@@ -339,7 +340,7 @@ void CharacterControllerComponent::OnEnable() {
         SyncFromTransform();
         return;
     }
-    _system = PhysicsSystem::current();
+    _system = world()->Get<PhysicsSystem>();
     if (_system == nullptr) {
         return;
     }
@@ -435,8 +436,9 @@ std::uint8_t CharacterControllerComponent::collisionFlags() const {
 
 // --- the system -------------------------------------------------------------------------------
 
-PhysicsSystem::PhysicsSystem(const PhysicsConfig& config) : _previous(_current), _world(config) {
-    _current = this;
+PhysicsSystem::PhysicsSystem(World& scene, const PhysicsConfig& config)
+    : _scene(scene), _world(config) {
+    _scene.Set<PhysicsSystem>(this);
 }
 
 PhysicsSystem::~PhysicsSystem() {
@@ -449,8 +451,8 @@ PhysicsSystem::~PhysicsSystem() {
         c->_controller = nullptr;
         c->_system = nullptr;
     }
-    if (_current == this) {
-        _current = _previous;
+    if (_scene.Get<PhysicsSystem>() == this) {
+        _scene.Set<PhysicsSystem>(nullptr);
     }
 }
 
@@ -483,7 +485,7 @@ std::shared_ptr<const Heightmap> PhysicsSystem::LoadHeightmap(const std::string&
     }
     if (!map) {
         spdlog::error("physics: {}", error);
-        if (AssetDatabase* db = AssetDatabase::current()) {
+        if (AssetDatabase* db = _scene.Get<AssetDatabase>()) {
             db->Report({path, "", error});
         }
     }

@@ -8,7 +8,8 @@
 // ControllerHitListener components on its object as soon as its Move has finished.
 //
 // Register the types with RegisterPhysicsComponents() and add one PhysicsSystem to the frame
-// loop; components find it as PhysicsSystem::current().
+// loop; it joins the world it is made for, where components find it as
+// world()->Get<PhysicsSystem>().
 #pragma once
 
 #include <map>
@@ -16,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/App.h"
+#include "engine/assets/Assets.h"
+#include "engine/frame/FrameLoop.h"
 #include "engine/physics/Heightmap.h"
 #include "engine/physics/PhysicsConfig.h"
 #include "engine/physics/PhysicsTypes.h"
@@ -215,13 +217,12 @@ private:
 
 class PhysicsSystem : public FrameSystem {
 public:
-    explicit PhysicsSystem(const PhysicsConfig& config = LoadProjectConfig());
+    // Becomes `scene`'s physics (scene.Get<PhysicsSystem>()) until it goes.
+    explicit PhysicsSystem(World& scene, const PhysicsConfig& config = LoadProjectConfig());
     ~PhysicsSystem() override;
     PhysicsSystem(const PhysicsSystem&) = delete;
     PhysicsSystem& operator=(const PhysicsSystem&) = delete;
 
-    // The most recently made system that is still alive.
-    static PhysicsSystem* current() { return _current; }
     PhysicsWorld& world() { return _world; }
 
     // Places colliders, kinematic bodies and controllers whose objects moved.
@@ -254,8 +255,7 @@ private:
         Quaternion rotation;
         Vector3 scale;
     };
-    static inline PhysicsSystem* _current = nullptr;
-    PhysicsSystem* _previous = nullptr;
+    World& _scene;
     PhysicsWorld _world;
     std::vector<ColliderComponent*> _colliders;
     std::vector<CharacterControllerComponent*> _controllers;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/app/Window.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Screen.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderComponents.h"
-#include "engine/render/Screen.h"
 #include "engine/render/Texture.h"
 #include "engine/widgets/Widgets.h"
 
@@ -65,17 +65,16 @@ SceneObject* ObjectOf(PointerTargetId id) {
 }  // namespace
 
 WidgetSystem::WidgetSystem(World& world) : _world(world) {
-    _previous = _current;
-    _current = this;
-    if (Window* w = Window::current()) {
+    _world.Set<WidgetSystem>(this);
+    if (Window* w = _world.Get<Window>()) {
         _textSink = CreateTextInputSink(*this, *w);
     }
 }
 
 WidgetSystem::~WidgetSystem() {
     _textSink.reset();
-    if (_current == this) {
-        _current = _previous;
+    if (_world.Get<WidgetSystem>() == this) {
+        _world.Set<WidgetSystem>(nullptr);
     }
 }
 
@@ -396,7 +395,7 @@ void WidgetSystem::ProcessPointers(std::span<const PointerSample> pointers) {
 
 void WidgetSystem::DriveFocusedField() {
     InputField* f = focused();
-    Input* in = _input ? _input : Input::main();
+    Input* in = _input ? _input : _world.Get<Input>();
     if (f == nullptr || !f->isFocused()) {
         _typed.clear();
         return;
@@ -435,7 +434,7 @@ void WidgetSystem::DriveFocusedField() {
 
 void WidgetSystem::PollInput() {
     Refresh();
-    Input* in = _input ? _input : Input::main();
+    Input* in = _input ? _input : _world.Get<Input>();
     _samples.clear();
     if (in != nullptr) {
         for (const Touch& t : in->touches()) {

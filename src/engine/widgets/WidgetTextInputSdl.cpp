@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/app/Window.h"
+#include "engine/platform/Window.h"
 #include "engine/widgets/WidgetSystem.h"
 
 namespace engine {

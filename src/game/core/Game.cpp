@@ -79,8 +79,12 @@ void Game::TakeOverMapCamera() {
     if (rig == nullptr) {
         return;
     }
+    engine::World* world = rig->world();
+    if (world == nullptr) {
+        return;
+    }
     engine::Camera* rigCamera = rig->cam.get();
-    for (engine::Camera* camera : engine::Camera::all()) {
+    for (engine::Camera* camera : engine::Camera::all(*world)) {
         if (camera == rigCamera || !camera->isActiveAndEnabled()) {
             continue;
         }
@@ -100,7 +104,7 @@ void Game::Awake() {
 }
 
 void Game::Start() {
-    if (Input* input = Input::main()) {
+    if (Input* input = GetSystem<Input>()) {
         if (App::isConsolePlatform() && lockCursor) {
             input->SetCursorLockState(CursorLockMode::Locked);
             input->SetCursorVisible(false);
@@ -124,7 +128,7 @@ void Game::OnDestroy() {
 }
 
 void Game::ApplyCursorRules() {
-    Input* input = Input::main();
+    Input* input = GetSystem<Input>();
     if (input == nullptr || !App::isConsolePlatform() || !isUIReady || !lockCursor) {
         return;
     }

@@ -71,7 +71,7 @@ engine::Task GunLoop::Run() {
 }
 
 bool GunLoop::Fire() {
-    engine::PhysicsSystem* physics = engine::PhysicsSystem::current();
+    engine::PhysicsSystem* physics = GetSystem<engine::PhysicsSystem>();
     engine::World* w = world();
     if (physics == nullptr || w == nullptr) {
         return false;
@@ -121,7 +121,7 @@ void HeightmapTerrain::DescribeFields(engine::FieldTable& t) {
 void HeightmapTerrain::Start() {
     auto* renderer = GetComponent<engine::MeshRenderer>();
     const auto* collider = GetComponent<engine::TerrainCollider>();
-    engine::PhysicsSystem* physics = engine::PhysicsSystem::current();
+    engine::PhysicsSystem* physics = GetSystem<engine::PhysicsSystem>();
     if (renderer == nullptr || collider == nullptr || physics == nullptr) {
         return;
     }

@@ -3,7 +3,7 @@
 // terrain's visible mesh built from its collider's heightmap.
 #pragma once
 
-#include "engine/assets/AssetRef.h"
+#include "engine/core/AssetRef.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {

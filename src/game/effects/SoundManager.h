@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/assets/AssetRef.h"
+#include "engine/core/AssetRef.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {

@@ -2,8 +2,8 @@
 
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/RenderComponents.h"
-#include "engine/render/Screen.h"
 #include "engine/time/Time.h"
 #include "engine/widgets/Dropdown.h"
 #include "engine/widgets/RectTransform.h"
@@ -193,7 +193,7 @@ void CameraController::LateUpdate() {
     }
 
     if (!_rotationLocked) {
-        if (const Input* input = Input::main()) {
+        if (const Input* input = GetSystem<Input>()) {
             if (App::isMobilePlatform()) {
                 TouchRotation(*input);
             } else if (isStatic) {
@@ -222,7 +222,7 @@ void CameraController::CollisionStep() {
     const Vector3 wanted = rig.TransformPoint(_localCamPosition);
     if (rig.hasChanged()) {
         engine::RaycastHit hit;
-        engine::PhysicsSystem* physics = engine::PhysicsSystem::current();
+        engine::PhysicsSystem* physics = GetSystem<engine::PhysicsSystem>();
         if (physics != nullptr &&
             physics->Linecast(rig.position(), wanted,
                               static_cast<engine::LayerMask>(CollisionMask::Camera), hit)) {

@@ -86,7 +86,7 @@ float InputManager::GetDirectionAngle() {
 }
 
 void InputManager::LateUpdate() {
-    const engine::Input* input = engine::Input::main();
+    const engine::Input* input = GetSystem<engine::Input>();
     if (input == nullptr) {
         return;
     }

@@ -245,7 +245,7 @@ void TouchTesting::Awake() {
 
 void TouchTesting::Update() {
     engine::Text* t = text.get();
-    const engine::Input* input = engine::Input::main();
+    const engine::Input* input = GetSystem<engine::Input>();
     if (t == nullptr) {
         return;
     }

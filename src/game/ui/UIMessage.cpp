@@ -22,7 +22,7 @@ engine::SceneObject* InstantiateTemplate(engine::Component& owner, const std::st
     if (w == nullptr || path.empty()) {
         return nullptr;
     }
-    engine::AssetDatabase* db = w->assets();
+    engine::AssetDatabase* db = w->Get<engine::AssetDatabase>();
     const engine::SceneObject* tpl = db != nullptr ? db->LoadTemplate(path) : nullptr;
     if (tpl == nullptr) {
         return nullptr;

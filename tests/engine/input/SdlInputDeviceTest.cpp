@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/input/Input.h"
-#include "engine/render/Screen.h"
+#include "engine/platform/Screen.h"
 
 namespace engine {
 namespace {

@@ -54,8 +54,8 @@ protected:
             loop.Step(1.0f / 60.0f);
         }
     }
-    PhysicsSystem physics;
     World world;
+    PhysicsSystem physics{world};
     FrameLoop loop{world};
 };
 
@@ -64,7 +64,7 @@ TEST_F(NavComponentsTest, AnAgentDrivesItsObjectRoundTheWallToItsDestination) {
     agent->SetDestination({70, 0, 50});  // before the mesh exists: kept until it does
     EXPECT_TRUE(agent->pathPending());
     Run(0.1f);
-    ASSERT_NE(NavMeshSurface::current()->mesh(), nullptr);
+    ASSERT_NE(NavMeshSurface::current(world)->mesh(), nullptr);
     ASSERT_NE(agent->agent(), nullptr);
     EXPECT_GT(agent->remainingDistance(), 50.0f);
     float closest = 100.0f;

@@ -21,13 +21,10 @@ public:
 
 class PhysicsSceneTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        RegisterEngineComponents();
-        RegisterPhysicsComponents();
-    }
+    static void SetUpTestSuite() { RegisterPhysicsComponents(); }
     void SetUp() override {
         Clock::Reset();
-        world.SetAssets(&assets);
+        assets.Serve(world);
         loop.AddSystem(physics);
         scene = &world.CreateScene("physics_test");
         ASSERT_TRUE(assets.LoadSceneInto(world, *scene));
@@ -56,8 +53,8 @@ protected:
     }
 
     AssetDatabase assets;
-    PhysicsSystem physics;
     World world;
+    PhysicsSystem physics{world};
     FrameLoop loop{world};
     Scene* scene = nullptr;
 };

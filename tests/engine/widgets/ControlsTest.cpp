@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/Screen.h"
+#include "engine/platform/Screen.h"
 #include "engine/widgets/Widgets.h"
 
 namespace engine {

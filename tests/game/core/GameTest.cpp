@@ -40,14 +40,13 @@ protected:
         engine::RegisterEngineComponents();
         _db = std::make_unique<engine::AssetDatabase>(_root);
         _world = std::make_unique<engine::World>();
-        _world->SetAssets(_db.get());
+        _db->Serve(*_world);
         _loop = std::make_unique<engine::FrameLoop>(*_world);
         _input.SetDevice(&_device);
-        engine::Input::SetMain(&_input);
+        _world->Set<engine::Input>(&_input);
         App::Initialize(false, false);
     }
     void TearDown() override {
-        engine::Input::SetMain(nullptr);
         _loop.reset();
         _world.reset();
         Game::active = nullptr;

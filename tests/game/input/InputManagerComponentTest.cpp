@@ -39,14 +39,13 @@ protected:
         engine::Clock::Reset();
         InputManager::Initialize();
         input.SetDevice(&device);
-        engine::Input::SetMain(&input);
+        world.Set<engine::Input>(&input);
         loop.AddSystem(system);
         SceneObject* o = world.CreateObject("InputManager");
         o->AddComponent<InputManager>();
         reader = world.CreateObject("reader")->AddComponent<KeyReader>();
     }
     void TearDown() override {
-        engine::Input::SetMain(nullptr);
         InputManager::joystickVisible = nullptr;
         engine::Clock::Reset();
     }
@@ -84,7 +83,7 @@ TEST_F(InputManagerComponentTest, TheMovementAxesFollowTheirInputsOnlyWhileTheSt
 }
 
 TEST_F(InputManagerComponentTest, WithoutAnInputTheComponentDoesNothing) {
-    engine::Input::SetMain(nullptr);
+    world.Set<engine::Input>(nullptr);
     device.PressMouseButton(1, engine::MouseButton::Left);
     loop.Step(1.0f / 60.0f);
     loop.Step(1.0f / 60.0f);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "UiHarness.h"
-#include "engine/app/Window.h"
+#include "engine/platform/Window.h"
 #include "game/core/Game.h"
 #include "game/input/TouchControls.h"
 #include "game/ui/BarController.h"
@@ -45,7 +45,7 @@ public:
         RegisterUiComponents();
         engine::Clock::Reset();
         InputManager::Initialize();
-        world.SetAssets(&db);
+        db.Serve(world);
         loop.AddSystem(step);
         scene = &world.CreateScene("ui_gallery_game");
         world.SetActiveScene(*scene);
@@ -128,7 +128,7 @@ TEST(GalleryGame, SetsUpEveryGameWidgetHeadless) {
     engine::AssetDatabase db{std::filesystem::path(RS_SOURCE_DIR) / "assets"};
     GameGallery g(db);
     ASSERT_TRUE(g.loaded);
-    for (const engine::AssetError& e : db.errors()) {
+    for (const engine::LoadError& e : db.errors()) {
         ADD_FAILURE() << e.ToString();
     }
     ASSERT_NE(g.root, nullptr);

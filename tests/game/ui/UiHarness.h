@@ -84,10 +84,10 @@ public:
         RegisterUiComponents();
         engine::Clock::Reset();
         engine::Screen::SetSize(1280, 720);
-        world.SetAssets(&db);
+        db.Serve(world);
         device.SetTouchSupported(true);
         input.SetDevice(&device);
-        engine::Input::SetMain(&input);
+        world.Set<engine::Input>(&input);
         InputManager::Initialize();
         loop.AddSystem(inputStep);
         loop.AddSystem(widgets);
@@ -96,10 +96,7 @@ public:
         canvas->AddComponent<engine::Canvas>();
         manager = canvas->AddComponent<UIManager>();
     }
-    ~UiHarness() {
-        engine::Input::SetMain(nullptr);
-        App::Initialize(false, false);
-    }
+    ~UiHarness() { App::Initialize(false, false); }
     UiHarness(const UiHarness&) = delete;
     UiHarness& operator=(const UiHarness&) = delete;
 
