@@ -9,6 +9,9 @@
 namespace engine {
 
 ObjectRegistry::ObjectRegistry() {
+    static std::uint32_t made = 0;
+    ++made;
+    _epoch = ((made << 12) | 1u);
     for (std::uint32_t i = 1; i < detail::kMaxRegistries; ++i) {
         if (detail::registries[i] == nullptr) {
             detail::registries[i] = this;
@@ -39,6 +42,7 @@ void ObjectRegistry::Add(Object& object) {
             std::abort();
         }
         _slots.emplace_back();
+        _slots.back().generation = _epoch;
     }
     detail::ObjectSlot& s = _slots[slot];
     s.object = &object;

@@ -102,6 +102,10 @@ private:
     std::vector<detail::ObjectSlot> _slots = std::vector<detail::ObjectSlot>(1);
     std::uint32_t _freeHead = 0;
     std::uint32_t _number = 0;
+    // First generation of this registry's slots. Numbers of dead registries are reused; a
+    // different starting generation keeps a handle kept from an old world (in a static, say)
+    // from naming an object of the new one.
+    std::uint32_t _epoch = 1;
     std::size_t _live = 0;
 };
 
@@ -203,10 +207,14 @@ class Active {
 public:
     T* get() const { return _ref.get(); }
     T* operator->() const { return get(); }
-    explicit operator bool() const { return get() != nullptr; }
-    friend bool operator==(const Active& a, const T* b) { return a.get() == b; }
+    // Reads like the pointer it replaces: `if (X::active != nullptr)`, `X* x = X::active;`.
+    operator T*() const { return get(); }  // NOLINT(google-explicit-constructor)
 
     void Set(const T* target) { _ref = Ref<T>(target); }
+    Active& operator=(const T* target) {
+        Set(target);
+        return *this;
+    }
     // Clears only when `holder` is the one held (another may have taken over meanwhile).
     void Clear(const T* holder) {
         if (_ref.handle() == (holder ? holder->handle() : Handle{})) {

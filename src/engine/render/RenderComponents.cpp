@@ -8,6 +8,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/HeightmapTerrain.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -283,6 +284,7 @@ void RegisterRenderComponents() {
     r.Add<DirectionalLight>("DirectionalLight");
     r.Add<Environment>("Environment");
     r.Add<ParticleSystem>("ParticleSystem");
+    r.Add<HeightmapTerrain>("HeightmapTerrain");
 }
 
 void RegisterRenderAssetLoaders(AssetDatabase& db) {

@@ -16,14 +16,12 @@ void SoundManager::DescribeFields(engine::FieldTable& t) {
 }
 
 void SoundManager::Awake() {
-    active = this;
+    active.Set(this);
     audio = GetComponent<engine::SoundSource>();
 }
 
 void SoundManager::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 void SoundManager::PlayClick(int soundId) {

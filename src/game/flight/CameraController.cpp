@@ -46,7 +46,7 @@ void CameraController::DescribeFields(engine::FieldTable& t) {
 }
 
 void CameraController::Awake() {
-    active = this;
+    active.Set(this);
     FindParts();
 }
 
@@ -73,9 +73,7 @@ void CameraController::Start() {
 }
 
 void CameraController::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 void CameraController::Follow(engine::SceneObject* newTarget) {
@@ -374,11 +372,31 @@ bool CameraController::InViewArea(const engine::Transform& t, float maxDistance)
     return InViewArea(t.position(), maxDistance);
 }
 
-void RegisterCameraComponents() {
-    auto& registry = engine::ComponentRegistry::Global();
-    registry.Add<CameraController>("CameraController");
-    registry.Add<CameraShake>("CameraShake");
-    registry.Add<CameraRecoil>("CameraRecoil");
+void CameraController::TakeOverMapCamera() {
+    // Each map carries a camera of its own that sets its sky and view distance; the rig takes
+    // both over and the map's camera goes away.
+    CameraController* rig = active;
+    if (rig == nullptr) {
+        return;
+    }
+    engine::World* world = rig->world();
+    if (world == nullptr) {
+        return;
+    }
+    engine::Camera* rigCamera = rig->cam.get();
+    for (engine::Camera* camera : engine::Camera::all(*world)) {
+        if (camera == rigCamera || !camera->isActiveAndEnabled()) {
+            continue;
+        }
+        if (rigCamera != nullptr) {
+            rigCamera->SetSky(camera->sky());
+            rigCamera->farClipPlane = camera->farClipPlane;
+        }
+        if (engine::World* w = camera->world()) {
+            w->Destroy(&camera->object());
+        }
+        return;
+    }
 }
 
 }  // namespace game

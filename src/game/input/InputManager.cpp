@@ -152,8 +152,4 @@ void InputManager::DesktopUpdate(const engine::Input& input, bool joystickVisibl
     }
 }
 
-void RegisterInputComponents() {
-    engine::ComponentRegistry::Global().Add<InputManager>("InputManager");
-}
-
 }  // namespace game

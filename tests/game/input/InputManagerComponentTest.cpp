@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
+#include "game/GameComponents.h"
 #include "game/input/InputManager.h"
 
 namespace game {
@@ -91,7 +92,7 @@ TEST_F(InputManagerComponentTest, WithoutAnInputTheComponentDoesNothing) {
 }
 
 TEST(InputComponents, AreRegisteredUnderTheirNames) {
-    RegisterInputComponents();
+    RegisterGameComponents();
     EXPECT_NE(engine::ComponentRegistry::Global().Find("InputManager"), nullptr);
 }
 

@@ -6,6 +6,7 @@
 
 #include "UiHarness.h"
 #include "engine/platform/Window.h"
+#include "game/GameComponents.h"
 #include "game/core/Game.h"
 #include "game/input/TouchControls.h"
 #include "game/ui/BarController.h"
@@ -42,7 +43,7 @@ public:
     explicit GameGallery(engine::AssetDatabase& db) : _db(db) {
         engine::RegisterWidgetComponents();
         engine::RegisterWidgetAssets(db);
-        RegisterUiComponents();
+        RegisterGameComponents();
         engine::Clock::Reset();
         InputManager::Initialize();
         db.Serve(world);

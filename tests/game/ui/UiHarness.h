@@ -16,11 +16,11 @@
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "engine/widgets/Widgets.h"
+#include "game/GameComponents.h"
 #include "game/core/App.h"
 #include "game/hud/UIScreen.h"
 #include "game/input/InputManager.h"
 #include "game/ui/UIManager.h"
-#include "game/ui/UiComponents.h"
 
 namespace game::testing {
 
@@ -34,6 +34,10 @@ T& Deref(T* p) {
         std::abort();
     }
     return *p;
+}
+template <class T>
+T& Deref(const engine::Active<T>& active) {
+    return Deref(active.get());
 }
 
 // The target of a reference the test relies on (aborts the test run when it is missing).
@@ -81,7 +85,7 @@ public:
         engine::RegisterEngineComponents();
         engine::RegisterWidgetComponents();
         engine::RegisterWidgetAssets(db);
-        RegisterUiComponents();
+        RegisterGameComponents();
         engine::Clock::Reset();
         engine::Screen::SetSize(1280, 720);
         db.Serve(world);
