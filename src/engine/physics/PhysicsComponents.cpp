@@ -33,7 +33,6 @@ void Tell(const SceneObject& object, const Event& event, void (Listener::*hook)(
 
 void ColliderComponent::DescribeFields(FieldTable& t) {
     t.Add("center", &ColliderComponent::center);
-    t.Add("navigation", &ColliderComponent::navigation);
     t.Add("friction", &ColliderComponent::friction);
     t.Add("restitution", &ColliderComponent::restitution);
 }

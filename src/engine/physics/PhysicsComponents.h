@@ -30,9 +30,6 @@ class RigidbodyComponent;
 class CharacterControllerComponent;
 class PhysicsSystem;
 
-// How the navigation mesh build treats a collider.
-enum class NavContribution : std::uint8_t { Ignore, Walkable, Obstacle };
-
 // A contact that began during the last fixed step, seen from `collider`'s side.
 struct Collision {
     Ref<ColliderComponent> collider;  // on the listener's object
@@ -69,7 +66,6 @@ public:
 class ColliderComponent : public Component {
 public:
     Vector3 center;
-    NavContribution navigation = NavContribution::Obstacle;
     float friction = 0.6f;
     float restitution = 0.0f;
     static void DescribeFields(FieldTable& t);
@@ -144,7 +140,6 @@ private:
 class TerrainCollider : public ColliderComponent {
 public:
     std::string heightmap;
-    TerrainCollider() { navigation = NavContribution::Walkable; }
     static void DescribeFields(FieldTable& t);
     bool Describe(ColliderDesc& desc) const override;
 };
@@ -269,5 +264,3 @@ private:
 void RegisterPhysicsComponents();
 
 }  // namespace engine
-
-RS_ENUM_NAMES(engine::NavContribution, {"Ignore", 0}, {"Walkable", 1}, {"Obstacle", 2});
