@@ -32,8 +32,7 @@ struct AnyInBox : btBroadphaseAabbCallback {
 // whole path; most fast bodies meet nothing in a step. A cheap conservative look ahead (the
 // terrain below the path, and any collider whose bounds meet the swept box) leaves the sweep
 // on only for the bodies that may hit something this step.
-void PhysicsWorld::PrepareContinuous() {
-    const float dt = _config.fixedTimeStep;
+void PhysicsWorld::PrepareContinuous(float dt) {
     for (const auto& c : _backend->colliders) {
         RigidBody* body = c->_body.get();
         if (body == nullptr || !body->_continuous || body->_kinematic || !c->_impl->inWorld) {

@@ -522,9 +522,8 @@ void PhysicsSystem::SyncTransforms() {
 }
 
 void PhysicsSystem::FixedStep(float dt) {
-    (void)dt;  // the world steps at its configured 50 Hz
     SyncTransforms();
-    _world.Step();
+    _world.Step(dt);
     for (ColliderComponent* c : _colliders) {
         Collider* col = c->_collider;
         RigidBody* body = col != nullptr ? col->body() : nullptr;

@@ -218,9 +218,13 @@ public:
     // The most recently made system that is still alive.
     static PhysicsSystem* current() { return _current; }
     PhysicsWorld& world() { return _world; }
+    // The fixed step physics.json asks for, in seconds: what the frame loop should pass to
+    // FixedStep.
+    float fixedTimeStep() const { return _world.fixedTimeStep(); }
 
     // Places colliders, kinematic bodies and controllers whose objects moved.
     void SyncTransforms();
+    // Places what moved, advances the world by dt seconds and queues the contacts that began.
     void FixedStep(float dt) override;
     void DeliverContacts() override;
 

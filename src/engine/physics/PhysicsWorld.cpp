@@ -215,9 +215,14 @@ void PhysicsWorld::RemoveBody(Collider& collider) {
     }
 }
 
-void PhysicsWorld::Step() {
-    PrepareContinuous();
-    _backend->world->stepSimulation(_config.fixedTimeStep, 0, _config.fixedTimeStep);
+void PhysicsWorld::Step(float dt) {
+    if (!Finite(dt) || dt <= 0.0f) {
+        _contacts.clear();
+        return;
+    }
+    PrepareContinuous(dt);
+    // No sub-steps: one step of exactly dt, so the caller's fixed step is the simulation's.
+    _backend->world->stepSimulation(dt, 0, dt);
     ReadBack();
     CollectContacts();
 }

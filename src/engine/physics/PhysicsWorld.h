@@ -44,9 +44,13 @@ public:
     CharacterController* CreateController(const ControllerDesc& desc, std::string* error = nullptr);
     void DestroyController(CharacterController* controller);
 
-    // One fixed step of fixedTimeStep seconds. Replaces contacts() with the pairs that began
-    // touching during it.
-    void Step();
+    // Advances the simulation by dt seconds in one step (the caller's fixed step; dt is what
+    // gravity, velocities and forces integrate over). Replaces contacts() with the pairs that
+    // began touching during it. A dt that is not a positive finite number steps nothing and
+    // leaves no contacts.
+    void Step(float dt);
+    // One step of the configured fixedTimeStep.
+    void Step() { Step(_config.fixedTimeStep); }
     std::span<const ContactEvent> contacts() const { return _contacts; }
 
     // Queries. All skip disabled colliders and colliders whose layer is not in mask.
@@ -77,7 +81,7 @@ private:
     friend class CharacterController;
     friend struct PhysicsBackend;
 
-    void PrepareContinuous();
+    void PrepareContinuous(float dt);
     void ReadBack();
     void CollectContacts();
     void Attach(Collider& collider);
