@@ -34,7 +34,6 @@ void Tell(const SceneObject& object, const Event& event, void (Listener::*hook)(
 
 void ColliderComponent::DescribeFields(FieldTable& t) {
     t.Add("center", &ColliderComponent::center);
-    t.Add("navigation", &ColliderComponent::navigation);
     t.Add("friction", &ColliderComponent::friction);
     t.Add("restitution", &ColliderComponent::restitution);
 }
@@ -525,9 +524,8 @@ void PhysicsSystem::SyncTransforms() {
 }
 
 void PhysicsSystem::FixedStep(float dt) {
-    (void)dt;  // the world steps at its configured 50 Hz
     SyncTransforms();
-    _world.Step();
+    _world.Step(dt);
     for (ColliderComponent* c : _colliders) {
         Collider* col = c->_collider;
         RigidBody* body = col != nullptr ? col->body() : nullptr;

@@ -32,9 +32,6 @@ class RigidbodyComponent;
 class CharacterControllerComponent;
 class PhysicsSystem;
 
-// How the navigation mesh build treats a collider.
-enum class NavContribution : std::uint8_t { Ignore, Walkable, Obstacle };
-
 // A contact that began during the last fixed step, seen from `collider`'s side.
 struct Collision {
     Ref<ColliderComponent> collider;  // on the listener's object
@@ -71,7 +68,6 @@ public:
 class ColliderComponent : public Component {
 public:
     Vector3 center;
-    NavContribution navigation = NavContribution::Obstacle;
     float friction = 0.6f;
     float restitution = 0.0f;
     static void DescribeFields(FieldTable& t);
@@ -146,7 +142,6 @@ private:
 class TerrainCollider : public ColliderComponent {
 public:
     std::string heightmap;
-    TerrainCollider() { navigation = NavContribution::Walkable; }
     static void DescribeFields(FieldTable& t);
     bool Describe(ColliderDesc& desc) const override;
 };
@@ -224,9 +219,13 @@ public:
     PhysicsSystem& operator=(const PhysicsSystem&) = delete;
 
     PhysicsWorld& world() { return _world; }
+    // The fixed step physics.json asks for, in seconds: what the frame loop should pass to
+    // FixedStep.
+    float fixedTimeStep() const { return _world.fixedTimeStep(); }
 
     // Places colliders, kinematic bodies and controllers whose objects moved.
     void SyncTransforms();
+    // Places what moved, advances the world by dt seconds and queues the contacts that began.
     void FixedStep(float dt) override;
     void DeliverContacts() override;
 
@@ -269,5 +268,3 @@ private:
 void RegisterPhysicsComponents();
 
 }  // namespace engine
-
-RS_ENUM_NAMES(engine::NavContribution, {"Ignore", 0}, {"Walkable", 1}, {"Obstacle", 2});

@@ -118,9 +118,16 @@ bool ParseSettings(const json& doc, PhysicsConfig& config, const std::string& fi
     }
     if (doc.contains("fixedTimeStep")) {
         const json& v = doc["fixedTimeStep"];
-        const float step = v.is_number() ? v.get<float>() : 0.0f;
-        if (!(step > 0.0f && step <= 1.0f)) {
-            return Fail(error, file, "/fixedTimeStep", "expected seconds above 0 and at most 1");
+        if (!v.is_number()) {
+            return Fail(error, file, "/fixedTimeStep", "expected a number of seconds");
+        }
+        // Compared as the float it is kept as, so "0.001" itself is in range.
+        const auto step = static_cast<float>(v.get<double>());
+        if (!(step >= PhysicsConfig::kMinFixedTimeStep &&
+              step <= PhysicsConfig::kMaxFixedTimeStep)) {
+            return Fail(
+                error, file, "/fixedTimeStep",
+                "expected seconds from 0.001 to 0.1 (1000 to 10 steps a second), got " + v.dump());
         }
         config.fixedTimeStep = step;
     }

@@ -69,6 +69,11 @@ TEST(PhysicsConfig, BadFilesAreRefusedWithTheFileAndTheValue) {
         {R"({ "gravity": [0, "down", 0] })", "/gravity"},
         {R"({ "gravity": [0, 1e50, 0] })", "/gravity"},
         {R"({ "fixedTimeStep": 0 })", "/fixedTimeStep"},
+        {R"({ "fixedTimeStep": -0.02 })", "got -0.02"},
+        {R"({ "fixedTimeStep": 0.5 })", "from 0.001 to 0.1"},
+        {R"({ "fixedTimeStep": 0.0001 })", "from 0.001 to 0.1"},
+        {R"({ "fixedTimeStep": 1e300 })", "/fixedTimeStep"},
+        {R"({ "fixedTimeStep": "0.02" })", "expected a number of seconds"},
         {R"({ "terrainLayer": "Nowhere" })", "/terrainLayer"},
     };
     for (const auto& k : cases) {
@@ -81,6 +86,18 @@ TEST(PhysicsConfig, BadFilesAreRefusedWithTheFileAndTheValue) {
     std::string error;
     EXPECT_FALSE(PhysicsConfig::Load("/nonexistent/physics.json", error));
     EXPECT_NE(error.find("/nonexistent/physics.json"), std::string::npos);
+}
+
+TEST(PhysicsConfig, TheFixedStepIsReadAtEitherEndOfItsRange) {
+    for (const char* step : {"0.001", "0.01", "0.1"}) {
+        SCOPED_TRACE(step);
+        std::string error;
+        const auto config = PhysicsConfig::Parse(
+            std::string(R"({ "fixedTimeStep": )") + step + " }", "physics.json", error);
+        ASSERT_TRUE(config) << error;
+        EXPECT_FLOAT_EQ(config->fixedTimeStep, std::stof(step));
+        EXPECT_FLOAT_EQ(PhysicsWorld(*config).fixedTimeStep(), std::stof(step));
+    }
 }
 
 TEST(PhysicsConfig, LayersWithoutRowsCollideWithEachOtherOnly) {
