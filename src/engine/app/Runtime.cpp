@@ -55,7 +55,7 @@ Runtime::Runtime(RuntimeOptions options) {
     _physics = std::make_unique<PhysicsSystem>(world);
     loop.AddSystem(*_physics, FrameOrder::Physics);
     // One fixed step for the whole run: the one physics.json gives.
-    loop.SetFixedDeltaTime(_physics->world().fixedTimeStep());
+    loop.SetFixedDeltaTime(_physics->fixedTimeStep());
 }
 
 Runtime::~Runtime() {

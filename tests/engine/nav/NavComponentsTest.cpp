@@ -114,7 +114,7 @@ TEST_F(NavComponentsTest, CollidersGiveTheMeshWhatTheirContributorSays) {
     auto count = [](const NavGeometry& g, NavArea area) {
         return static_cast<std::size_t>(std::count(g.areas.begin(), g.areas.end(), area));
     };
-    NavMeshSurface* surface = NavMeshSurface::current();
+    NavMeshSurface* surface = NavMeshSurface::current(world);
     ASSERT_NE(surface, nullptr);
     const NavGeometry before = surface->CollectGeometry();
     for (const auto& k : cases) {
