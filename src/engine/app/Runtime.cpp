@@ -19,6 +19,7 @@ Runtime::Runtime(RuntimeOptions options) {
 
     _app = std::make_unique<Application>(options.app);
     RegisterWidgetAssets(_app->assets());
+    RegisterPhysicsAssetLoaders(_app->assets());
     FrameLoop& loop = _app->loop();
     World& world = _app->world();
 

@@ -456,40 +456,85 @@ PhysicsSystem::~PhysicsSystem() {
 }
 
 PhysicsConfig PhysicsSystem::LoadProjectConfig() {
-    std::string error;
+    LoadError error;
     auto config = PhysicsConfig::Load(
         std::filesystem::path(RS_ASSETS_DIR) / "config" / "physics.json", error);
     if (!config) {
-        spdlog::error("physics: {}", error);
+        spdlog::error("physics: {}", error.ToString());
         return {};
     }
     return *config;
+}
+
+PhysicsConfig PhysicsSystem::ConfigOf(World& scene) {
+    if (AssetDatabase* db = scene.Get<AssetDatabase>()) {
+        if (auto config = db->Load<PhysicsConfig>(kConfigPath)) {
+            return *config;
+        }
+        return {};
+    }
+    return LoadProjectConfig();
 }
 
 std::shared_ptr<const Heightmap> PhysicsSystem::LoadHeightmap(const std::string& path) {
     if (auto it = _heightmaps.find(path); it != _heightmaps.end()) {
         return it->second;
     }
-    std::string error = "no heightmap \"" + path + "\"";
     std::shared_ptr<const Heightmap> map;
-    for (const std::filesystem::path& root :
-         {std::filesystem::path(RS_GENERATED_DIR), std::filesystem::path(RS_ASSETS_DIR)}) {
-        const auto file = root / (path + ".json");
+    if (AssetDatabase* db = _scene.Get<AssetDatabase>()) {
+        map = db->Load<Heightmap>(path);
+    } else {
+        // A world without a database (a test of this layer): the build's generated folder.
+        LoadError error{path, "", "expected a heightmap at this resource path"};
+        const auto file = std::filesystem::path(RS_GENERATED_DIR) / (path + ".json");
         if (!path.empty() && std::filesystem::exists(file)) {
             if (auto loaded = Heightmap::Load(file, error)) {
                 map = std::make_shared<const Heightmap>(std::move(*loaded));
             }
-            break;
         }
-    }
-    if (!map) {
-        spdlog::error("physics: {}", error);
-        if (AssetDatabase* db = _scene.Get<AssetDatabase>()) {
-            db->Report({path, "", error});
+        if (!map) {
+            spdlog::error("physics: {}", error.ToString());
         }
     }
     _heightmaps[path] = map;
     return map;
+}
+
+void RegisterPhysicsAssetLoaders(AssetDatabase& db) {
+    db.RegisterLoader<PhysicsConfig>([](AssetDatabase& d, const std::string& path) {
+        const std::filesystem::path file = d.FindFile(path, {"."}, {".json"});
+        if (file.empty()) {
+            d.Report({path, "", "expected the physics settings (a .json file) here"});
+            return std::shared_ptr<PhysicsConfig>();
+        }
+        std::string text;
+        if (!d.ReadFile(file, text)) {
+            return std::shared_ptr<PhysicsConfig>();
+        }
+        LoadError error;
+        auto config = PhysicsConfig::Parse(text, file.string(), error);
+        if (!config) {
+            d.Report(std::move(error));
+            return std::shared_ptr<PhysicsConfig>();
+        }
+        return std::make_shared<PhysicsConfig>(std::move(*config));
+    });
+    db.RegisterLoader<Heightmap>([](AssetDatabase& d, const std::string& path) {
+        // Heightmaps are made by assetgen into the generated folder; a hand-made one may sit
+        // in assets/.
+        const std::filesystem::path file = d.FindMediaFile(path, {".json"});
+        if (file.empty()) {
+            d.Report({path, "", "expected a heightmap (NAME.json with its .r16) here"});
+            return std::shared_ptr<Heightmap>();
+        }
+        LoadError error;
+        auto map = Heightmap::Load(file, error);
+        if (!map) {
+            d.Report(std::move(error));
+            return std::shared_ptr<Heightmap>();
+        }
+        return std::make_shared<Heightmap>(std::move(*map));
+    });
 }
 
 void PhysicsSystem::SyncTransforms() {

@@ -213,7 +213,10 @@ private:
 class PhysicsSystem : public FrameSystem {
 public:
     // Becomes `scene`'s physics (scene.Get<PhysicsSystem>()) until it goes.
-    explicit PhysicsSystem(World& scene, const PhysicsConfig& config = LoadProjectConfig());
+    // Without a config: the world's database's "config/physics" (physics.json), or the
+    // project's file when the world has no database.
+    explicit PhysicsSystem(World& scene) : PhysicsSystem(scene, ConfigOf(scene)) {}
+    PhysicsSystem(World& scene, const PhysicsConfig& config);
     ~PhysicsSystem() override;
     PhysicsSystem(const PhysicsSystem&) = delete;
     PhysicsSystem& operator=(const PhysicsSystem&) = delete;
@@ -231,6 +234,9 @@ public:
 
     // assets/config/physics.json; the defaults (and a logged error) when it is broken.
     static PhysicsConfig LoadProjectConfig();
+    // The resource path of the physics settings in the asset database.
+    static constexpr const char* kConfigPath = "config/physics";
+    static PhysicsConfig ConfigOf(World& scene);
     // A heightmap by resource path (cached); nullptr and a logged error when it is broken.
     std::shared_ptr<const Heightmap> LoadHeightmap(const std::string& path);
 
@@ -266,5 +272,8 @@ private:
 // "SphereCollider", "CapsuleCollider", "MeshCollider", "TerrainCollider", "Rigidbody",
 // "CharacterController".
 void RegisterPhysicsComponents();
+// The asset kinds of physics: PhysicsConfig ("config/physics") and Heightmap (by resource path,
+// e.g. "terrain/test_terrain").
+void RegisterPhysicsAssetLoaders(AssetDatabase& db);
 
 }  // namespace engine

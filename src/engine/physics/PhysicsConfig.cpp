@@ -12,14 +12,14 @@ namespace {
 
 using nlohmann::json;
 
-bool Fail(std::string& error, const std::string& file, const std::string& pointer,
+bool Fail(LoadError& error, const std::string& file, const std::string& pointer,
           const std::string& message) {
-    error = file + ": " + pointer + ": " + message;
+    error = LoadError{file, pointer, message};
     return false;
 }
 
 bool ParseLayers(const json& doc, PhysicsConfig& config, const std::string& file,
-                 std::string& error) {
+                 LoadError& error) {
     if (!doc.contains("layers")) {
         return true;
     }
@@ -48,7 +48,7 @@ bool ParseLayers(const json& doc, PhysicsConfig& config, const std::string& file
 }
 
 bool ParseCollisions(const json& doc, PhysicsConfig& config, const std::string& file,
-                     std::string& error) {
+                     LoadError& error) {
     if (!doc.contains("collisions")) {
         return true;
     }
@@ -95,7 +95,7 @@ bool ParseCollisions(const json& doc, PhysicsConfig& config, const std::string& 
 }
 
 bool ParseSettings(const json& doc, PhysicsConfig& config, const std::string& file,
-                   std::string& error) {
+                   LoadError& error) {
     if (doc.contains("terrainLayer")) {
         const json& v = doc["terrainLayer"];
         const int layer = v.is_string() ? config.LayerByName(v.get<std::string>()) : -1;
@@ -147,14 +147,14 @@ int PhysicsConfig::LayerByName(std::string_view name) const {
 }
 
 std::optional<PhysicsConfig> PhysicsConfig::Parse(std::string_view text,
-                                                  const std::string& fileName, std::string& error) {
+                                                  const std::string& fileName, LoadError& error) {
     json doc = json::parse(text, nullptr, false, true);
     if (doc.is_discarded()) {
-        error = fileName + ": not valid JSON";
+        error = LoadError{fileName, "", "not valid JSON"};
         return std::nullopt;
     }
     if (!doc.is_object()) {
-        error = fileName + ": expected an object at the top";
+        error = LoadError{fileName, "", "expected an object at the top"};
         return std::nullopt;
     }
     PhysicsConfig config;
@@ -167,10 +167,10 @@ std::optional<PhysicsConfig> PhysicsConfig::Parse(std::string_view text,
 }
 
 std::optional<PhysicsConfig> PhysicsConfig::Load(const std::filesystem::path& file,
-                                                 std::string& error) {
+                                                 LoadError& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = file.string() + ": cannot be opened";
+        error = LoadError{file.string(), "", "expected a readable file"};
         return std::nullopt;
     }
     std::stringstream text;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/LoadError.h"
 #include "engine/physics/PhysicsTypes.h"
 
 namespace engine {
@@ -34,8 +35,8 @@ struct PhysicsConfig {
     // A pair of layers collides when the row of either names the other; a layer without a row
     // collides with every layer that has no row either. Errors name the file and the value.
     static std::optional<PhysicsConfig> Parse(std::string_view text, const std::string& fileName,
-                                              std::string& error);
-    static std::optional<PhysicsConfig> Load(const std::filesystem::path& file, std::string& error);
+                                              LoadError& error);
+    static std::optional<PhysicsConfig> Load(const std::filesystem::path& file, LoadError& error);
 };
 
 }  // namespace engine

@@ -27,6 +27,7 @@ protected:
     static void SetUpTestSuite() { RegisterPhysicsComponents(); }
     void SetUp() override {
         Clock::Reset();
+        RegisterPhysicsAssetLoaders(assets);
         assets.Serve(world);
         loop.AddSystem(physics);
         scene = &world.CreateScene("physics_test");
