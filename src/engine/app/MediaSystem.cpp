@@ -1,6 +1,7 @@
 #include "engine/app/MediaSystem.h"
 
 #include "engine/audio/SoundComponents.h"
+#include "engine/render/Model.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/time/Time.h"
 
@@ -20,11 +21,13 @@ void MediaSystem::MixAudio() {
 
 void RegisterMediaComponents() {
     RegisterRenderComponents();
+    RegisterModelComponents();
     RegisterAudioComponents();
 }
 
 void RegisterMediaLoaders(AssetDatabase& db) {
     RegisterRenderAssetLoaders(db);
+    RegisterModelLoader(db);
     RegisterAudioAssetLoaders(db);
 }
 
