@@ -1,5 +1,6 @@
 #include "engine/app/MediaSystem.h"
 
+#include "engine/animation/Animation.h"
 #include "engine/audio/SoundComponents.h"
 #include "engine/render/Model.h"
 #include "engine/render/RenderComponents.h"
@@ -22,12 +23,14 @@ void MediaSystem::MixAudio() {
 void RegisterMediaComponents() {
     RegisterRenderComponents();
     RegisterModelComponents();
+    RegisterAnimationComponents();
     RegisterAudioComponents();
 }
 
 void RegisterMediaLoaders(AssetDatabase& db) {
     RegisterRenderAssetLoaders(db);
     RegisterModelLoader(db);
+    RegisterAnimationLoaders(db);
     RegisterAudioAssetLoaders(db);
 }
 
