@@ -76,7 +76,7 @@ std::string TriangleGltf(const std::string& indexCount = "3", const std::string&
 })";
 }
 
-std::shared_ptr<Model> Load(const std::string& text, std::vector<AssetError>& errors,
+std::shared_ptr<Model> Load(const std::string& text, std::vector<LoadError>& errors,
                             const ModelFileReader& reader = {}) {
     return LoadModel(std::span<const std::uint8_t>(
                          reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
@@ -84,7 +84,7 @@ std::shared_ptr<Model> Load(const std::string& text, std::vector<AssetError>& er
 }
 
 TEST(ModelLoad, ConvertsGltfsFrameAndKeepsTheFrontFacingTheSameWay) {
-    std::vector<AssetError> errors;
+    std::vector<LoadError> errors;
     auto m = Load(TriangleGltf(), errors);
     ASSERT_TRUE(m);
     EXPECT_TRUE(errors.empty()) << errors.front().ToString();
@@ -151,7 +151,7 @@ TEST(ModelLoad, GlbRoundTripKeepsEverything) {
     const std::vector<std::uint8_t> glb = WriteModelGlb(original);
     ASSERT_GT(glb.size(), 12u);
     EXPECT_EQ(std::memcmp(glb.data(), "glTF", 4), 0);
-    std::vector<AssetError> errors;
+    std::vector<LoadError> errors;
     auto m = LoadModel(glb, "Sample.glb", {}, errors);
     ASSERT_TRUE(m);
     EXPECT_TRUE(errors.empty()) << errors.front().ToString();
@@ -218,7 +218,7 @@ TEST(ModelLoad, DamagedFilesReportTheFaultAndKeepWhatTheyCan) {
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<AssetError> errors;
+        std::vector<LoadError> errors;
         auto m = Load(c.text, errors);
         ASSERT_TRUE(m);
         EXPECT_EQ(m->isPlaceholder, c.placeholderModel);
@@ -242,7 +242,7 @@ TEST(ModelLoad, BadIndexGivesThePlaceholderMeshAndSaysWhichIndex) {
     std::memcpy(b.data() + 36, idx, sizeof idx);
     const std::string good = TriangleBuffer();
     text.replace(text.find(good), good.size(), "data:application/octet-stream;base64," + Base64(b));
-    std::vector<AssetError> errors;
+    std::vector<LoadError> errors;
     auto m = Load(text, errors);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].pointer, "/meshes/0/primitives/0/indices");
@@ -263,7 +263,7 @@ TEST(ModelLoad, MissingTextureBecomesThePlaceholderTexture) {
         asked.push_back(uri);
         return false;
     };
-    std::vector<AssetError> errors;
+    std::vector<LoadError> errors;
     auto m = Load(text, errors, reader);
     ASSERT_EQ(m->textures.size(), 2u);
     EXPECT_TRUE(m->textures[0]->isPlaceholder());
@@ -271,7 +271,7 @@ TEST(ModelLoad, MissingTextureBecomesThePlaceholderTexture) {
     // The path that climbs out of the model's folder is never asked for.
     EXPECT_EQ(asked, std::vector<std::string>{"skin.png"});
     bool reported = false;
-    for (const AssetError& e : errors) {
+    for (const LoadError& e : errors) {
         reported = reported ||
                    (e.pointer == "/images/0" && e.message.find("skin.png") != std::string::npos);
     }
@@ -282,7 +282,7 @@ TEST(ModelLoad, TruncatedGlbGivesThePlaceholder) {
     const std::vector<std::uint8_t> glb = WriteModelGlb(SampleModel());
     for (std::size_t cut : {std::size_t{7}, std::size_t{20}, glb.size() / 2, glb.size() - 3}) {
         SCOPED_TRACE(cut);
-        std::vector<AssetError> errors;
+        std::vector<LoadError> errors;
         auto m = LoadModel(std::span(glb.data(), cut), "Sample.glb", {}, errors);
         ASSERT_TRUE(m);
         EXPECT_TRUE(m->isPlaceholder);
@@ -309,7 +309,7 @@ struct ModelWorld : ::testing::Test {
         db = std::make_unique<AssetDatabase>(root);
         RegisterMediaLoaders(*db);
         world = std::make_unique<World>();
-        world->SetAssets(db.get());
+        db->Serve(*world);
     }
     ~ModelWorld() override {
         world.reset();
