@@ -105,6 +105,14 @@ std::int32_t Client::ControllerOf(std::int16_t viewId) const {
     return o->owner != 0 ? o->owner : (_offline ? kOfflineActor : _master);
 }
 
+std::uint64_t Client::bytesReceived() const {
+    return _host ? _host->stats().bytesReceived : 0;
+}
+
+std::uint64_t Client::bytesSent() const {
+    return _host ? _host->stats().bytesSent : 0;
+}
+
 // --- connection ---
 
 bool Client::Connect(const std::string& host, std::uint16_t port) {
@@ -240,7 +248,13 @@ void Client::Service() {
             _quickPings = std::max(0, _quickPings - 1);
         }
         if (inRoom() && now >= _nextStateMs) {
-            _nextStateMs = now + 1000U / std::max<std::uint16_t>(1, _serializationRate);
+            std::uint16_t rate = _options.stateRate != 0 ? _options.stateRate : _serializationRate;
+            std::uint32_t interval = 1000U / std::max<std::uint16_t>(1, rate);
+            // On the beat, not drifting by the caller's frame time; after a stall, restart.
+            _nextStateMs += interval;
+            if (_nextStateMs <= now) {
+                _nextStateMs = now + interval;
+            }
             SendStates();
         }
         _host->Flush();

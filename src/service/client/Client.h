@@ -109,6 +109,7 @@ struct ClientOptions {
     std::uint16_t protocolVersion = kProtocolVersion;
     std::uint32_t timeoutMs = 10000;  // no answer for this long: Timeout
     std::uint32_t pingIntervalMs = 1000;
+    std::uint16_t stateRate = 0;  // state sends per second; 0: the server's serialisation rate
     std::size_t maxQueuedMessages = 100000;
     std::shared_ptr<spdlog::logger> logger;  // null: spdlog's default logger
 };
@@ -202,6 +203,9 @@ public:
     std::uint32_t serverTime() const;
     std::uint16_t serializationRate() const { return _serializationRate; }
     DisconnectCause lastDisconnectCause() const { return _lastCause; }
+    // ENet bytes this client has received and sent (no UDP/IP headers).
+    std::uint64_t bytesReceived() const;
+    std::uint64_t bytesSent() const;
 
 private:
     void Send(const Message& m, std::uint8_t channel = kReliableChannel);

@@ -69,7 +69,7 @@ void Writer::Val(const Value& v) {
                 F32(x.w);
             } else if constexpr (std::is_same_v<T, CustomValue>) {
                 U8(x.code);
-                U16(x.size);
+                U8(x.size);
                 Bytes(x.payload());
             }
         },
@@ -251,7 +251,7 @@ Value Reader::Val() {
             CustomValue c;
             c.code = U8();
             std::size_t lenAt = _pos;
-            std::uint16_t len = U16();
+            std::uint8_t len = U8();
             if (!ok()) {
                 return {};
             }
