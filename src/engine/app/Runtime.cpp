@@ -12,7 +12,7 @@
 
 namespace engine {
 
-Runtime::Runtime(RuntimeOptions options) {
+Runtime::Runtime(RuntimeOptions options, std::unique_ptr<ScriptedDevice> script) {
     RegisterPhysicsComponents();
     RegisterNavigationComponents();
     RegisterWidgetComponents();
@@ -37,13 +37,24 @@ Runtime::Runtime(RuntimeOptions options) {
         _input = std::make_unique<Input>();
         _ok = false;
     }
+    _script = std::move(script);
+    InputDevice* device = nullptr;
     if (_platform->hasWindow()) {
-        _device = std::make_unique<SdlInputDevice>(_platform->window());
+        _windowDevice = std::make_unique<SdlInputDevice>(_platform->window());
+        device = _windowDevice.get();
+        if (_script) {
+            _combined = std::make_unique<CombinedDevice>(
+                std::vector<InputDevice*>{_windowDevice.get(), _script.get()});
+            device = _combined.get();
+        }
     } else {
-        // Headless runs read an empty script: nothing is pressed unless a test scripts it.
-        _device = std::make_unique<ScriptedDevice>();
+        // Headless runs without a script read an empty one: nothing is pressed.
+        if (!_script) {
+            _script = std::make_unique<ScriptedDevice>();
+        }
+        device = _script.get();
     }
-    _input->SetDevice(_device.get());
+    _input->SetDevice(device);
     Input::SetMain(_input.get());
     _inputSystem = std::make_unique<InputSystem>(*_input);
     loop.AddSystem(*_inputSystem);
@@ -72,7 +83,9 @@ Runtime::~Runtime() {
     if (Input::main() == _input.get()) {
         Input::SetMain(nullptr);
     }
-    _device.reset();
+    _combined.reset();
+    _script.reset();
+    _windowDevice.reset();
     _input.reset();
     _platform.reset();
 }

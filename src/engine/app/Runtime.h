@@ -12,12 +12,15 @@
 
 #include "engine/app/App.h"
 #include "engine/app/Platform.h"
+#include "engine/input/ScriptedDevice.h"
 
 namespace engine {
 
+class CombinedDevice;
 class Input;
 class InputDevice;
 class InputSystem;
+class SdlInputDevice;
 class PhysicsSystem;
 class WidgetSystem;
 
@@ -31,8 +34,10 @@ struct RuntimeOptions {
 class Runtime {
 public:
     // False in `ok()` (and logged) when the input configuration is broken; the run then has
-    // no named inputs but still works.
-    explicit Runtime(RuntimeOptions options);
+    // no named inputs but still works. A script (loaded by the caller, so that a bad one stops
+    // the program before anything opens) plays beside the window's keyboard, mouse and touch,
+    // or alone in a headless run.
+    explicit Runtime(RuntimeOptions options, std::unique_ptr<ScriptedDevice> script = nullptr);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -51,7 +56,10 @@ private:
     std::unique_ptr<Application> _app;
     std::unique_ptr<Platform> _platform;
     std::unique_ptr<Input> _input;
-    std::unique_ptr<InputDevice> _device;
+    // The devices the input reads: the window's, a script, or both through _combined.
+    std::unique_ptr<SdlInputDevice> _windowDevice;
+    std::unique_ptr<ScriptedDevice> _script;
+    std::unique_ptr<CombinedDevice> _combined;
     std::unique_ptr<InputSystem> _inputSystem;
     std::unique_ptr<WidgetSystem> _widgets;
     std::unique_ptr<PhysicsSystem> _physics;

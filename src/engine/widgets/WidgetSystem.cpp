@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/app/Window.h"
 #include "engine/input/Input.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderComponents.h"
@@ -12,9 +11,6 @@
 #include "engine/widgets/Widgets.h"
 
 namespace engine {
-
-// Defined in WidgetTextInputSdl.cpp: forwards the window's text input events.
-std::unique_ptr<PlatformEventSink> CreateTextInputSink(WidgetSystem& system, Window& window);
 
 namespace {
 
@@ -67,13 +63,9 @@ SceneObject* ObjectOf(PointerTargetId id) {
 WidgetSystem::WidgetSystem(World& world) : _world(world) {
     _previous = _current;
     _current = this;
-    if (Window* w = Window::current()) {
-        _textSink = CreateTextInputSink(*this, *w);
-    }
 }
 
 WidgetSystem::~WidgetSystem() {
-    _textSink.reset();
     if (_current == this) {
         _current = _previous;
     }
@@ -89,10 +81,6 @@ void WidgetSystem::SetFocus(InputField* field) {
     if (old != nullptr && old != field && old->isFocused()) {
         old->DeactivateInputField();
     }
-}
-
-void WidgetSystem::SubmitText(std::string_view utf8) {
-    _typed.append(utf8);
 }
 
 // --- layout and quads ------------------------------------------------------------------------
@@ -397,39 +385,8 @@ void WidgetSystem::ProcessPointers(std::span<const PointerSample> pointers) {
 void WidgetSystem::DriveFocusedField() {
     InputField* f = focused();
     Input* in = _input ? _input : Input::main();
-    if (f == nullptr || !f->isFocused()) {
-        _typed.clear();
-        return;
-    }
-    if (!_typed.empty()) {
-        f->InsertText(_typed);
-        _typed.clear();
-    }
-    if (in == nullptr) {
-        return;
-    }
-    const bool shift = in->GetKey(KeyCode::LeftShift) || in->GetKey(KeyCode::RightShift);
-    const bool ctrl = in->GetKey(KeyCode::LeftControl) || in->GetKey(KeyCode::RightControl);
-    const struct {
-        KeyCode key;
-        EditKey edit;
-    } keys[] = {
-        {KeyCode::Backspace, EditKey::Backspace}, {KeyCode::Delete, EditKey::Delete},
-        {KeyCode::Left, EditKey::Left},           {KeyCode::Right, EditKey::Right},
-        {KeyCode::Home, EditKey::Home},           {KeyCode::End, EditKey::End},
-        {KeyCode::Return, EditKey::Submit},       {KeyCode::KpEnter, EditKey::Submit},
-        {KeyCode::Escape, EditKey::Cancel},
-    };
-    for (const auto& k : keys) {
-        if (in->GetKeyDown(k.key)) {
-            f->ProcessKey(k.edit, shift);
-            if (!f->isFocused()) {
-                return;
-            }
-        }
-    }
-    if (ctrl && in->GetKeyDown(KeyCode::A)) {
-        f->ProcessKey(EditKey::SelectAll);
+    if (f != nullptr && f->isFocused() && in != nullptr) {
+        f->ProcessInput(*in);
     }
 }
 

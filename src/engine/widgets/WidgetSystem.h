@@ -5,8 +5,8 @@
 //
 // In the frame loop, add it after the input system (its PollInput reads this frame's input)
 // and before the render system (its Render hands the quads to Graphics::DrawUi, which draws
-// them at Graphics::EndFrame over the cameras). Tests may call Refresh, ProcessPointers,
-// SubmitText and drawList directly.
+// them at Graphics::EndFrame over the cameras). Tests may call Refresh, ProcessPointers and
+// drawList directly.
 #pragma once
 
 #include <memory>
@@ -24,12 +24,10 @@ namespace engine {
 class Canvas;
 class Input;
 class InputField;
-class PlatformEventSink;
 struct UiBuildContext;
 
 class WidgetSystem : public FrameSystem, private PointerTargets {
 public:
-    // Listens to the window's text input when a window is open.
     explicit WidgetSystem(World& world);
     ~WidgetSystem() override;
     WidgetSystem(const WidgetSystem&) = delete;
@@ -38,7 +36,7 @@ public:
     // The most recently made live system (text inputs reach it to take the focus).
     static WidgetSystem* current() { return _current; }
 
-    // None: Input::main().
+    // Pointers, edit keys and typed text come from it. None: Input::main().
     void SetInput(Input* input) { _input = input; }
 
     void PollInput() override;
@@ -48,8 +46,6 @@ public:
     void Refresh();
     // Routes one frame of pointers (after a Refresh) and delivers the events.
     void ProcessPointers(std::span<const PointerSample> pointers);
-    // Text typed this frame (UTF-8), for the focused input.
-    void SubmitText(std::string_view utf8);
     InputField* focused() const;
     void SetFocus(InputField* field);
 
@@ -89,8 +85,6 @@ private:
     std::vector<PointerSample> _samples;
     std::vector<Canvas*> _roots;
     Ref<Component> _focus;
-    std::string _typed;
-    std::unique_ptr<PlatformEventSink> _textSink;
 };
 
 // Registers the widget component types by name and the sprite (and texture) loaders of a

@@ -55,6 +55,17 @@ TEST_F(SdlInputDeviceTest, KeysKeepTheirScancodesAndRepeatsAreDropped) {
     EXPECT_TRUE(Take().empty());
 }
 
+TEST_F(SdlInputDeviceTest, TypedTextBecomesATextEvent) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, "ë日", sizeof(e.text.text));
+    device.OnPlatformEvent(e);
+    const auto events = Take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, InputEvent::Type::Text);
+    EXPECT_EQ(events[0].text, "ë日");
+}
+
 TEST_F(SdlInputDeviceTest, MouseEventsFlipToABottomLeftOriginAndSkipTouchCopies) {
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
