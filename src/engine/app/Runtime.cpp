@@ -2,15 +2,39 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputConfig.h"
 #include "engine/input/ScriptedDevice.h"
 #include "engine/input/SdlInputDevice.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/render/Graphics.h"
 #include "engine/widgets/Widgets.h"
 
 namespace engine {
+
+namespace {
+
+// The settings' engine side: the window's pace, the renderer's texture limit, the mixer.
+class RuntimeSettings final : public EngineSettings {
+public:
+    explicit RuntimeSettings(Platform& platform) : _platform(platform) {}
+
+    void SetTargetFrameRate(int framesPerSecond) override {
+        if (Window* w = _platform.window()) {
+            w->SetTargetFrameRate(framesPerSecond);
+        }
+    }
+    void SetTextureLimit(int limit) override { Graphics::SetTextureLimit(limit); }
+    void SetMasterVolume(float volume) override { Audio::SetVolume(volume); }
+    void SetAudioPaused(bool paused) override { Audio::SetPaused(paused); }
+
+private:
+    Platform& _platform;
+};
+
+}  // namespace
 
 Runtime::Runtime(RuntimeOptions options, std::unique_ptr<ScriptedDevice> script) {
     RegisterPhysicsComponents();
@@ -26,6 +50,7 @@ Runtime::Runtime(RuntimeOptions options, std::unique_ptr<ScriptedDevice> script)
     options.platform.headless = options.app.headless;
     _platform = std::make_unique<Platform>(options.platform, [this] { _app->Quit(); });
     loop.AddSystem(*_platform);
+    _engineSettings = std::make_unique<RuntimeSettings>(*_platform);
 
     InputConfigError error;
     const std::string path =
@@ -77,6 +102,7 @@ Runtime::~Runtime() {
     loop.RemoveSystem(*_inputSystem);
     loop.RemoveSystem(*_platform);
     _app.reset();
+    _engineSettings.reset();
     _physics.reset();
     _widgets.reset();
     _inputSystem.reset();

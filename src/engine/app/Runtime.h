@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/app/App.h"
+#include "engine/app/EngineSettings.h"
 #include "engine/app/Platform.h"
 #include "engine/input/ScriptedDevice.h"
 
@@ -45,6 +46,8 @@ public:
     Application& app() { return *_app; }
     Input& input() { return *_input; }
     Platform& platform() { return *_platform; }
+    // The frame-rate target, texture limit and master volume, for the player's settings.
+    EngineSettings& engineSettings() { return *_engineSettings; }
     bool ok() const { return _ok; }
 
     // Loads the first scene and runs; the exit code of Application::Run, or 1 when the input
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<InputSystem> _inputSystem;
     std::unique_ptr<WidgetSystem> _widgets;
     std::unique_ptr<PhysicsSystem> _physics;
+    std::unique_ptr<EngineSettings> _engineSettings;
 };
 
 }  // namespace engine

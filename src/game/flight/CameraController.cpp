@@ -47,6 +47,7 @@ void CameraController::DescribeFields(engine::FieldTable& t) {
 
 void CameraController::Awake() {
     active = this;
+    ListenToSettings(true);
     FindParts();
 }
 
@@ -73,6 +74,7 @@ void CameraController::Start() {
 }
 
 void CameraController::OnDestroy() {
+    ListenToSettings(false);
     if (active == this) {
         active = nullptr;
     }

@@ -223,7 +223,7 @@ TEST(Settings, AResetNotAppliedIsDiscardedByTheNextLoad) {
     EXPECT_EQ(Settings::active->soundVolume, 1.0f);
     Settings::Load();
     EXPECT_EQ(Settings::active->soundVolume, 0.25f);
-    Settings::Apply();
+    Settings::Apply(nullptr);
     EXPECT_TRUE(Settings::isApplied);
 }
 
