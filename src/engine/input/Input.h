@@ -21,7 +21,6 @@
 #include "engine/input/InputDevice.h"
 #include "engine/input/KeyCode.h"
 #include "engine/input/ScriptedDevice.h"
-#include "engine/input/SdlInputDevice.h"
 #include "engine/math/Math.h"
 
 namespace engine {

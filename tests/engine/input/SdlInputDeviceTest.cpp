@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/input/Input.h"
+#include "engine/input/SdlInputDevice.h"
 #include "engine/render/Screen.h"
 
 namespace engine {
