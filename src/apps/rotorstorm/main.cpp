@@ -9,12 +9,11 @@
 #include "engine/app/App.h"
 #include "engine/app/Runtime.h"
 #include "engine/input/ScriptedDevice.h"
+#include "game/GameComponents.h"
 #include "game/core/Game.h"
 #include "game/data/DataPath.h"
-#include "game/effects/EffectsComponents.h"
 #include "game/flight/CameraController.h"
 #include "game/input/InputManager.h"
-#include "game/ui/UiComponents.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Rotorstorm - helicopter combat"};
@@ -69,11 +68,7 @@ int main(int argc, char** argv) {
         }
     }
     spdlog::info("Rotorstorm{}", options.headless ? " (headless)" : "");
-    game::RegisterCoreComponents();
-    game::RegisterCameraComponents();
-    game::RegisterInputComponents();
-    game::RegisterEffectsComponents();
-    game::RegisterUiComponents();
+    game::RegisterGameComponents();
     if (!dataDir.empty()) {
         game::DataPath::SetDataDirectoryOverride(dataDir);
     }

@@ -43,14 +43,16 @@ Runtime::Runtime(RuntimeOptions options, std::unique_ptr<ScriptedDevice> script)
 
     _app = std::make_unique<Application>(options.app);
     RegisterWidgetAssets(_app->assets());
+    RegisterPhysicsAssetLoaders(_app->assets());
     FrameLoop& loop = _app->loop();
-    // The application put rendering first; it must come after the widgets' Render hook.
-    loop.RemoveSystem(_app->media());
+    World& world = _app->world();
 
     options.platform.headless = options.app.headless;
     _platform = std::make_unique<Platform>(options.platform, [this] { _app->Quit(); });
-    loop.AddSystem(*_platform);
+    loop.AddSystem(*_platform, FrameOrder::Platform);
+    world.Set<Window>(_platform->window());
     _engineSettings = std::make_unique<RuntimeSettings>(*_platform);
+    world.Set<EngineSettings>(_engineSettings.get());
 
     InputConfigError error;
     const std::string path =
@@ -80,22 +82,24 @@ Runtime::Runtime(RuntimeOptions options, std::unique_ptr<ScriptedDevice> script)
         device = _script.get();
     }
     _input->SetDevice(device);
-    Input::SetMain(_input.get());
+    world.Set<Input>(_input.get());
     _inputSystem = std::make_unique<InputSystem>(*_input);
-    loop.AddSystem(*_inputSystem);
+    loop.AddSystem(*_inputSystem, FrameOrder::Input);
 
-    _widgets = std::make_unique<WidgetSystem>(_app->world());
+    _widgets = std::make_unique<WidgetSystem>(world);
     _widgets->SetInput(_input.get());
-    loop.AddSystem(*_widgets);
+    loop.AddSystem(*_widgets, FrameOrder::Widgets);
 
-    _physics = std::make_unique<PhysicsSystem>();
-    loop.AddSystem(*_physics);
-
-    loop.AddSystem(_app->media());
+    _physics = std::make_unique<PhysicsSystem>(world);
+    loop.AddSystem(*_physics, FrameOrder::Physics);
+    // One fixed step for the whole run: the one physics.json gives.
+    loop.SetFixedDeltaTime(_physics->fixedTimeStep());
 }
 
 Runtime::~Runtime() {
-    // The world goes first so that components let go of the systems while they still exist.
+    // The world's objects go first so that components let go of the systems while they
+    // still exist; the systems then leave the world, which goes last.
+    _app->world().Clear();
     FrameLoop& loop = _app->loop();
     loop.RemoveSystem(*_physics);
     loop.RemoveSystem(*_widgets);
@@ -106,9 +110,6 @@ Runtime::~Runtime() {
     _physics.reset();
     _widgets.reset();
     _inputSystem.reset();
-    if (Input::main() == _input.get()) {
-        Input::SetMain(nullptr);
-    }
     _combined.reset();
     _script.reset();
     _windowDevice.reset();

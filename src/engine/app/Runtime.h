@@ -47,8 +47,7 @@ public:
     Input& input() { return *_input; }
     Platform& platform() { return *_platform; }
     // The frame-rate target, texture limit and master volume, for the player's settings
-    // (Settings::Apply takes it). Kept with the other systems of the run, so it moves with
-    // them when the world holds its systems.
+    // (Settings::Apply takes it); also the world's world.Get<EngineSettings>().
     EngineSettings& engineSettings() { return *_engineSettings; }
     bool ok() const { return _ok; }
 

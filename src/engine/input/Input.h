@@ -16,7 +16,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/app/App.h"
+#include "engine/assets/Assets.h"
+#include "engine/frame/FrameLoop.h"
 #include "engine/input/InputConfig.h"
 #include "engine/input/InputDevice.h"
 #include "engine/input/KeyCode.h"
@@ -32,10 +33,6 @@ public:
 
     Input() = default;
     explicit Input(InputConfig config) { SetConfig(std::move(config)); }
-
-    // The process-wide instance the frame loop updates (none until the app sets one).
-    static Input* main() { return _main; }
-    static void SetMain(Input* input) { _main = input; }
 
     // Replaces the named inputs; their state starts over.
     void SetConfig(InputConfig config);
@@ -133,8 +130,6 @@ private:
         }
     };
     using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
-
-    static inline Input* _main = nullptr;
 
     InputDevice* _device = nullptr;
     std::vector<InputEvent> _events;

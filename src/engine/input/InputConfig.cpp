@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/LoadError.h"
+
 namespace engine {
 
 namespace {
@@ -19,19 +21,7 @@ struct Failure {
 };
 
 std::string Pointer(std::string_view base, std::string_view token) {
-    // JSON pointer escaping: "~" -> "~0", "/" -> "~1".
-    std::string out(base);
-    out += '/';
-    for (char c : token) {
-        if (c == '~') {
-            out += "~0";
-        } else if (c == '/') {
-            out += "~1";
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return json_pointer::Join(base, token);
 }
 
 std::string TypeName(const json& value) {

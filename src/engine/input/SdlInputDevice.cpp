@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/input/Input.h"
-#include "engine/render/Screen.h"
+#include "engine/platform/Screen.h"
 
 namespace engine {
 

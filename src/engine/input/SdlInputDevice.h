@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "engine/app/Window.h"
 #include "engine/input/InputDevice.h"
+#include "engine/platform/Window.h"
 
 namespace engine {
 

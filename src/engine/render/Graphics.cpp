@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/platform/Screen.h"
 #include "engine/render/RenderBackend.h"
-#include "engine/render/Screen.h"
 #include "engine/render/UiBatch.h"
 
 namespace engine {
@@ -118,7 +118,8 @@ void Graphics::RenderCamera(const CameraRender& camera, const RenderList& list) 
     ++s.stats.cameras;
     CameraPass pass;
     pass.camera = &camera;
-    pass.settings = &RenderSettings::current();
+    static const RenderSettings kDefaults;
+    pass.settings = list.settings ? list.settings : &kDefaults;
     const CameraView& view = camera.view;
     const auto planes = view.FrustumPlanes();
     struct Sorted {

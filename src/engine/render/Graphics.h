@@ -49,6 +49,8 @@ struct ParticleDraw {
 struct RenderList {
     std::vector<DrawItem> meshes;
     std::vector<ParticleDraw> particles;
+    // The world's sun, ambient light and fog (defaults when none is given).
+    const RenderSettings* settings = nullptr;
 
     void Clear() {
         meshes.clear();

@@ -37,7 +37,7 @@ void InputField::ActivateInputField() {
     _focusTime = Clock::realtime();
     _anchor = 0;
     _caret = length();
-    if (WidgetSystem* s = WidgetSystem::current()) {
+    if (WidgetSystem* s = world() != nullptr ? world()->Get<WidgetSystem>() : nullptr) {
         s->SetFocus(this);
     }
 }
@@ -48,7 +48,8 @@ void InputField::DeactivateInputField() {
     }
     _focused = false;
     _anchor = _caret;
-    if (WidgetSystem* s = WidgetSystem::current(); s != nullptr && s->focused() == this) {
+    if (WidgetSystem* s = world() != nullptr ? world()->Get<WidgetSystem>() : nullptr;
+        s != nullptr && s->focused() == this) {
         s->SetFocus(nullptr);
     }
     onEndEdit.Invoke(text);

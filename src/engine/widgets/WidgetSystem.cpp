@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "engine/input/Input.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderComponents.h"
-#include "engine/render/Screen.h"
 #include "engine/render/Texture.h"
 #include "engine/widgets/Widgets.h"
 
@@ -61,13 +61,12 @@ SceneObject* ObjectOf(PointerTargetId id) {
 }  // namespace
 
 WidgetSystem::WidgetSystem(World& world) : _world(world) {
-    _previous = _current;
-    _current = this;
+    _world.Set<WidgetSystem>(this);
 }
 
 WidgetSystem::~WidgetSystem() {
-    if (_current == this) {
-        _current = _previous;
+    if (_world.Get<WidgetSystem>() == this) {
+        _world.Set<WidgetSystem>(nullptr);
     }
 }
 
@@ -384,7 +383,7 @@ void WidgetSystem::ProcessPointers(std::span<const PointerSample> pointers) {
 
 void WidgetSystem::DriveFocusedField() {
     InputField* f = focused();
-    Input* in = _input ? _input : Input::main();
+    Input* in = _input ? _input : _world.Get<Input>();
     if (f != nullptr && f->isFocused() && in != nullptr) {
         f->ProcessInput(*in);
     }
@@ -392,7 +391,7 @@ void WidgetSystem::DriveFocusedField() {
 
 void WidgetSystem::PollInput() {
     Refresh();
-    Input* in = _input ? _input : Input::main();
+    Input* in = _input ? _input : _world.Get<Input>();
     _samples.clear();
     if (in != nullptr) {
         for (const Touch& t : in->touches()) {

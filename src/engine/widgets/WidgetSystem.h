@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/app/App.h"
+#include "engine/assets/Assets.h"
+#include "engine/frame/FrameLoop.h"
 #include "engine/render/UiBatch.h"
 #include "engine/widgets/PointerRouter.h"
 
@@ -28,15 +29,15 @@ struct UiBuildContext;
 
 class WidgetSystem : public FrameSystem, private PointerTargets {
 public:
+    // Becomes the world's widget system (world.Get<WidgetSystem>(): text inputs reach it to
+    // take the focus) until it goes.
     explicit WidgetSystem(World& world);
     ~WidgetSystem() override;
     WidgetSystem(const WidgetSystem&) = delete;
     WidgetSystem& operator=(const WidgetSystem&) = delete;
 
-    // The most recently made live system (text inputs reach it to take the focus).
-    static WidgetSystem* current() { return _current; }
-
-    // Pointers, edit keys and typed text come from it. None: Input::main().
+    // Pointers, edit keys and typed text come from it. None: the world's Input
+    // (world.Get<Input>()).
     void SetInput(Input* input) { _input = input; }
 
     void PollInput() override;
@@ -74,8 +75,6 @@ private:
     PointerTargetId Parent(PointerTargetId id) override;
     bool Handles(PointerTargetId id, PointerEventType type) override;
 
-    static inline WidgetSystem* _current = nullptr;
-    WidgetSystem* _previous = nullptr;
     World& _world;
     Input* _input = nullptr;
     UiDrawList _list;

@@ -16,16 +16,14 @@ void SoundManager::DescribeFields(engine::FieldTable& t) {
 }
 
 void SoundManager::Awake() {
-    active = this;
+    active.Set(this);
     ListenToSettings(true);
     audio = GetComponent<engine::SoundSource>();
 }
 
 void SoundManager::OnDestroy() {
     ListenToSettings(false);
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 void SoundManager::PlayClick(int soundId) {

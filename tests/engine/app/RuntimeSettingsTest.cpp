@@ -15,6 +15,7 @@ TEST(RuntimeSettings, ReachTheRendererAndTheMixer) {
     options.app.headless = true;
     Runtime runtime(options);
     EngineSettings& settings = runtime.engineSettings();
+    EXPECT_EQ(runtime.app().world().Get<EngineSettings>(), &settings);
     settings.SetTargetFrameRate(30);  // no window: nothing to pace, nothing breaks
     settings.SetTextureLimit(2);
     settings.SetMasterVolume(0.25f);

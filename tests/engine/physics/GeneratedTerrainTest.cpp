@@ -23,9 +23,9 @@ std::string ReadBytes(const fs::path& file) {
 }
 
 TEST(GeneratedTerrain, TestTerrainIsAThousandMetresSquareWithFlatBaseAndSpawnAreas) {
-    std::string error;
+    LoadError error;
     const auto map = Heightmap::Load(kGenerated / "terrain" / "test_terrain.json", error);
-    ASSERT_TRUE(map) << error;
+    ASSERT_TRUE(map) << error.ToString();
     EXPECT_FLOAT_EQ(map->size.x, 1000.0f);
     EXPECT_FLOAT_EQ(map->size.z, 1000.0f);
     struct Flat {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "engine/app/Window.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Render.h"
 #include "engine/render/VirtualDisplay.h"
 
@@ -156,8 +156,8 @@ float ShareNear(const Texture& t, int y0, int y1, const Color& c, float toleranc
 
 TEST_F(VisualSmokeTest, TerrainSkyAndPrimitivesShowUpWithTheirColours) {
     Scene scene;
-    RenderSettings& rs = RenderSettings::current();
-    rs = RenderSettings();
+    RenderSettings rs;
+    scene.list.settings = &rs;
     rs.fogStartDistance = 80.0f;
     rs.fogEndDistance = 450.0f;
     rs.fogColor = scene.sky->horizonColor;
@@ -345,8 +345,8 @@ TEST_F(VisualSmokeTest, GeneratedSkyCubeAndTerrainTexturesRender) {
     list.meshes.push_back(
         {box.get(), &skin,
          Matrix4x4::TRS({0, 38, 40}, Quaternion::Euler(0, 35, 0), Vector3(8, 3, 14)), 0});
-    RenderSettings& rs = RenderSettings::current();
-    rs = RenderSettings();
+    RenderSettings rs;
+    list.settings = &rs;
     rs.sunDirection = -Vector3(0.4f, 0.8f, -0.45f).normalized();  // the sun painted in the sky
     CameraRender cam;
     cam.sky = sky.get();

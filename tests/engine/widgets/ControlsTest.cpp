@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/Input.h"
-#include "engine/render/Screen.h"
+#include "engine/platform/Screen.h"
 #include "engine/widgets/Widgets.h"
 
 namespace engine {

@@ -19,7 +19,7 @@ using testing::EffectsHarness;
 class SoundManagerTest : public ::testing::Test {
 public:
     SoundManagerTest() {
-        oneShot = std::make_unique<SceneObject>("OneShot");
+        oneShot = std::make_unique<SceneObject>(templateObjects, "OneShot");
         oneShot->AddComponent<SoundSource>();
         oneShot->AddComponent<SoundObject>();
         SceneObject* o = h.world->CreateObject("SoundManager");
@@ -52,6 +52,7 @@ protected:
     }
 
     EffectsHarness h;
+    engine::ObjectRegistry templateObjects;
     std::unique_ptr<SceneObject> oneShot;
     SoundSource* music = nullptr;
     SoundManager* manager = nullptr;

@@ -1,4 +1,4 @@
-#include "engine/app/Window.h"
+#include "engine/platform/Window.h"
 
 #include <SDL.h>
 #include <spdlog/spdlog.h>
@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/render/Screen.h"
+#include "engine/platform/Screen.h"
 
 namespace engine {
 
@@ -70,14 +70,10 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
     win->_targetFrameRate = std::max(0, options.targetFrameRate);
     win->SetVsync(options.vsync);
     win->UpdateScreenSize();
-    _current = win.get();
     return win;
 }
 
 Window::~Window() {
-    if (_current == this) {
-        _current = nullptr;
-    }
     if (_context != nullptr) {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
     }

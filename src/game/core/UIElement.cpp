@@ -1,4 +1,4 @@
-#include "game/ui/UIElement.h"
+#include "game/core/UIElement.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "game/effects/EffectsShowcase.h"
+#include "game/demo/Showcase.h"
 
 #include <vector>
 
@@ -71,7 +71,7 @@ engine::Task GunLoop::Run() {
 }
 
 bool GunLoop::Fire() {
-    engine::PhysicsSystem* physics = engine::PhysicsSystem::current();
+    engine::PhysicsSystem* physics = GetSystem<engine::PhysicsSystem>();
     engine::World* w = world();
     if (physics == nullptr || w == nullptr) {
         return false;
@@ -112,44 +112,6 @@ bool GunLoop::Fire() {
         }
     }
     return true;
-}
-
-void HeightmapTerrain::DescribeFields(engine::FieldTable& t) {
-    t.Add("step", &HeightmapTerrain::step);
-}
-
-void HeightmapTerrain::Start() {
-    auto* renderer = GetComponent<engine::MeshRenderer>();
-    const auto* collider = GetComponent<engine::TerrainCollider>();
-    engine::PhysicsSystem* physics = engine::PhysicsSystem::current();
-    if (renderer == nullptr || collider == nullptr || physics == nullptr) {
-        return;
-    }
-    const std::shared_ptr<const engine::Heightmap> map =
-        physics->LoadHeightmap(collider->heightmap);
-    if (!map || map->resolution < 2) {
-        return;
-    }
-    const int stride = step < 1 ? 1 : step;
-    const int n = (map->resolution - 1) / stride + 1;
-    std::vector<float> heights;
-    heights.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-    for (int z = 0; z < n; ++z) {
-        for (int x = 0; x < n; ++x) {
-            heights.push_back(map->SampleHeight(x * stride, z * stride) / map->size.y);
-        }
-    }
-    const float covered =
-        static_cast<float>((n - 1) * stride) / static_cast<float>(map->resolution - 1);
-    renderer->SetMesh(engine::Mesh::CreateTerrain(
-        heights, n, n, Vector3(map->size.x * covered, map->size.y, map->size.z * covered)));
-}
-
-void RegisterEffectsShowcaseComponents() {
-    auto& registry = engine::ComponentRegistry::Global();
-    registry.Add<ExplosionLoop>("ExplosionLoop");
-    registry.Add<GunLoop>("GunLoop");
-    registry.Add<HeightmapTerrain>("HeightmapTerrain");
 }
 
 }  // namespace game

@@ -1,9 +1,8 @@
-// Drivers of the effects showcase scene (assets/scenes/showcase.json): explosions on a timer,
-// a gun that peppers a wall with impacts and decals the way projectiles do, and the test
-// terrain's visible mesh built from its collider's heightmap.
+// Drivers of the effects showcase scene (assets/scenes/showcase.json): explosions on a timer
+// and a gun that peppers a wall with impacts and decals the way projectiles do.
 #pragma once
 
-#include "engine/assets/AssetRef.h"
+#include "engine/core/AssetRef.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -48,18 +47,5 @@ public:
 private:
     engine::Task Run();
 };
-
-// Gives the MeshRenderer on its object a mesh of the TerrainCollider's heightmap there,
-// keeping every `step`-th sample.
-class HeightmapTerrain : public engine::Component {
-public:
-    int step = 4;
-
-    static void DescribeFields(engine::FieldTable& t);
-    void Start() override;
-};
-
-// Registers the showcase drivers with the engine.
-void RegisterEffectsShowcaseComponents();
 
 }  // namespace game

@@ -55,8 +55,6 @@ public:
     void AddEventSink(PlatformEventSink* sink);
     void RemoveEventSink(PlatformEventSink* sink);
 
-    // The live window, if any (the input devices use it for cursor modes).
-    static Window* current() { return _current; }
     // The SDL window, for backend files only (an SDL_Window*).
     void* nativeHandle() const { return _window; }
 
@@ -73,7 +71,6 @@ private:
     int _targetFrameRate = 0;
     double _nextFrame = 0.0;
     std::vector<PlatformEventSink*> _sinks;
-    static inline Window* _current = nullptr;
 };
 
 }  // namespace engine
