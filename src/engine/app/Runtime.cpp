@@ -54,13 +54,24 @@ Runtime::Runtime(RuntimeOptions options, std::unique_ptr<ScriptedDevice> script)
     _engineSettings = std::make_unique<RuntimeSettings>(*_platform);
     world.Set<EngineSettings>(_engineSettings.get());
 
-    InputConfigError error;
-    const std::string path =
-        options.inputConfigPath.empty() ? DefaultInputConfigPath() : options.inputConfigPath;
-    if (auto config = LoadInputConfig(path, error)) {
+    // The project's named inputs come through the asset database like every other file; a
+    // test may point at a file of its own.
+    RegisterInputAssetLoaders(_app->assets());
+    std::optional<InputConfig> config;
+    if (options.inputConfigPath.empty()) {
+        if (auto loaded = _app->assets().Load<InputConfig>("config/input")) {
+            config = *loaded;
+        }
+    } else {
+        LoadError error;
+        config = LoadInputConfig(options.inputConfigPath, error);
+        if (!config) {
+            spdlog::error("{}", error.ToString());
+        }
+    }
+    if (config) {
         _input = std::make_unique<Input>(std::move(*config));
     } else {
-        spdlog::error("{}", error.ToString());
         _input = std::make_unique<Input>();
         _ok = false;
     }
