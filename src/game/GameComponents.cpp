@@ -18,6 +18,7 @@
 #include "game/input/InputManager.h"
 #include "game/input/TouchControls.h"
 #include "game/input/VirtualButton.h"
+#include "game/net/NetworkView.h"
 #include "game/ui/BarController.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/Gauges.h"
@@ -78,6 +79,8 @@ void RegisterGameComponents() {
     r.Add<CameraController>("CameraController");
     r.Add<CameraShake>("CameraShake");
     r.Add<CameraRecoil>("CameraRecoil");
+    // net
+    r.Add<NetworkView>("NetworkView");
     // demo scenes
     r.Add<ExplosionLoop>("ExplosionLoop");
     r.Add<GunLoop>("GunLoop");
