@@ -73,6 +73,7 @@ WidgetSystem::WidgetSystem(World& world) : _world(world) {
 }
 
 WidgetSystem::~WidgetSystem() {
+    Graphics::WithdrawUi(_list);
     _textSink.reset();
     if (_current == this) {
         _current = _previous;

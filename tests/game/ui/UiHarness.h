@@ -19,6 +19,7 @@
 #include "game/core/App.h"
 #include "game/hud/UIScreen.h"
 #include "game/input/InputManager.h"
+#include "game/support/GameState.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UiComponents.h"
 
@@ -96,10 +97,7 @@ public:
         canvas->AddComponent<engine::Canvas>();
         manager = canvas->AddComponent<UIManager>();
     }
-    ~UiHarness() {
-        engine::Input::SetMain(nullptr);
-        App::Initialize(false, false);
-    }
+    ~UiHarness() { engine::Input::SetMain(nullptr); }
     UiHarness(const UiHarness&) = delete;
     UiHarness& operator=(const UiHarness&) = delete;
 
@@ -141,6 +139,7 @@ public:
         return o->GetComponent<engine::RectTransform>()->screenRect().center();
     }
 
+    test::SavedGameState state;  // first in, last out: the records and flags the UI reads
     engine::AssetDatabase db{std::filesystem::path(RS_SOURCE_DIR) / "assets"};
     engine::World world;
     engine::FrameLoop loop{world};
