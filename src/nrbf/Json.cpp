@@ -17,6 +17,12 @@ namespace {
 
 constexpr int kMaxDepth = 512;
 
+// Keys that start with '$' are the view's own tags; a member whose name starts with one gets a
+// second, so "$single" the member and {"$single": "NaN"} the value never meet.
+std::string EscapeMember(const std::string& name) {
+    return !name.empty() && name[0] == '$' ? "$" + name : name;
+}
+
 Json NonFinite(const char* tag, double v) {
     const char* text = std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
     return Json{{tag, text}};
@@ -128,7 +134,7 @@ private:
                 out["$id"] = IdOf(v.node);
             }
             for (std::size_t i = 0; i < node.values.size() && i < layout.memberNames.size(); ++i) {
-                out[layout.memberNames[i]] = Print(node.values[i], depth + 1);
+                out[EscapeMember(layout.memberNames[i])] = Print(node.values[i], depth + 1);
             }
             return out;
         }
@@ -159,6 +165,8 @@ private:
 
 class Builder {
 public:
+    explicit Builder(std::string_view defaultLibrary) : _defaultLibrary(defaultLibrary) {}
+
     Graph Run(const Json& json) {
         if (!json.is_object() || !json.contains("root")) {
             throw Error("the JSON is not an object with a \"root\"");
@@ -317,6 +325,9 @@ private:
             }
             Fail("a $ref stands only as a member or element");
         }
+        if (j.contains("$class")) {
+            return BuildClass(j, depth);
+        }
         if (j.contains("$char")) {
             const std::string text = j["$char"].is_string() ? j["$char"].get<std::string>() : "";
             std::uint32_t unit = 0;
@@ -401,13 +412,21 @@ private:
             RegisterId(j, index);
             return Value::Reference(index);
         }
-        if (!j.contains("$class") || !j["$class"].is_string()) {
-            Fail("an object needs a \"$class\" name");
+        Fail(
+            "an object needs a \"$class\" name (or one of the tags $char, $decimal, $timeSpan, "
+            "$dateTime, $single, $double, $items, $ref)");
+    }
+
+    Value BuildClass(const Json& j, int depth) {
+        if (!j["$class"].is_string()) {
+            Fail("\"$class\" is not a string");
         }
         ClassLayout layout;
         layout.name = j["$class"].get<std::string>();
         layout.hasMemberTypes = false;
-        if (j.contains("$library") && !j["$library"].is_null()) {
+        if (!j.contains("$library")) {
+            layout.library = DefaultLibrary();
+        } else if (!j["$library"].is_null()) {
             const std::int64_t library = Integer(j["$library"]);
             if (library < 0 || static_cast<std::size_t>(library) >= _graph.libraries.size()) {
                 Fail("$library " + std::to_string(library) + " is not in \"libraries\"");
@@ -419,7 +438,15 @@ private:
             if (key == "$class" || key == "$library" || key == "$id") {
                 continue;
             }
-            layout.memberNames.push_back(key);
+            if (key.starts_with("$$")) {
+                layout.memberNames.push_back(key.substr(1));
+            } else if (key.starts_with("$")) {
+                Fail("\"" + key +
+                     "\" is no tag of a class object (a member named so is written \"$" + key +
+                     "\")");
+            } else {
+                layout.memberNames.push_back(key);
+            }
             members.push_back(&value);
         }
         const bool isEnum = layout.memberNames.size() == 1 && layout.memberNames[0] == "value__";
@@ -438,6 +465,21 @@ private:
         return Value::Reference(index);
     }
 
+    // The library of a class that names none; -1 (a system class) when there is no default.
+    std::int32_t DefaultLibrary() {
+        if (_defaultLibrary.empty()) {
+            return -1;
+        }
+        for (std::size_t i = 0; i < _graph.libraries.size(); ++i) {
+            if (_graph.libraries[i] == _defaultLibrary) {
+                return static_cast<std::int32_t>(i);
+            }
+        }
+        _graph.libraries.emplace_back(_defaultLibrary);
+        return static_cast<std::int32_t>(_graph.libraries.size() - 1);
+    }
+
+    std::string_view _defaultLibrary;
     Graph _graph;
     std::string _path;
     std::unordered_map<std::int64_t, std::uint32_t> _ids;
@@ -450,8 +492,8 @@ Json ToJson(const Graph& graph) {
     return Printer(graph).Run();
 }
 
-Graph FromJson(const Json& json) {
-    return Builder().Run(json);
+Graph FromJson(const Json& json, std::string_view defaultLibrary) {
+    return Builder(defaultLibrary).Run(json);
 }
 
 }  // namespace nrbf

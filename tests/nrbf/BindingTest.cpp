@@ -128,10 +128,15 @@ TEST(Binding, NamesThePathOfAMemberThatDoesNotFit) {
     }
 }
 
-TEST(Binding, RefusesAnotherRootClassAndNullElements) {
+TEST(Binding, RefusesAnotherRootClassAndSkipsNullElements) {
     EXPECT_THROW(Load<Part>(Save(Full(), "L")), Error);
-    const char* json = R"({"root":{"$class":"Sample","parts":[null]}})";
-    EXPECT_THROW(Bind<Sample>(FromJson(nlohmann::ordered_json::parse(json))), Error);
+    const char* json =
+        R"({"root":{"$class":"Sample","parts":[null,{"$class":"Part","big":3},null,null]}})";
+    const std::optional<Sample> sample =
+        Bind<Sample>(FromJson(nlohmann::ordered_json::parse(json)));
+    ASSERT_TRUE(sample);
+    ASSERT_EQ(sample->parts.size(), 1u);
+    EXPECT_EQ(sample->parts[0].big, 3);
     const char* nullArray = R"({"root":{"$class":"Sample","parts":null}})";
     EXPECT_TRUE(Bind<Sample>(FromJson(nlohmann::ordered_json::parse(nullArray)))->parts.empty());
 }
@@ -185,11 +190,31 @@ TEST(Json, TagsPrimitivesJsonCannotTellApart) {
     EXPECT_EQ(Write(FromJson(json)), all.data);
 }
 
+// Members named like the view's tags ("$single", "$class") or starting with "$$" keep their
+// names and values through the JSON and back to the same bytes.
+TEST(Json, EscapesMembersWhoseNamesStartWithADollar) {
+    Bytes b;
+    b.Header();
+    b.U8(4).I32(1).Str("Odd").I32(4).Str("$single").Str("$class").Str("$$x").Str("plain");
+    b.U8(0).U8(1).U8(0).U8(0).U8(8).U8(8).U8(8);
+    b.I32(5).U8(6).I32(2).Str("v").I32(7).I32(9);
+    b.End();
+    const Graph graph = Read(b.data);
+    const nlohmann::ordered_json json = ToJson(graph);
+    EXPECT_EQ(json["root"], nlohmann::ordered_json::parse(
+                                R"({"$class":"Odd","$library":null,"$$single":5,
+                                    "$$class":"v","$$$x":7,"plain":9})"));
+    const Graph rebuilt = FromJson(json);
+    EXPECT_EQ(ToJson(rebuilt), json);
+    EXPECT_EQ(rebuilt.LayoutOf(*rebuilt.Target(rebuilt.root)).memberNames,
+              (std::vector<std::string>{"$single", "$class", "$$x", "plain"}));
+}
+
 TEST(Json, RefusesMalformedInput) {
     for (const char* text :
          {R"([])", R"({"root":{"x":1}})", R"({"root":{"$ref":1}})", R"({"root":[{"$ref":9}]})",
           R"({"root":{"$class":"A","$library":3}})", R"({"root":{"$items":[1,2],"$lengths":[3]}})",
-          R"({"root":{"$char":"ab"}})"}) {
+          R"({"root":{"$char":"ab"}})", R"({"root":{"$class":"A","$single":1}})"}) {
         EXPECT_THROW(FromJson(nlohmann::ordered_json::parse(text)), Error) << text;
     }
 }
