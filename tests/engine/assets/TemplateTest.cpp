@@ -174,6 +174,11 @@ struct BadCase {
     const char* expected;  // part of the message
 };
 
+// Test listings show the case by name and text, not as the bytes of the struct.
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.text;
+}
+
 class BadTemplate : public TemplateFixture, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadTemplate, IsReportedWithFilePointerAndExpectation) {
