@@ -1,5 +1,6 @@
 #include "nrbf/Json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -32,28 +33,56 @@ class Printer {
 public:
     explicit Printer(const Graph& graph)
         : _graph(graph), _uses(graph.nodes.size(), 0), _printed(graph.nodes.size(), false) {
-        Count(graph.root);
-        for (const Node& node : graph.nodes) {
+        // Only references met on the way from the root count: a stream may carry objects
+        // nothing reachable refers to, and their references must not mark a printed object as
+        // shared (it would get an "$id" that no "$ref" uses, and lose it when written).
+        std::vector<bool> seen(graph.nodes.size(), false);
+        std::vector<std::uint32_t> stack;
+        auto visit = [&](const Value& v) {
+            if (!v.isReference() || v.node >= _uses.size()) {
+                return;
+            }
+            ++_uses[v.node];
+            if (!seen[v.node]) {
+                seen[v.node] = true;
+                stack.push_back(v.node);
+            }
+        };
+        visit(graph.root);
+        std::vector<bool> used(graph.libraries.size(), false);
+        while (!stack.empty()) {
+            const std::uint32_t index = stack.back();
+            stack.pop_back();
+            const Node& node = graph.nodes[index];
+            if (node.kind == NodeKind::Class && node.layout < graph.layouts.size()) {
+                const std::int32_t library = graph.layouts[node.layout].library;
+                if (library >= 0 && static_cast<std::size_t>(library) < used.size()) {
+                    used[static_cast<std::size_t>(library)] = true;
+                }
+            }
             for (const Value& v : node.values) {
-                Count(v);
+                visit(v);
+            }
+        }
+        // Likewise only the libraries of printed classes are listed (renumbered in their
+        // order): one no printed class names cannot be written back.
+        _libraryIndex.assign(graph.libraries.size(), -1);
+        for (std::size_t i = 0; i < used.size(); ++i) {
+            if (used[i]) {
+                _libraryIndex[i] = static_cast<std::int32_t>(_libraries.size());
+                _libraries.push_back(graph.libraries[i]);
             }
         }
     }
 
     Json Run() {
         Json out = Json::object();
-        out["libraries"] = _graph.libraries;
+        out["libraries"] = _libraries;
         out["root"] = Print(_graph.root, 0);
         return out;
     }
 
 private:
-    void Count(const Value& v) {
-        if (v.isReference() && v.node < _uses.size()) {
-            ++_uses[v.node];
-        }
-    }
-
     std::int64_t IdOf(std::uint32_t index) const {
         const std::int32_t id = _graph.nodes[index].id;
         return id != 0 ? id : static_cast<std::int64_t>(index) + 1;
@@ -129,7 +158,11 @@ private:
             const ClassLayout& layout = _graph.LayoutOf(node);
             Json out = Json::object();
             out["$class"] = layout.name;
-            out["$library"] = layout.library < 0 ? Json(nullptr) : Json(layout.library);
+            const bool system = layout.library < 0 ||
+                                static_cast<std::size_t>(layout.library) >= _libraryIndex.size();
+            out["$library"] = system
+                                  ? Json(nullptr)
+                                  : Json(_libraryIndex[static_cast<std::size_t>(layout.library)]);
             if (shared) {
                 out["$id"] = IdOf(v.node);
             }
@@ -161,6 +194,8 @@ private:
     const Graph& _graph;
     std::vector<int> _uses;
     std::vector<bool> _printed;
+    std::vector<std::string> _libraries;      // those printed classes name
+    std::vector<std::int32_t> _libraryIndex;  // graph library -> index in _libraries
 };
 
 class Builder {
@@ -248,6 +283,11 @@ private:
         const std::int64_t id = Integer(object["$id"]);
         if (!_ids.emplace(id, node).second) {
             Fail("$id " + std::to_string(id) + " is used twice");
+        }
+        // Kept as the node's id, so the graph prints with the ids it was read with.
+        if (id != 0 && id >= std::numeric_limits<std::int32_t>::min() &&
+            id <= std::numeric_limits<std::int32_t>::max()) {
+            _graph.nodes[node].id = static_cast<std::int32_t>(id);
         }
     }
 
@@ -372,15 +412,27 @@ private:
             array.arrayKind = ArrayKind::Binary;
             std::size_t count = 1;
             if (j.contains("$lengths")) {
+                if (!j["$lengths"].is_array()) {
+                    Fail("$lengths is not an array");
+                }
                 for (const Json& length : j["$lengths"]) {
                     const std::int64_t n = Integer(length);
                     if (n < 0 || n > std::numeric_limits<std::int32_t>::max()) {
                         Fail("an array length is out of range");
                     }
                     array.lengths.push_back(static_cast<std::int32_t>(n));
-                    count *= static_cast<std::size_t>(n);
-                    if (count > items.size()) {
-                        Fail("$lengths do not match the number of $items");
+                }
+                // A zero anywhere makes the array empty however large the other lengths are;
+                // otherwise the product is checked as it grows, so it cannot overflow.
+                if (std::find(array.lengths.begin(), array.lengths.end(), 0) !=
+                    array.lengths.end()) {
+                    count = 0;
+                } else {
+                    for (const std::int32_t n : array.lengths) {
+                        count *= static_cast<std::size_t>(n);
+                        if (count > items.size()) {
+                            Fail("$lengths do not match the number of $items");
+                        }
                     }
                 }
             } else {
@@ -390,6 +442,9 @@ private:
                 Fail("$lengths do not match the number of $items");
             }
             if (j.contains("$lowerBounds")) {
+                if (!j["$lowerBounds"].is_array()) {
+                    Fail("$lowerBounds is not an array");
+                }
                 for (const Json& bound : j["$lowerBounds"]) {
                     const std::int64_t b = Integer(bound);
                     if (b < std::numeric_limits<std::int32_t>::min() ||

@@ -210,11 +210,39 @@ TEST(Json, EscapesMembersWhoseNamesStartWithADollar) {
               (std::vector<std::string>{"$single", "$class", "$$x", "plain"}));
 }
 
+// An object that nothing reachable refers to does not make what it refers to shared: the
+// dump gets no "$id" that no "$ref" uses, and a library no printed class names is not listed
+// (neither would survive write).
+TEST(Json, ShowsOnlyWhatIsReachableFromTheRoot) {
+    Bytes b;
+    b.Header().Library(9, "Unused");
+    b.U8(4).I32(1).Str("Holder").I32(1).Str("a").U8(2).U8(9).I32(2);
+    b.U8(4).I32(2).Str("Leaf").I32(1).Str("x").U8(0).U8(8).I32(5);
+    b.U8(4).I32(3).Str("Orphan").I32(1).Str("a").U8(2).U8(9).I32(2);
+    b.End();
+    const nlohmann::ordered_json json = ToJson(Read(b.data));
+    EXPECT_EQ(json["libraries"], nlohmann::ordered_json::array());
+    EXPECT_EQ(json["root"]["a"],
+              nlohmann::ordered_json::parse(R"({"$class":"Leaf","$library":null,"x":5})"));
+    EXPECT_EQ(ToJson(Read(Write(FromJson(json)))), json);
+}
+
+// An array with a zero length in any dimension is empty, however long the others are.
+TEST(Json, BuildsEmptyRectangularArrays) {
+    const auto json = nlohmann::ordered_json::parse(
+        R"({"libraries":[],"root":{"$lengths":[779,0],"$lowerBounds":[0,263],"$items":[]}})");
+    const Graph graph = FromJson(json);
+    EXPECT_EQ(ToJson(graph), json);
+    EXPECT_EQ(ToJson(Read(Write(graph))), json);
+}
+
 TEST(Json, RefusesMalformedInput) {
     for (const char* text :
          {R"([])", R"({"root":{"x":1}})", R"({"root":{"$ref":1}})", R"({"root":[{"$ref":9}]})",
           R"({"root":{"$class":"A","$library":3}})", R"({"root":{"$items":[1,2],"$lengths":[3]}})",
-          R"({"root":{"$char":"ab"}})", R"({"root":{"$class":"A","$single":1}})"}) {
+          R"({"root":{"$char":"ab"}})", R"({"root":{"$class":"A","$single":1}})",
+          R"({"root":{"$items":[],"$lengths":5}})",
+          R"({"root":{"$items":[1],"$lengths":[2,0]}})"}) {
         EXPECT_THROW(FromJson(nlohmann::ordered_json::parse(text)), Error) << text;
     }
 }
