@@ -146,9 +146,10 @@ struct BadCase {
     const char* expected;  // part of the message
 };
 
-// Test listings show the case by name and text, not as the bytes of the struct.
+// Test listings (and the ctest names made from them) show the case by name, not as the
+// bytes of the struct.
 void PrintTo(const BadCase& c, std::ostream* os) {
-    *os << c.name << ": " << c.text;
+    *os << c.name;
 }
 
 class BadTemplate : public TemplateFixture, public ::testing::WithParamInterface<BadCase> {};

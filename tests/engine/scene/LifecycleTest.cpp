@@ -76,7 +76,8 @@ struct Scenario {
     std::vector<std::string> expected;
 };
 
-// Test listings show the scenario by name, not as the bytes of the struct.
+// Test listings (and the ctest names made from them) show the scenario by name, not as the
+// bytes of the struct.
 void PrintTo(const Scenario& s, std::ostream* os) {
     *os << s.name;
 }
