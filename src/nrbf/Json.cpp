@@ -496,9 +496,10 @@ private:
             if (key.starts_with("$$")) {
                 layout.memberNames.push_back(key.substr(1));
             } else if (key.starts_with("$")) {
-                Fail("\"" + key +
-                     "\" is no tag of a class object (a member named so is written \"$" + key +
-                     "\")");
+                std::string message = "\"";
+                message.append(key).append("\" is no tag of a class object (a member named so ");
+                message.append("is written \"$").append(key).append("\")");
+                Fail(message);
             } else {
                 layout.memberNames.push_back(key);
             }
