@@ -134,10 +134,8 @@ protected:
     void TearDown() override {
         Graphics::Shutdown();
         _window.reset();
-        RenderSettings::current() = _settings;
     }
 
-    RenderSettings _settings = RenderSettings::current();  // the tests set their own light
     test::VirtualDisplay _display;
     std::unique_ptr<Window> _window;
 };

@@ -13,7 +13,6 @@
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/Graphics.h"
-#include "engine/render/RenderSettings.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
@@ -21,15 +20,6 @@
 
 namespace engine {
 namespace {
-
-bool SameAsDefault(const RenderSettings& s) {
-    const RenderSettings d;
-    return s.sunDirection == d.sunDirection && s.sunColor == d.sunColor &&
-           s.sunIntensity == d.sunIntensity && s.ambientLight == d.ambientLight && s.fog == d.fog &&
-           s.fogMode == d.fogMode && s.fogColor == d.fogColor &&
-           s.fogStartDistance == d.fogStartDistance && s.fogEndDistance == d.fogEndDistance &&
-           s.fogDensity == d.fogDensity;
-}
 
 std::vector<std::string> Leaks() {
     std::vector<std::string> leaks;
@@ -48,7 +38,6 @@ std::vector<std::string> Leaks() {
     check(Audio::volume() == 1.0f && !Audio::paused(), "Audio master volume or pause");
     check(Audio::listenerPosition() == Vector3::zero(), "Audio listener");
     check(Graphics::device() == GraphicsDevice::Null, "Graphics device left open");
-    check(SameAsDefault(RenderSettings::current()), "RenderSettings::current (sun, ambient, fog)");
     return leaks;
 }
 

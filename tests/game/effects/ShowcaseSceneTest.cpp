@@ -4,7 +4,6 @@
 
 #include "engine/app/Runtime.h"
 #include "engine/render/RenderComponents.h"
-#include "engine/render/RenderSettings.h"
 #include "engine/scene/Scene.h"
 #include "game/core/Game.h"
 #include "game/effects/Decal.h"
@@ -16,11 +15,6 @@ namespace game {
 namespace {
 
 TEST(ShowcaseScene, LoadsCleanlyAndShowsItsEffects) {
-    // The scene's light and environment set the process's render settings; put them back.
-    struct KeepRenderSettings {
-        engine::RenderSettings saved = engine::RenderSettings::current();
-        ~KeepRenderSettings() { engine::RenderSettings::current() = saved; }
-    } keep;
     RegisterCoreComponents();
     RegisterCameraComponents();
     RegisterEffectsComponents();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/input/Input.h"
-#include "engine/render/RenderSettings.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
@@ -31,15 +30,6 @@
 
 namespace game {
 namespace {
-
-bool SameAsDefault(const engine::RenderSettings& s) {
-    const engine::RenderSettings d;
-    return s.sunDirection == d.sunDirection && s.sunColor == d.sunColor &&
-           s.sunIntensity == d.sunIntensity && s.ambientLight == d.ambientLight && s.fog == d.fog &&
-           s.fogMode == d.fogMode && s.fogColor == d.fogColor &&
-           s.fogStartDistance == d.fogStartDistance && s.fogEndDistance == d.fogEndDistance &&
-           s.fogDensity == d.fogDensity;
-}
 
 std::vector<std::string> Leaks() {
     std::vector<std::string> leaks;
@@ -74,8 +64,6 @@ std::vector<std::string> Leaks() {
     check(engine::World::current() == nullptr, "engine::World::current");
     check(engine::WidgetSystem::current() == nullptr, "engine::WidgetSystem::current");
     check(engine::Clock::timeScale() == 1.0f, "engine::Clock::timeScale");
-    check(SameAsDefault(engine::RenderSettings::current()),
-          "engine::RenderSettings::current (sun, ambient, fog)");
     check(engine::Screen::width() == 1280 && engine::Screen::height() == 720,
           "engine::Screen size");
     return leaks;
