@@ -1,7 +1,10 @@
-// Feeds arbitrary bytes to the MS-NRBF reader; whatever it accepts must also survive writing,
-// reading back, the JSON view and binding to a small record.
+// Feeds arbitrary bytes to the MS-NRBF reader; whatever it accepts must write without error
+// and read back to the same bytes, and its JSON view must build back into the same graph
+// (the same JSON, and the same JSON again after writing and reading). Binding to a small
+// record may fail, never crash.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +28,36 @@ constexpr nrbf::Field<Probe> kFields[] = {
     nrbf::MakeField<Probe, &Probe::children>("aircrafts"),
 };
 
+// The JSON with its object ids renumbered in order of appearance: writing numbers objects
+// afresh, so ids may change on the way through the bytes while the graph stays the same.
+void RenumberIds(nlohmann::ordered_json& j, std::map<std::int64_t, std::int64_t>& ids) {
+    if (j.is_array()) {
+        for (auto& e : j) {
+            RenumberIds(e, ids);
+        }
+        return;
+    }
+    if (!j.is_object()) {
+        return;
+    }
+    for (const char* key : {"$id", "$ref"}) {
+        if (j.contains(key) && j[key].is_number_integer()) {
+            const auto [it, added] =
+                ids.emplace(j[key].get<std::int64_t>(), static_cast<std::int64_t>(ids.size() + 1));
+            j[key] = it->second;
+        }
+    }
+    for (auto& [key, value] : j.items()) {
+        RenumberIds(value, ids);
+    }
+}
+
+nlohmann::ordered_json Renumbered(nlohmann::ordered_json j) {
+    std::map<std::int64_t, std::int64_t> ids;
+    RenumberIds(j, ids);
+    return j;
+}
+
 }  // namespace
 
 const nrbf::ClassDescription<Probe> Probe::description{"User", kFields};
@@ -42,23 +75,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)nrbf::Bind<Probe>(graph);
     } catch (const nrbf::Error&) {
     }
-    try {
-        const nlohmann::ordered_json json = nrbf::ToJson(graph);
-        (void)json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        (void)nrbf::FromJson(json);
-    } catch (const nrbf::Error&) {
-    }
     if (graph.root.isNull()) {
         return 0;
     }
+    // A graph the reader accepted writes without error and reads back to the same bytes.
+    std::vector<std::uint8_t> written;
     try {
-        // A graph the reader accepted writes and reads back to the same bytes.
-        const std::vector<std::uint8_t> written = nrbf::Write(graph);
-        const std::vector<std::uint8_t> again = nrbf::Write(nrbf::Read(written));
-        if (again != written) {
+        written = nrbf::Write(graph);
+    } catch (const nrbf::Error&) {
+        __builtin_trap();
+    }
+    try {
+        if (nrbf::Write(nrbf::Read(written, limits)) != written) {
             __builtin_trap();
         }
     } catch (const nrbf::Error&) {
+        __builtin_trap();  // what the writer made, the reader refuses
+    }
+    // The JSON view: a graph too deep to print is refused with an error; anything printed
+    // builds back into a graph that prints the same and writes without error.
+    nlohmann::ordered_json json;
+    try {
+        json = nrbf::ToJson(graph);
+    } catch (const nrbf::Error&) {
+        return 0;
+    }
+    (void)json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    try {
+        const nrbf::Graph rebuilt = nrbf::FromJson(json);
+        if (nrbf::ToJson(rebuilt) != json) {
+            __builtin_trap();
+        }
+        const std::vector<std::uint8_t> bytes = nrbf::Write(rebuilt);
+        if (Renumbered(nrbf::ToJson(nrbf::Read(bytes, limits))) != Renumbered(json)) {
+            __builtin_trap();
+        }
+    } catch (const nrbf::Error&) {
+        __builtin_trap();
     }
     return 0;
 }

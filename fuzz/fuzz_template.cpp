@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the template reader, then copies, dumps and destroys whatever it
-// made: a bad template must be reported, never crash or leak.
+// made: a bad template must be reported, never crash or leak. What it accepts must dump to a
+// template that reads back to the same dump (dump(parse(dump(x))) == dump(x)).
 #include <spdlog/spdlog.h>
 
 #include <cstddef>
@@ -80,10 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (root) {
         engine::World world;
         engine::SceneObject* copy = world.Instantiate(*root);
-        std::string dump = engine::DumpObjectTree(*copy);
+        const std::string dump = engine::DumpObjectTree(*copy);
         auto again = db.ParseTemplate(dump, "dump.json");
-        (void)again;
+        if (!again) {
+            __builtin_trap();  // the dump of an accepted template is refused
+        }
+        engine::SceneObject* second = world.Instantiate(*again);
+        if (engine::DumpObjectTree(*second) != dump) {
+            __builtin_trap();  // a value changed on its way through the dump
+        }
         world.Destroy(copy);
+        world.Destroy(second);
         world.ProcessDestroys();
     }
     return 0;

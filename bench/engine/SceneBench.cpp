@@ -1,8 +1,6 @@
 // Hot paths of the engine core: per-frame dispatch, template copies, task steps.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 
@@ -24,7 +22,9 @@ void BM_UpdateDispatch(benchmark::State& state) {
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         world.RunUpdate();
     }
-    state.SetItemsProcessed(state.iterations() * n);  // 1e9 / items_per_second = ns each
+    // Seconds per component, printed with its prefix ("4.7ns").
+    state.counters["per_component"] = benchmark::Counter(
+        n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UpdateDispatch)->Arg(10000);
 
@@ -69,30 +69,20 @@ std::unique_ptr<engine::SceneObject> MakeTemplate(engine::ObjectRegistry& regist
     return root;
 }
 
-// Times the copies only: each iteration makes 32 copies (handlers included), then clears them
-// untimed.
+// A copy's whole life: instantiated (handlers included), started, destroyed and freed. Time
+// and CPU columns are both per copy.
 void BM_InstantiateTemplate(benchmark::State& state) {
     engine::World world;
     engine::ObjectRegistry templates;
     auto tpl = MakeTemplate(templates);
-    constexpr int kBatch = 32;
-    std::vector<engine::SceneObject*> made;
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kBatch; ++i) {
-            made.push_back(world.Instantiate(*tpl));
-        }
-        auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count() / kBatch);
-        for (auto* o : made) {
-            world.Destroy(o);
-        }
+        engine::SceneObject* copy = world.Instantiate(*tpl);
         world.RunStarts();
+        world.Destroy(copy);
         world.ProcessDestroys();
-        made.clear();
     }
 }
-BENCHMARK(BM_InstantiateTemplate)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InstantiateTemplate)->Unit(benchmark::kMicrosecond);
 
 struct Waiter : engine::Component {};
 
@@ -112,7 +102,8 @@ void BM_TaskStep(benchmark::State& state) {
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         world.RunTasks();
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["per_task"] = benchmark::Counter(
+        n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TaskStep)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -84,8 +84,9 @@ void LineCasts(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(hits);
-    state.counters["us_per_cast"] = benchmark::Counter(
-        static_cast<double>(lines.size()) * 1e-6,
+    // Seconds per cast, printed with its prefix ("1.4us").
+    state.counters["per_cast"] = benchmark::Counter(
+        static_cast<double>(lines.size()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["hit_fraction"] =
         static_cast<double>(hits) / static_cast<double>(lines.size() * state.iterations());
@@ -111,14 +112,39 @@ void ControllersCollideAndSlide(benchmark::State& state) {
         headings.push_back(Vector3(xz(scene.rng) - 500.0f, 0, xz(scene.rng) - 500.0f).normalized());
     }
     const float dt = 1.0f / 60.0f;
+    int turns = 0;
     while (state.KeepRunning()) {
         for (std::size_t i = 0; i < controllers.size(); ++i) {
-            // Ground vehicles: drive at 15 m/s and keep pressing down onto the terrain.
-            controllers[i]->Move((headings[i] * 15.0f + Vector3(0, -5.0f, 0)) * dt, dt);
+            // Ground vehicles: drive at 15 m/s and keep pressing down onto the terrain; they
+            // turn back at the edge of the crate field, so every step is a step on the map
+            // however many iterations run.
+            CharacterController& c = *controllers[i];
+            const Vector3 p = c.position();
+            Vector3& h = headings[i];
+            if ((p.x < 60.0f && h.x < 0.0f) || (p.x > 940.0f && h.x > 0.0f)) {
+                h.x = -h.x;
+                ++turns;
+            }
+            if ((p.z < 60.0f && h.z < 0.0f) || (p.z > 940.0f && h.z > 0.0f)) {
+                h.z = -h.z;
+                ++turns;
+            }
+            c.Move((h * 15.0f + Vector3(0, -5.0f, 0)) * dt, dt);
         }
     }
-    state.counters["us_per_controller"] = benchmark::Counter(
-        32.0 * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    int onMap = 0;
+    for (const CharacterController* c : controllers) {
+        const Vector3 p = c->position();
+        const bool inside = p.x >= 0.0f && p.x <= 1000.0f && p.z >= 0.0f && p.z <= 1000.0f;
+        onMap += inside && p.y > scene.map->HeightAt(p.x, p.z) - 1.0f ? 1 : 0;
+    }
+    if (onMap != static_cast<int>(controllers.size())) {
+        state.SkipWithError("a controller left the terrain");
+    }
+    state.counters["per_controller"] = benchmark::Counter(
+        static_cast<double>(controllers.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["turns"] = turns;
 }
 BENCHMARK(ControllersCollideAndSlide)->Unit(benchmark::kMicrosecond);
 
@@ -189,22 +215,36 @@ void PathQuery(benchmark::State& state) {
     static std::unique_ptr<NavMesh> mesh = NavMesh::Build(TerrainGeometry(), {}, error);
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> xz(50.0f, 950.0f);
+    // Vehicle-sized trips of up to about 300 m between reachable points: a failed query (a
+    // point off the mesh, or on an island) returns early and would flatter the figure, so
+    // such pairs are left out here and counted apart.
     std::vector<std::pair<Vector3, Vector3>> queries;
-    for (int i = 0; i < 256; ++i) {
-        // Vehicle-sized trips: up to about 300 m.
+    std::vector<Vector3> corners;
+    int unreachable = 0;
+    while (queries.size() < 256 && unreachable < 10000) {
         const Vector3 a{xz(rng), 0, xz(rng)};
         const Vector3 d = Vector3(xz(rng) - 500.0f, 0, xz(rng) - 500.0f) * 0.6f;
-        queries.emplace_back(a, a + d);
+        if (mesh->FindPath(a, a + d, corners)) {
+            queries.emplace_back(a, a + d);
+        } else {
+            ++unreachable;
+        }
     }
-    std::vector<Vector3> corners;
+    if (queries.empty()) {
+        state.SkipWithError("no reachable pair on the test terrain's mesh");
+        return;
+    }
     std::size_t i = 0;
     int found = 0;
     while (state.KeepRunning()) {
         const auto& [a, b] = queries[i++ % queries.size()];
         found += mesh->FindPath(a, b, corners) ? 1 : 0;
     }
-    state.counters["found_fraction"] =
-        static_cast<double>(found) / static_cast<double>(state.iterations());
+    if (found != static_cast<int>(state.iterations())) {
+        state.SkipWithError("a reachable pair stopped being reachable");
+    }
+    state.counters["unreachable_drawn"] =
+        static_cast<double>(unreachable) / static_cast<double>(unreachable + queries.size());
 }
 BENCHMARK(PathQuery)->Unit(benchmark::kMicrosecond);
 

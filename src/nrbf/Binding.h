@@ -323,7 +323,8 @@ struct Codec<std::vector<R>> {
         return {BinaryType::Class, PrimitiveType::Null,
                 std::string(R::description.className) + "[]", library};
     }
-    // A null array reads as an empty one.
+    // A null array reads as an empty one; a null element is absent (the file may hold an
+    // array with empty slots, which .NET writes as null records).
     static void Read(Binder& b, const Value& v, std::vector<R>& out) {
         out.clear();
         const Node* array = b.Array(v);
@@ -335,11 +336,9 @@ struct Codec<std::vector<R>> {
         for (std::size_t i = 0; i < array->values.size(); ++i) {
             b.PushIndex(i);
             const Node* node = b.Object(array->values[i], R::description.className);
-            if (node == nullptr) {
-                b.Fail("a null element where an object of class " +
-                       std::string(R::description.className) + " belongs");
+            if (node != nullptr) {
+                BindObject(b, *node, out.emplace_back());
             }
-            BindObject(b, *node, out.emplace_back());
             b.Pop();
         }
         b.Leave();

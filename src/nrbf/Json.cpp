@@ -1,5 +1,6 @@
 #include "nrbf/Json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -17,6 +18,12 @@ namespace {
 
 constexpr int kMaxDepth = 512;
 
+// Keys that start with '$' are the view's own tags; a member whose name starts with one gets a
+// second, so "$single" the member and {"$single": "NaN"} the value never meet.
+std::string EscapeMember(const std::string& name) {
+    return !name.empty() && name[0] == '$' ? "$" + name : name;
+}
+
 Json NonFinite(const char* tag, double v) {
     const char* text = std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
     return Json{{tag, text}};
@@ -26,28 +33,56 @@ class Printer {
 public:
     explicit Printer(const Graph& graph)
         : _graph(graph), _uses(graph.nodes.size(), 0), _printed(graph.nodes.size(), false) {
-        Count(graph.root);
-        for (const Node& node : graph.nodes) {
+        // Only references met on the way from the root count: a stream may carry objects
+        // nothing reachable refers to, and their references must not mark a printed object as
+        // shared (it would get an "$id" that no "$ref" uses, and lose it when written).
+        std::vector<bool> seen(graph.nodes.size(), false);
+        std::vector<std::uint32_t> stack;
+        auto visit = [&](const Value& v) {
+            if (!v.isReference() || v.node >= _uses.size()) {
+                return;
+            }
+            ++_uses[v.node];
+            if (!seen[v.node]) {
+                seen[v.node] = true;
+                stack.push_back(v.node);
+            }
+        };
+        visit(graph.root);
+        std::vector<bool> used(graph.libraries.size(), false);
+        while (!stack.empty()) {
+            const std::uint32_t index = stack.back();
+            stack.pop_back();
+            const Node& node = graph.nodes[index];
+            if (node.kind == NodeKind::Class && node.layout < graph.layouts.size()) {
+                const std::int32_t library = graph.layouts[node.layout].library;
+                if (library >= 0 && static_cast<std::size_t>(library) < used.size()) {
+                    used[static_cast<std::size_t>(library)] = true;
+                }
+            }
             for (const Value& v : node.values) {
-                Count(v);
+                visit(v);
+            }
+        }
+        // Likewise only the libraries of printed classes are listed (renumbered in their
+        // order): one no printed class names cannot be written back.
+        _libraryIndex.assign(graph.libraries.size(), -1);
+        for (std::size_t i = 0; i < used.size(); ++i) {
+            if (used[i]) {
+                _libraryIndex[i] = static_cast<std::int32_t>(_libraries.size());
+                _libraries.push_back(graph.libraries[i]);
             }
         }
     }
 
     Json Run() {
         Json out = Json::object();
-        out["libraries"] = _graph.libraries;
+        out["libraries"] = _libraries;
         out["root"] = Print(_graph.root, 0);
         return out;
     }
 
 private:
-    void Count(const Value& v) {
-        if (v.isReference() && v.node < _uses.size()) {
-            ++_uses[v.node];
-        }
-    }
-
     std::int64_t IdOf(std::uint32_t index) const {
         const std::int32_t id = _graph.nodes[index].id;
         return id != 0 ? id : static_cast<std::int64_t>(index) + 1;
@@ -123,12 +158,16 @@ private:
             const ClassLayout& layout = _graph.LayoutOf(node);
             Json out = Json::object();
             out["$class"] = layout.name;
-            out["$library"] = layout.library < 0 ? Json(nullptr) : Json(layout.library);
+            const bool system = layout.library < 0 ||
+                                static_cast<std::size_t>(layout.library) >= _libraryIndex.size();
+            out["$library"] = system
+                                  ? Json(nullptr)
+                                  : Json(_libraryIndex[static_cast<std::size_t>(layout.library)]);
             if (shared) {
                 out["$id"] = IdOf(v.node);
             }
             for (std::size_t i = 0; i < node.values.size() && i < layout.memberNames.size(); ++i) {
-                out[layout.memberNames[i]] = Print(node.values[i], depth + 1);
+                out[EscapeMember(layout.memberNames[i])] = Print(node.values[i], depth + 1);
             }
             return out;
         }
@@ -155,10 +194,14 @@ private:
     const Graph& _graph;
     std::vector<int> _uses;
     std::vector<bool> _printed;
+    std::vector<std::string> _libraries;      // those printed classes name
+    std::vector<std::int32_t> _libraryIndex;  // graph library -> index in _libraries
 };
 
 class Builder {
 public:
+    explicit Builder(std::string_view defaultLibrary) : _defaultLibrary(defaultLibrary) {}
+
     Graph Run(const Json& json) {
         if (!json.is_object() || !json.contains("root")) {
             throw Error("the JSON is not an object with a \"root\"");
@@ -241,6 +284,11 @@ private:
         if (!_ids.emplace(id, node).second) {
             Fail("$id " + std::to_string(id) + " is used twice");
         }
+        // Kept as the node's id, so the graph prints with the ids it was read with.
+        if (id != 0 && id >= std::numeric_limits<std::int32_t>::min() &&
+            id <= std::numeric_limits<std::int32_t>::max()) {
+            _graph.nodes[node].id = static_cast<std::int32_t>(id);
+        }
     }
 
     // Values that refer to other nodes are filled in by the caller's slot.
@@ -317,6 +365,9 @@ private:
             }
             Fail("a $ref stands only as a member or element");
         }
+        if (j.contains("$class")) {
+            return BuildClass(j, depth);
+        }
         if (j.contains("$char")) {
             const std::string text = j["$char"].is_string() ? j["$char"].get<std::string>() : "";
             std::uint32_t unit = 0;
@@ -361,15 +412,27 @@ private:
             array.arrayKind = ArrayKind::Binary;
             std::size_t count = 1;
             if (j.contains("$lengths")) {
+                if (!j["$lengths"].is_array()) {
+                    Fail("$lengths is not an array");
+                }
                 for (const Json& length : j["$lengths"]) {
                     const std::int64_t n = Integer(length);
                     if (n < 0 || n > std::numeric_limits<std::int32_t>::max()) {
                         Fail("an array length is out of range");
                     }
                     array.lengths.push_back(static_cast<std::int32_t>(n));
-                    count *= static_cast<std::size_t>(n);
-                    if (count > items.size()) {
-                        Fail("$lengths do not match the number of $items");
+                }
+                // A zero anywhere makes the array empty however large the other lengths are;
+                // otherwise the product is checked as it grows, so it cannot overflow.
+                if (std::find(array.lengths.begin(), array.lengths.end(), 0) !=
+                    array.lengths.end()) {
+                    count = 0;
+                } else {
+                    for (const std::int32_t n : array.lengths) {
+                        count *= static_cast<std::size_t>(n);
+                        if (count > items.size()) {
+                            Fail("$lengths do not match the number of $items");
+                        }
                     }
                 }
             } else {
@@ -379,6 +442,9 @@ private:
                 Fail("$lengths do not match the number of $items");
             }
             if (j.contains("$lowerBounds")) {
+                if (!j["$lowerBounds"].is_array()) {
+                    Fail("$lowerBounds is not an array");
+                }
                 for (const Json& bound : j["$lowerBounds"]) {
                     const std::int64_t b = Integer(bound);
                     if (b < std::numeric_limits<std::int32_t>::min() ||
@@ -401,13 +467,21 @@ private:
             RegisterId(j, index);
             return Value::Reference(index);
         }
-        if (!j.contains("$class") || !j["$class"].is_string()) {
-            Fail("an object needs a \"$class\" name");
+        Fail(
+            "an object needs a \"$class\" name (or one of the tags $char, $decimal, $timeSpan, "
+            "$dateTime, $single, $double, $items, $ref)");
+    }
+
+    Value BuildClass(const Json& j, int depth) {
+        if (!j["$class"].is_string()) {
+            Fail("\"$class\" is not a string");
         }
         ClassLayout layout;
         layout.name = j["$class"].get<std::string>();
         layout.hasMemberTypes = false;
-        if (j.contains("$library") && !j["$library"].is_null()) {
+        if (!j.contains("$library")) {
+            layout.library = DefaultLibrary();
+        } else if (!j["$library"].is_null()) {
             const std::int64_t library = Integer(j["$library"]);
             if (library < 0 || static_cast<std::size_t>(library) >= _graph.libraries.size()) {
                 Fail("$library " + std::to_string(library) + " is not in \"libraries\"");
@@ -419,7 +493,16 @@ private:
             if (key == "$class" || key == "$library" || key == "$id") {
                 continue;
             }
-            layout.memberNames.push_back(key);
+            if (key.starts_with("$$")) {
+                layout.memberNames.push_back(key.substr(1));
+            } else if (key.starts_with("$")) {
+                std::string message = "\"";
+                message.append(key).append("\" is no tag of a class object (a member named so ");
+                message.append("is written \"$").append(key).append("\")");
+                Fail(message);
+            } else {
+                layout.memberNames.push_back(key);
+            }
             members.push_back(&value);
         }
         const bool isEnum = layout.memberNames.size() == 1 && layout.memberNames[0] == "value__";
@@ -438,6 +521,21 @@ private:
         return Value::Reference(index);
     }
 
+    // The library of a class that names none; -1 (a system class) when there is no default.
+    std::int32_t DefaultLibrary() {
+        if (_defaultLibrary.empty()) {
+            return -1;
+        }
+        for (std::size_t i = 0; i < _graph.libraries.size(); ++i) {
+            if (_graph.libraries[i] == _defaultLibrary) {
+                return static_cast<std::int32_t>(i);
+            }
+        }
+        _graph.libraries.emplace_back(_defaultLibrary);
+        return static_cast<std::int32_t>(_graph.libraries.size() - 1);
+    }
+
+    std::string_view _defaultLibrary;
     Graph _graph;
     std::string _path;
     std::unordered_map<std::int64_t, std::uint32_t> _ids;
@@ -450,8 +548,8 @@ Json ToJson(const Graph& graph) {
     return Printer(graph).Run();
 }
 
-Graph FromJson(const Json& json) {
-    return Builder().Run(json);
+Graph FromJson(const Json& json, std::string_view defaultLibrary) {
+    return Builder(defaultLibrary).Run(json);
 }
 
 }  // namespace nrbf

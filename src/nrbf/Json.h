@@ -6,10 +6,13 @@
 // "$items"}. Strings, numbers, booleans and null are themselves; primitives JSON cannot tell
 // apart are tagged: {"$char": "x"}, {"$decimal": "1.5"}, {"$timeSpan": n}, {"$dateTime": n},
 // and {"$single"|"$double": "NaN"|"Infinity"|"-Infinity"} for the non-finite. An object met
-// more than once carries "$id" where first printed and is {"$ref": id} afterwards.
+// more than once carries "$id" where first printed and is {"$ref": id} afterwards. A member
+// whose name starts with '$' is printed with one more in front ("$$single"), so no member is
+// taken for a tag.
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "nrbf/Graph.h"
 
@@ -17,7 +20,9 @@ namespace nrbf {
 
 nlohmann::ordered_json ToJson(const Graph& graph);
 // Builds a graph from that shape; numbers become Int32 when they fit, else Int64 or UInt64,
-// and Double when fractional. Fails (nrbf::Error) on anything else.
-Graph FromJson(const nlohmann::ordered_json& json);
+// and Double when fractional. A class without "$library" (hand-written JSON) goes into
+// `defaultLibrary`, or is a system class when that is empty; "$library": null is a system
+// class. Fails (nrbf::Error, with the JSON path) on anything else.
+Graph FromJson(const nlohmann::ordered_json& json, std::string_view defaultLibrary = {});
 
 }  // namespace nrbf

@@ -128,10 +128,15 @@ TEST(Binding, NamesThePathOfAMemberThatDoesNotFit) {
     }
 }
 
-TEST(Binding, RefusesAnotherRootClassAndNullElements) {
+TEST(Binding, RefusesAnotherRootClassAndSkipsNullElements) {
     EXPECT_THROW(Load<Part>(Save(Full(), "L")), Error);
-    const char* json = R"({"root":{"$class":"Sample","parts":[null]}})";
-    EXPECT_THROW(Bind<Sample>(FromJson(nlohmann::ordered_json::parse(json))), Error);
+    const char* json =
+        R"({"root":{"$class":"Sample","parts":[null,{"$class":"Part","big":3},null,null]}})";
+    const std::optional<Sample> sample =
+        Bind<Sample>(FromJson(nlohmann::ordered_json::parse(json)));
+    ASSERT_TRUE(sample);
+    ASSERT_EQ(sample->parts.size(), 1u);
+    EXPECT_EQ(sample->parts[0].big, 3);
     const char* nullArray = R"({"root":{"$class":"Sample","parts":null}})";
     EXPECT_TRUE(Bind<Sample>(FromJson(nlohmann::ordered_json::parse(nullArray)))->parts.empty());
 }
@@ -185,11 +190,59 @@ TEST(Json, TagsPrimitivesJsonCannotTellApart) {
     EXPECT_EQ(Write(FromJson(json)), all.data);
 }
 
+// Members named like the view's tags ("$single", "$class") or starting with "$$" keep their
+// names and values through the JSON and back to the same bytes.
+TEST(Json, EscapesMembersWhoseNamesStartWithADollar) {
+    Bytes b;
+    b.Header();
+    b.U8(4).I32(1).Str("Odd").I32(4).Str("$single").Str("$class").Str("$$x").Str("plain");
+    b.U8(0).U8(1).U8(0).U8(0).U8(8).U8(8).U8(8);
+    b.I32(5).U8(6).I32(2).Str("v").I32(7).I32(9);
+    b.End();
+    const Graph graph = Read(b.data);
+    const nlohmann::ordered_json json = ToJson(graph);
+    EXPECT_EQ(json["root"], nlohmann::ordered_json::parse(
+                                R"({"$class":"Odd","$library":null,"$$single":5,
+                                    "$$class":"v","$$$x":7,"plain":9})"));
+    const Graph rebuilt = FromJson(json);
+    EXPECT_EQ(ToJson(rebuilt), json);
+    EXPECT_EQ(rebuilt.LayoutOf(*rebuilt.Target(rebuilt.root)).memberNames,
+              (std::vector<std::string>{"$single", "$class", "$$x", "plain"}));
+}
+
+// An object that nothing reachable refers to does not make what it refers to shared: the
+// dump gets no "$id" that no "$ref" uses, and a library no printed class names is not listed
+// (neither would survive write).
+TEST(Json, ShowsOnlyWhatIsReachableFromTheRoot) {
+    Bytes b;
+    b.Header().Library(9, "Unused");
+    b.U8(4).I32(1).Str("Holder").I32(1).Str("a").U8(2).U8(9).I32(2);
+    b.U8(4).I32(2).Str("Leaf").I32(1).Str("x").U8(0).U8(8).I32(5);
+    b.U8(4).I32(3).Str("Orphan").I32(1).Str("a").U8(2).U8(9).I32(2);
+    b.End();
+    const nlohmann::ordered_json json = ToJson(Read(b.data));
+    EXPECT_EQ(json["libraries"], nlohmann::ordered_json::array());
+    EXPECT_EQ(json["root"]["a"],
+              nlohmann::ordered_json::parse(R"({"$class":"Leaf","$library":null,"x":5})"));
+    EXPECT_EQ(ToJson(Read(Write(FromJson(json)))), json);
+}
+
+// An array with a zero length in any dimension is empty, however long the others are.
+TEST(Json, BuildsEmptyRectangularArrays) {
+    const auto json = nlohmann::ordered_json::parse(
+        R"({"libraries":[],"root":{"$lengths":[779,0],"$lowerBounds":[0,263],"$items":[]}})");
+    const Graph graph = FromJson(json);
+    EXPECT_EQ(ToJson(graph), json);
+    EXPECT_EQ(ToJson(Read(Write(graph))), json);
+}
+
 TEST(Json, RefusesMalformedInput) {
     for (const char* text :
          {R"([])", R"({"root":{"x":1}})", R"({"root":{"$ref":1}})", R"({"root":[{"$ref":9}]})",
           R"({"root":{"$class":"A","$library":3}})", R"({"root":{"$items":[1,2],"$lengths":[3]}})",
-          R"({"root":{"$char":"ab"}})"}) {
+          R"({"root":{"$char":"ab"}})", R"({"root":{"$class":"A","$single":1}})",
+          R"({"root":{"$items":[],"$lengths":5}})",
+          R"({"root":{"$items":[1],"$lengths":[2,0]}})"}) {
         EXPECT_THROW(FromJson(nlohmann::ordered_json::parse(text)), Error) << text;
     }
 }

@@ -1,13 +1,14 @@
-# dump FIXTURE -> a.json; write it -> out; dump out -> b.json; dump b.json's write again and
-# compare: the tool's JSON must survive write and dump unchanged.
+# dump FIXTURE -> a.json; write it -> out; dump out -> b.json; write b.json -> out2; dump ->
+# c.json. Every dump must equal the first: the tool's JSON survives write and dump unchanged.
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${TOOL} dump ${FIXTURE} OUTPUT_FILE ${WORK}/a.json RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "dump ${FIXTURE} failed: ${rc}")
 endif()
-execute_process(COMMAND ${TOOL} write auto ${WORK}/a.json ${WORK}/out RESULT_VARIABLE rc)
+execute_process(COMMAND ${TOOL} write auto ${WORK}/a.json ${WORK}/out RESULT_VARIABLE rc
+                ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "write failed: ${rc}")
+  message(FATAL_ERROR "write failed: ${rc}: ${err}")
 endif()
 execute_process(COMMAND ${TOOL} dump ${WORK}/out OUTPUT_FILE ${WORK}/b.json RESULT_VARIABLE rc)
 execute_process(COMMAND ${TOOL} write auto ${WORK}/b.json ${WORK}/out2 RESULT_VARIABLE rc2)
@@ -15,8 +16,10 @@ execute_process(COMMAND ${TOOL} dump ${WORK}/out2 OUTPUT_FILE ${WORK}/c.json RES
 if(NOT rc EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT rc3 EQUAL 0)
   message(FATAL_ERROR "second round failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/b.json ${WORK}/c.json
-                RESULT_VARIABLE same)
-if(NOT same EQUAL 0)
-  message(FATAL_ERROR "write then dump changed the JSON: ${WORK}/b.json vs ${WORK}/c.json")
-endif()
+foreach(later b c)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/a.json ${WORK}/${later}.json
+                  RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(FATAL_ERROR "write then dump changed the JSON: ${WORK}/a.json vs ${WORK}/${later}.json")
+  endif()
+endforeach()

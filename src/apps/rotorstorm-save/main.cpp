@@ -2,7 +2,8 @@
 //
 //   rotorstorm-save dump FILE              any MS-NRBF file as JSON
 //   rotorstorm-save check [DIR]            the four records of a data directory
-//   rotorstorm-save write CLASS IN OUT     one record from JSON in the shape dump prints
+//   rotorstorm-save write CLASS IN OUT     one record from JSON in the shape dump prints,
+//                                          written as given (dump -> write -> dump is exact)
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
@@ -73,7 +74,8 @@ int Write(const std::string& className, const std::string& input, const std::str
             throw std::runtime_error("cannot open " + input);
         }
         const nlohmann::ordered_json json = nlohmann::ordered_json::parse(in);
-        const nrbf::Graph graph = nrbf::FromJson(json);
+        // Hand-written classes without "$library" belong to the game's library.
+        const nrbf::Graph graph = nrbf::FromJson(json, game::DataFile::libraryName());
         std::string name = className;
         if (name == "auto") {
             const nrbf::Node* root = graph.Target(graph.root);
@@ -84,9 +86,7 @@ int Write(const std::string& className, const std::string& input, const std::str
             throw std::runtime_error("unknown record class '" + name +
                                      "' (User, UserInventory, UserStats or Settings)");
         }
-        const std::string library =
-            graph.libraries.empty() ? game::DataFile::libraryName() : graph.libraries.front();
-        const std::vector<std::uint8_t> bytes = kind->Write(graph, library);
+        const std::vector<std::uint8_t> bytes = kind->Write(graph);
         if (!game::DataFile::WriteAtomically(output, bytes)) {
             throw std::runtime_error("cannot write " + output);
         }

@@ -231,12 +231,29 @@ bool ReadValue(const FieldType& type, void* dst, const Json& v, const std::strin
             return true;
         }
         case FieldKind::Quaternion: {
-            float f[3];
-            if (!ReadFloats(v, f, 3, pointer, ctx,
-                            "Euler angles in degrees, an array of 3 numbers [pitch, yaw, roll]")) {
+            // Euler angles for people; the four components for what a dump could not say
+            // exactly in angles (see WriteValue).
+            float f[4];
+            const char* what =
+                "Euler angles in degrees [pitch, yaw, roll], or a quaternion [x, y, z, w]";
+            if (!ReadFloats(v, f, v.is_array() && v.size() == 4 ? 4 : 3, pointer, ctx, what)) {
                 return false;
             }
-            *static_cast<Quaternion*>(dst) = Quaternion::Euler(f[0], f[1], f[2]);
+            if (v.size() == 3) {
+                *static_cast<Quaternion*>(dst) = Quaternion::Euler(f[0], f[1], f[2]);
+                return true;
+            }
+            Quaternion q(f[0], f[1], f[2], f[3]);
+            const float length2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+            if (!(length2 > 1e-12f) || !std::isfinite(length2)) {
+                ctx.Fail(pointer, "expected a quaternion of non-zero length");
+                return false;
+            }
+            if (std::fabs(length2 - 1.0f) > 1e-5f) {  // a unit one is kept bit for bit
+                const float inv = 1.0f / std::sqrt(length2);
+                q = Quaternion(q.x * inv, q.y * inv, q.z * inv, q.w * inv);
+            }
+            *static_cast<Quaternion*>(dst) = q;
             return true;
         }
         case FieldKind::Color: {
@@ -461,9 +478,25 @@ Json WriteValue(const FieldType& type, const void* src, const WriteContext& ctx)
             return Json::array({v.x, v.y, v.z, v.w});
         }
         case FieldKind::Quaternion: {
-            Vector3 e = static_cast<const Quaternion*>(src)->eulerAngles();
-            // + 0.0f turns a negative zero into zero.
-            return Json::array({e.x + 0.0f, e.y + 0.0f, e.z + 0.0f});
+            // Euler angles, rounded to a ten-thousandth of a degree, when they give back exactly
+            // this rotation; else the components. So a dump read back dumps the same, instead
+            // of drifting by a float's error on each trip through angles.
+            const Quaternion& q = *static_cast<const Quaternion*>(src);
+            const Vector3 e = q.eulerAngles();
+            auto round = [](float a) {
+                double d = std::round(static_cast<double>(a) * 1e4) / 1e4;
+                if (d >= 360.0) {
+                    d -= 360.0;  // 359.99999 is 0, not 360
+                }
+                // + 0.0f turns a negative zero into zero.
+                return static_cast<float>(d) + 0.0f;
+            };
+            const Vector3 r(round(e.x), round(e.y), round(e.z));
+            const Quaternion back = Quaternion::Euler(r);
+            if (back.x == q.x && back.y == q.y && back.z == q.z && back.w == q.w) {
+                return Json::array({r.x, r.y, r.z});
+            }
+            return Json::array({q.x, q.y, q.z, q.w});
         }
         case FieldKind::Color: {
             const auto& c = *static_cast<const Color*>(src);

@@ -17,7 +17,11 @@ struct GraphicsState {
     GraphicsDevice device = GraphicsDevice::Null;
     std::unique_ptr<RenderBackend> backend;
     std::vector<Line2D> lines;
-    UiDrawList ui;
+    // The widgets' lists handed in for the coming EndFrame. Their owners keep them (and the
+    // textures they name) alive and withdraw them when they go, so a list never outlives what
+    // it draws, and a run without a render step does not pile up quads.
+    std::vector<const UiDrawList*> uiLists;
+    UiDrawList ui;  // the lists merged at EndFrame
     RenderStats stats;
     bool inFrame = false;
     int textureLimit = 0;
@@ -88,8 +92,14 @@ bool Graphics::Initialize(GraphicsDevice device) {
 }
 
 void Graphics::Shutdown() {
-    State().backend.reset();
-    State().device = GraphicsDevice::Null;
+    GraphicsState& s = State();
+    s.backend.reset();
+    s.device = GraphicsDevice::Null;
+    // What was queued for the old device belongs to no frame of the next one.
+    s.uiLists.clear();
+    s.ui.Clear();
+    s.lines.clear();
+    s.inFrame = false;
 }
 
 void Graphics::SetTextureLimit(int limit) {
@@ -195,11 +205,24 @@ void Graphics::DrawLine2D(const Vector2& from, const Vector2& to, float width, c
 }
 
 void Graphics::DrawUi(const UiDrawList& list) {
-    State().ui.Append(list);
+    std::vector<const UiDrawList*>& lists = State().uiLists;
+    if (std::find(lists.begin(), lists.end(), &list) == lists.end()) {
+        lists.push_back(&list);
+    }
+}
+
+void Graphics::WithdrawUi(const UiDrawList& list) {
+    std::vector<const UiDrawList*>& lists = State().uiLists;
+    lists.erase(std::remove(lists.begin(), lists.end(), &list), lists.end());
 }
 
 void Graphics::EndFrame() {
     GraphicsState& s = State();
+    s.ui.Clear();
+    for (const UiDrawList* list : s.uiLists) {
+        s.ui.Append(*list);
+    }
+    s.uiLists.clear();
     s.stats.uiQuads = static_cast<int>(s.ui.quadCount());
     s.stats.uiBatches = static_cast<int>(s.ui.commands().size());
     if (s.backend && !s.ui.empty()) {

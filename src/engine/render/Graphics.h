@@ -99,9 +99,11 @@ public:
     static void BeginFrame();
     static void RenderCamera(const CameraRender& camera, const RenderList& list);
     static void DrawLine2D(const Vector2& from, const Vector2& to, float width, const Color& color);
-    // The widgets' quads: kept until EndFrame, which draws them over the cameras and under
-    // the 2D lines. Several lists in one frame are drawn in the order given.
+    // The widgets' quads: EndFrame draws the list as it is then, over the cameras and under
+    // the 2D lines. Several lists in one frame are drawn in the order given. The caller keeps
+    // the list alive until EndFrame or until it withdraws it (its owner does so when it goes).
     static void DrawUi(const UiDrawList& list);
+    static void WithdrawUi(const UiDrawList& list);
     static void EndFrame();
 
     // The last drawn frame's pixels (call after EndFrame, before the window presents it).

@@ -64,7 +64,10 @@ void Transform::SetLocalPosition(const Vector3& p) {
 }
 
 void Transform::SetLocalRotation(const Quaternion& q) {
-    _localRotation = q.normalized();
+    // One already of unit length is kept bit for bit: normalising again moves the last bits,
+    // so a rotation read back from a dump would not be the one dumped.
+    const float length2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    _localRotation = std::fabs(length2 - 1.0f) < 1e-6f ? q : q.normalized();
     MarkChanged();
 }
 

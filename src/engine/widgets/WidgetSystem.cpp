@@ -65,6 +65,7 @@ WidgetSystem::WidgetSystem(World& world) : _world(world) {
 }
 
 WidgetSystem::~WidgetSystem() {
+    Graphics::WithdrawUi(_list);
     if (_world.Get<WidgetSystem>() == this) {
         _world.Set<WidgetSystem>(nullptr);
     }

@@ -18,12 +18,14 @@ void CheckRecord(std::span<const std::uint8_t> bytes) {
 }
 
 template <class T>
-std::vector<std::uint8_t> WriteRecord(const nrbf::Graph& graph, std::string_view library) {
-    const std::optional<T> record = nrbf::Bind<T>(graph);
-    if (!record) {
+std::vector<std::uint8_t> WriteRecord(const nrbf::Graph& graph) {
+    if (!nrbf::Bind<T>(graph)) {
         throw nrbf::Error("the graph holds no object");
     }
-    return nrbf::Save(*record, library);
+    std::vector<std::uint8_t> bytes = nrbf::Write(graph);
+    // What was written must read back as the record, or the game could not load the file.
+    CheckRecord<T>(bytes);
+    return bytes;
 }
 
 const SavedRecordKind kKinds[] = {

@@ -17,8 +17,9 @@ struct SavedRecordKind {
     std::string_view fileName;   // the file in the data directory ("user")
     // Throws (nrbf::Error) unless the bytes hold a record of this class the game can load.
     void (*Check)(std::span<const std::uint8_t> bytes);
-    // The bytes the game saves for the record a graph holds (members by name, any order).
-    std::vector<std::uint8_t> (*Write)(const nrbf::Graph& graph, std::string_view library);
+    // The graph written as it is (member order, libraries, null records and all), once it is
+    // known to hold a record of this class the game can load; throws (nrbf::Error) otherwise.
+    std::vector<std::uint8_t> (*Write)(const nrbf::Graph& graph);
 };
 
 std::span<const SavedRecordKind> SavedRecordKinds();

@@ -226,8 +226,10 @@ float Throttle::SpeedDemand(bool matchCompleted, float height, float maxHeight, 
 }
 
 void Throttle::Update() {
-    // Until the match lifecycle and the local character exist nothing completes the match and
-    // nothing dives: full demand.
+    // Placeholder, not the behaviour: the demand is SpeedDemand(the match is completed, the
+    // local character's height and forward, the map area's maximum height), and the match
+    // lifecycle, the local character and the map area are not built yet. Until they are, the
+    // demand stays full; replace this line with the SpeedDemand call when they land.
     SetKeyAxis(Key::Speed, 1.0f);
     SetKeyAxis(Key::Horizontal, direction.x);
     SetKeyAxis(Key::Vertical, direction.y);

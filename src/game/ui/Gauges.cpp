@@ -100,8 +100,9 @@ void Ping::ApplySettings() {
 }
 
 void Ping::Update() {
-    // The read-out follows the multiplayer client's round-trip time once a second
-    // (ShowRoundTrip); until the client exists there is nothing to read.
+    // Placeholder, not the behaviour: once a second this should pass the multiplayer client's
+    // region and round-trip time to ShowRoundTrip. The client is not built yet, so the timer
+    // only ticks and the text keeps what it shows.
     (void)_timer.IsFull(1.0f);
 }
 

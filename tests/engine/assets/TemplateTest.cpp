@@ -109,34 +109,6 @@ TEST_F(TemplateFixture, CopyRemapsReferencesInsideTheTreeAndKeepsOthers) {
     EXPECT_EQ(again->GetComponent<Gun>()->twin.get(), again->GetComponent<Gun>());
 }
 
-// Same structure and values, numbers within float round-off (Euler angles travel through a
-// rotation and back).
-bool SameJson(const nlohmann::json& a, const nlohmann::json& b) {
-    if (a.is_number() && b.is_number()) {
-        return std::abs(a.get<double>() - b.get<double>()) < 1e-4;
-    }
-    if (a.type() != b.type() || a.size() != b.size()) {
-        return false;
-    }
-    if (a.is_object()) {
-        for (const auto& [k, v] : a.items()) {
-            if (!b.contains(k) || !SameJson(v, b[k])) {
-                return false;
-            }
-        }
-        return true;
-    }
-    if (a.is_array()) {
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (!SameJson(a[i], b[i])) {
-                return false;
-            }
-        }
-        return true;
-    }
-    return a == b;
-}
-
 TEST_F(TemplateFixture, DumpReadsBackToTheSameTree) {
     SceneObject* tpl = db->LoadTemplate("Weapons/Gun");
     ASSERT_NE(tpl, nullptr);
@@ -144,7 +116,7 @@ TEST_F(TemplateFixture, DumpReadsBackToTheSameTree) {
     auto parsed = db->ParseTemplate(first, "dump.json");
     ASSERT_NE(parsed, nullptr) << first;
     auto json = nlohmann::json::parse(first);
-    EXPECT_TRUE(SameJson(nlohmann::json::parse(DumpObjectTree(*parsed, 2, db.get())), json));
+    EXPECT_EQ(DumpObjectTree(*parsed, 2, db.get()), first) << "exactly, rotations included";
     EXPECT_EQ(json["components"][0]["fields"]["mode"], "Burst");
     EXPECT_EQ(json["components"][0]["fields"]["barrel"]["ref"], "body/barrel");
     EXPECT_EQ(json["components"][0]["fields"]["effect"]["template"], "Effects/Flash");
@@ -174,6 +146,12 @@ struct BadCase {
     const char* expected;  // part of the message
 };
 
+// Test listings (and the ctest names made from them) show the case by name, not as the
+// bytes of the struct.
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BadTemplate : public TemplateFixture, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadTemplate, IsReportedWithFilePointerAndExpectation) {
@@ -191,6 +169,32 @@ TEST_P(BadTemplate, IsReportedWithFilePointerAndExpectation) {
     const LoadError& e = *found;
     EXPECT_EQ(e.pointer, c.pointer) << e.ToString();
     EXPECT_NE(e.message.find(c.expected), std::string::npos) << e.ToString();
+}
+
+// A rotation dumps as angles when they give it back exactly, else as its four components,
+// so a dump read back dumps the same however often it goes round.
+TEST_F(TemplateFixture, RotationsSurviveTheDumpExactly) {
+    const struct {
+        const char* rotation;
+        std::size_t dumpedNumbers;
+    } cases[] = {{"[0, 90, 0]", 3},
+                 {"[10, 20, 30]", 3},
+                 {"[89.99, 45.5, -170]", 4},  // near the pole the angles come back inexact
+                 {"[0, 0, 0.7071068, 0.7071068]", 4},
+                 {"[0, 0, 2, 0]", 4}};  // normalised on reading
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        auto tpl = db->ParseTemplate(
+            std::string(R"({"name": "r", "rotation": )") + c.rotation + "}", "r.json");
+        ASSERT_NE(tpl, nullptr);
+        const std::string first = DumpObjectTree(*tpl);
+        EXPECT_EQ(nlohmann::json::parse(first)["rotation"].size(), c.dumpedNumbers) << first;
+        auto again = db->ParseTemplate(first, "dump.json");
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->transform().localRotation().x, tpl->transform().localRotation().x);
+        EXPECT_EQ(again->transform().localRotation().w, tpl->transform().localRotation().w);
+        EXPECT_EQ(DumpObjectTree(*again), first);
+    }
 }
 
 const BadCase kBadCases[] = {
@@ -223,6 +227,8 @@ const BadCase kBadCases[] = {
     {"PathOutsideTheAssets", R"({"template": "../secret"})", "/template", "could not be loaded"},
     {"Itself", R"({"template": "Bad"})", "", "does not contain itself"},
     {"BeyondFloat", R"({"position": [1, 2, 1e39]})", "/position/2", "finite"},
+    {"ZeroQuaternion", R"({"rotation": [0, 0, 0, 0]})", "/rotation", "non-zero length"},
+    {"TwoNumberRotation", R"({"rotation": [0, 0]})", "/rotation", "a quaternion [x, y, z, w]"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadTemplate, ::testing::ValuesIn(kBadCases),

@@ -1,14 +1,13 @@
 // Plays through OpenAL Soft with its wave-file driver and measures what was mixed.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
+#include "WaveDriver.h"
 #include "engine/audio/Audio.h"
 
 namespace engine {
@@ -24,17 +23,14 @@ double Rms(const AudioClip& clip) {
 }
 
 TEST(AudioMix, OpenAlRendersAPlayingSourceIntoTheMix) {
-    const std::filesystem::path dir = std::filesystem::path(RS_TEST_OUTPUT_DIR) / "audio";
-    std::filesystem::create_directories(dir);
-    const auto wav = dir / "mix.wav";
-    const auto conf = dir / "alsoft-wave.conf";
+    // The process mixes into this file (WaveDriver.h); a fresh device starts it anew.
+    const std::filesystem::path wav = test::WaveMixPath();
+    Audio::Shutdown();
     std::filesystem::remove(wav);
-    {
-        std::ofstream c(conf);
-        c << "[general]\ndrivers=wave\n[wave]\nfile=" << wav.string() << "\n";
-    }
-    // Read when the library opens its first device; ctest runs each test in its own process.
-    setenv("ALSOFT_CONF", conf.string().c_str(), 1);
+    // What the mix depends on besides the source, whatever earlier tests left.
+    Audio::SetVolume(1.0f);
+    Audio::SetPaused(false);
+    Audio::SetListener(Vector3::zero(), Quaternion::identity());
     ASSERT_TRUE(Audio::Initialize(AudioDevice::OpenAL));
     ASSERT_EQ(Audio::device(), AudioDevice::OpenAL);
 

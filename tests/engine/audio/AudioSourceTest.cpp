@@ -21,7 +21,11 @@ protected:
         Audio::SetPaused(false);
         Audio::SetListener(Vector3::zero(), Quaternion::identity());
     }
-    void TearDown() override { Audio::SetPaused(false); }
+    void TearDown() override {
+        Audio::SetPaused(false);
+        Audio::SetVolume(1.0f);
+        Audio::SetListener(Vector3::zero(), Quaternion::identity());
+    }
 
     static void Run(float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 50.0f + 0.5f); ++i) {

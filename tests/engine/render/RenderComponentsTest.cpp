@@ -69,6 +69,8 @@ struct RenderWorldFixture : ::testing::Test {
         loop.reset();
         world.reset();
         Clock::Reset();
+        // The media step moved the process's one listener to this world's camera.
+        Audio::SetListener(Vector3::zero(), Quaternion::identity());
     }
 
     SceneObject* Spawn() {

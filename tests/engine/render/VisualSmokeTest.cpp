@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -139,6 +140,33 @@ protected:
     std::unique_ptr<Window> _window;
 };
 
+// How many distinct colours (at 5 bits a channel) a sample of the frame holds: a blank or
+// garbage-free single-colour frame has one or two.
+int DistinctColours(const Texture& t) {
+    std::vector<bool> seen(1 << 15, false);
+    int count = 0;
+    for (int y = 0; y < t.height(); y += 3) {
+        for (int x = 0; x < t.width(); x += 3) {
+            const Color p = t.GetPixel(x, y);
+            auto q = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 31.0f); };
+            const int key = (q(p.r) << 10) | (q(p.g) << 5) | q(p.b);
+            if (!seen[static_cast<std::size_t>(key)]) {
+                seen[static_cast<std::size_t>(key)] = true;
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+std::int64_t Triangles(const RenderList& list) {
+    std::int64_t n = 0;
+    for (const DrawItem& item : list.meshes) {
+        n += static_cast<std::int64_t>(item.mesh->triangles.size() / 3);
+    }
+    return n;
+}
+
 // Share of pixels in a band of rows whose colour is near the expected one.
 float ShareNear(const Texture& t, int y0, int y1, const Color& c, float tolerance) {
     int near = 0;
@@ -186,8 +214,14 @@ TEST_F(VisualSmokeTest, TerrainSkyAndPrimitivesShowUpWithTheirColours) {
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(frame->SavePng((dir / "render_smoke.png").string()));
 
-    EXPECT_EQ(Graphics::stats().meshesDrawn, 7);
-    EXPECT_GT(Graphics::stats().particlesDrawn, 50);
+    const RenderStats& stats = Graphics::stats();
+    EXPECT_EQ(stats.cameras, 1);
+    EXPECT_EQ(stats.meshesDrawn, 7);
+    EXPECT_EQ(stats.meshesCulled, 0);
+    EXPECT_EQ(stats.triangles, Triangles(scene.list));
+    EXPECT_GT(stats.particlesDrawn, 50);
+    EXPECT_EQ(stats.lines, 4);
+    EXPECT_GT(DistinctColours(*frame), 200) << "a scene of lit shapes has many shades";
     const int h = frame->height();
     // The top fifth is sky: its colours run between the horizon and the zenith.
     const Color skyMid = Color::Lerp(scene.sky->horizonColor, scene.sky->topColor, 0.5f);
@@ -203,6 +237,24 @@ TEST_F(VisualSmokeTest, TerrainSkyAndPrimitivesShowUpWithTheirColours) {
         }
     }
     EXPECT_GT(static_cast<float>(greenish) / total, 0.7f);
+    // Each shape shows its own colour where the camera projects its centre.
+    const struct {
+        Vector3 centre;
+        Color colour;
+        const char* name;
+    } shapes[] = {{{-8, 17, 60}, Color(0.8f, 0.2f, 0.15f), "red box"},
+                  {{14, 18, 70}, Color(0.85f, 0.75f, 0.5f), "sand cylinder"},
+                  {{24, 20, 50}, Color(1.0f, 0.85f, 0.3f), "glowing capsule"}};
+    for (const auto& shape : shapes) {
+        const Vector3 p = cam.view.WorldToScreenPoint(shape.centre);
+        const Color c = frame->GetPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+        // Lit surfaces are darker or brighter than their colour; the hue stays.
+        EXPECT_GT(c.r, c.b + 0.15f) << shape.name;
+        EXPECT_LT(std::fabs(c.r - shape.colour.r) + std::fabs(c.g - shape.colour.g) +
+                      std::fabs(c.b - shape.colour.b),
+                  0.6f)
+            << shape.name << ": " << c.r << " " << c.g << " " << c.b;
+    }
     // The crosshair is where it was drawn.
     const Color mark = frame->GetPixel(static_cast<int>(cx - 12), static_cast<int>(cy));
     EXPECT_GT(mark.g, 0.9f);
@@ -361,11 +413,28 @@ TEST_F(VisualSmokeTest, GeneratedSkyCubeAndTerrainTexturesRender) {
     ASSERT_TRUE(frame);
     EXPECT_TRUE(frame->SavePng(
         (std::filesystem::path(RS_TEST_OUTPUT_DIR) / "render_generated.png").string()));
-    // Sky at the top: bluish-white; ground at the bottom: more green than blue.
-    const Color top = frame->GetPixel(frame->width() / 2, frame->height() - 5);
-    EXPECT_GT(top.b, top.r);
-    const Color bottom = frame->GetPixel(frame->width() / 2, 5);
-    EXPECT_GT(bottom.g, bottom.b);
+    const RenderStats& stats = Graphics::stats();
+    EXPECT_EQ(stats.meshesDrawn + stats.meshesCulled, static_cast<int>(list.meshes.size()));
+    EXPECT_GE(stats.meshesDrawn, 5) << "the box and the tiles in front of the camera";
+    EXPECT_GT(stats.triangles, 0);
+    EXPECT_LE(stats.triangles, Triangles(list));
+    EXPECT_GT(DistinctColours(*frame), 100);
+    // Sky in the top tenth: bluish; ground in the bottom tenth: more green than blue.
+    const int h = frame->height();
+    int bluish = 0;
+    int greenish = 0;
+    int total = 0;
+    for (int x = 0; x < frame->width(); x += 4) {
+        for (int y = 0; y < h / 10; ++y) {
+            const Color up = frame->GetPixel(x, h - 1 - y);
+            const Color down = frame->GetPixel(x, y);
+            bluish += up.b > up.r ? 1 : 0;
+            greenish += down.g > down.b ? 1 : 0;
+            ++total;
+        }
+    }
+    EXPECT_GT(static_cast<float>(bluish) / static_cast<float>(total), 0.8f);
+    EXPECT_GT(static_cast<float>(greenish) / static_cast<float>(total), 0.7f);
 }
 
 TEST_F(VisualSmokeTest, BrokenMeshIsSkippedWithoutHarm) {
@@ -379,10 +448,19 @@ TEST_F(VisualSmokeTest, BrokenMeshIsSkippedWithoutHarm) {
     CameraRender cam;
     cam.view.screenSize = {static_cast<float>(Screen::width()),
                            static_cast<float>(Screen::height())};
+    cam.clear = ClearMode::SolidColor;
+    cam.backgroundColor = Color(0.1f, 0.2f, 0.3f);
     Graphics::BeginFrame();
     Graphics::RenderCamera(cam, list);
     Graphics::EndFrame();
-    EXPECT_TRUE(Graphics::CaptureFrame());
+    auto frame = Graphics::CaptureFrame();
+    ASSERT_TRUE(frame);
+    // The frame is the clear colour throughout: nothing of the broken mesh reached it.
+    EXPECT_EQ(DistinctColours(*frame), 1);
+    const Color centre = frame->GetPixel(frame->width() / 2, frame->height() / 2);
+    EXPECT_NEAR(centre.r, 0.1f, 0.01f);
+    EXPECT_NEAR(centre.g, 0.2f, 0.01f);
+    EXPECT_NEAR(centre.b, 0.3f, 0.01f);
 }
 
 }  // namespace

@@ -76,6 +76,12 @@ struct Scenario {
     std::vector<std::string> expected;
 };
 
+// Test listings (and the ctest names made from them) show the scenario by name, not as the
+// bytes of the struct.
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.name;
+}
+
 class LifecycleOrder : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(LifecycleOrder, FollowsTheFrameOrder) {

@@ -15,6 +15,7 @@
 #include "game/core/Game.h"
 #include "game/flight/CameraController.h"
 #include "game/input/InputManager.h"
+#include "game/support/GameState.h"
 
 namespace game {
 namespace {
@@ -65,6 +66,7 @@ protected:
         Frame();
     }
 
+    test::SavedGameState _state;  // first in, last out
     fs::path _root;
     std::unique_ptr<engine::AssetDatabase> _db;
     std::unique_ptr<engine::World> _world;

@@ -11,6 +11,7 @@
 #include "game/data/User.h"
 #include "game/data/UserInventory.h"
 #include "game/data/UserStats.h"
+#include "game/support/GameState.h"
 #include "nrbf/Nrbf.h"
 
 namespace game {
@@ -123,6 +124,7 @@ protected:
                                    scratch.engine() + "/" + std::string(asFile),
                                    std::filesystem::copy_options::overwrite_existing);
     }
+    test::SavedGameState state;
     test::ScratchDirectory scratch;
 };
 

@@ -8,11 +8,22 @@
 #include "game/data/User.h"
 #include "game/data/UserInventory.h"
 #include "game/data/UserStats.h"
+#include "game/support/GameState.h"
 
 namespace game {
 namespace {
 
-TEST(User, MapsOnlyExactLowerCaseCodesToRegions) {
+// Each test starts without live records and leaves the process's records as it found them.
+class RecordTest : public ::testing::Test {
+protected:
+    test::SavedGameState state;
+};
+using UserRecord = RecordTest;
+using InventoryRecord = RecordTest;
+using StatsRecord = RecordTest;
+using SettingsRecord = RecordTest;
+
+TEST_F(UserRecord, MapsOnlyExactLowerCaseCodesToRegions) {
     const struct {
         std::optional<std::string> code;
         ServerRegion region;
@@ -28,7 +39,7 @@ TEST(User, MapsOnlyExactLowerCaseCodesToRegions) {
     }
 }
 
-TEST(User, CreateMakesANewProfileOfThisDeviceWithoutSaving) {
+TEST_F(UserRecord, CreateMakesANewProfileOfThisDeviceWithoutSaving) {
     test::ScratchDirectory scratch;
     test::LogCapture log;
     User::Create("Pilot", "none", 10000, 1);
@@ -52,7 +63,7 @@ TEST(User, CreateMakesANewProfileOfThisDeviceWithoutSaving) {
     EXPECT_EQ(User::active->name, "Pilot");
 }
 
-TEST(User, LoadOfAMissingFileLogsOnlyTheLoadLine) {
+TEST_F(UserRecord, LoadOfAMissingFileLogsOnlyTheLoadLine) {
     test::ScratchDirectory scratch;
     test::LogCapture log;
     User::Load();
@@ -60,7 +71,7 @@ TEST(User, LoadOfAMissingFileLogsOnlyTheLoadLine) {
     EXPECT_EQ(log.text(), "info user -> load()\n");
 }
 
-TEST(User, LoadOfRandomBytesWarnsWithTheReadersMessage) {
+TEST_F(UserRecord, LoadOfRandomBytesWarnsWithTheReadersMessage) {
     test::ScratchDirectory scratch;
     std::ofstream(scratch.engine() + "/user") << "this is not a save file";
     test::LogCapture log;
@@ -70,7 +81,7 @@ TEST(User, LoadOfRandomBytesWarnsWithTheReadersMessage) {
         << log.text();
 }
 
-TEST(UserInventory, CreateWithStartersSelectsTheFirst) {
+TEST_F(InventoryRecord, CreateWithStartersSelectsTheFirst) {
     UserInventory::Create({"heli_a", "heli_b"});
     ASSERT_NE(UserInventory::active, nullptr);
     EXPECT_EQ(UserInventory::active->activeObjId, "heli_a");
@@ -82,7 +93,7 @@ TEST(UserInventory, CreateWithStartersSelectsTheFirst) {
     EXPECT_TRUE(UserInventory::active->aircrafts.empty());
 }
 
-TEST(UserInventory, FindsAndDamagesOnlyOwnedAircraft) {
+TEST_F(InventoryRecord, FindsAndDamagesOnlyOwnedAircraft) {
     UserInventory::Create({"heli_a"});
     UserInventory::SetDamage("heli_a", true);
     UserInventory::SetDamage("heli_x", true);
@@ -92,7 +103,7 @@ TEST(UserInventory, FindsAndDamagesOnlyOwnedAircraft) {
     EXPECT_EQ(UserInventory::active->aircrafts.size(), 1u);
 }
 
-TEST(UserStats, AFreshRecordCountsTheFirstMatch) {
+TEST_F(StatsRecord, AFreshRecordCountsTheFirstMatch) {
     UserStats::Create();
     UserStats& stats = *UserStats::active;
     ASSERT_TRUE(stats.highScore.has_value());
@@ -110,7 +121,7 @@ TEST(UserStats, AFreshRecordCountsTheFirstMatch) {
     EXPECT_EQ(stats.GetGame(GameMode::Team), nullptr);
 }
 
-TEST(UserStats, KeepsTheLastTenMatchesAsARing) {
+TEST_F(StatsRecord, KeepsTheLastTenMatchesAsARing) {
     GameStatsData game(GameMode::Team);
     for (int i = 0; i < 10; ++i) {
         game.AddMatch(false, 0, i);
@@ -127,7 +138,7 @@ TEST(UserStats, KeepsTheLastTenMatchesAsARing) {
     EXPECT_EQ(game.matchCount, 12);
 }
 
-TEST(UserStats, AFileWithABrokenRingIndexStillTakesMatches) {
+TEST_F(StatsRecord, AFileWithABrokenRingIndexStillTakesMatches) {
     GameStatsData game(GameMode::Solo);
     for (int i = 0; i < 10; ++i) {
         game.AddMatch(false, 0, i);
@@ -138,7 +149,7 @@ TEST(UserStats, AFileWithABrokenRingIndexStillTakesMatches) {
     EXPECT_EQ(game.matches[0].points, 50);
 }
 
-TEST(UserStats, ComputesTheRankedAndTotalFigures) {
+TEST_F(StatsRecord, ComputesTheRankedAndTotalFigures) {
     GameStatsData game(GameMode::Solo);
     EXPECT_EQ(game.GetRankedAvgPoints(), 0);
     EXPECT_EQ(game.GetRankedWinRate(), 0.0f);
@@ -164,8 +175,7 @@ TEST(UserStats, ComputesTheRankedAndTotalFigures) {
     EXPECT_EQ(stats.games.size(), 2u);
 }
 
-TEST(Settings, TheTextureDefaultIsHalfOnlyWhenBothMemoriesAreSmall) {
-    test::KeepSettings keep;
+TEST_F(SettingsRecord, TheTextureDefaultIsHalfOnlyWhenBothMemoriesAreSmall) {
     const struct {
         std::optional<int> graphics;
         std::optional<int> system;
@@ -182,8 +192,7 @@ TEST(Settings, TheTextureDefaultIsHalfOnlyWhenBothMemoriesAreSmall) {
     Device::SetSystemMemorySize(std::nullopt);
 }
 
-TEST(Settings, LoadWithoutAFileSavesTheDefaults) {
-    test::KeepSettings keep;
+TEST_F(SettingsRecord, LoadWithoutAFileSavesTheDefaults) {
     test::ScratchDirectory scratch;
     Device::SetGraphicsMemorySize(512);
     Device::SetSystemMemorySize(1024);
@@ -213,8 +222,7 @@ TEST(Settings, LoadWithoutAFileSavesTheDefaults) {
               "info settings -> load()\n");
 }
 
-TEST(Settings, AResetNotAppliedIsDiscardedByTheNextLoad) {
-    test::KeepSettings keep;
+TEST_F(SettingsRecord, AResetNotAppliedIsDiscardedByTheNextLoad) {
     test::ScratchDirectory scratch;
     Settings::Load();
     Settings::active->soundVolume = 0.25f;
@@ -230,8 +238,7 @@ TEST(Settings, AResetNotAppliedIsDiscardedByTheNextLoad) {
     EXPECT_TRUE(Settings::isApplied);
 }
 
-TEST(Settings, CreateHoldsOnlyZerosAndTheFileName) {
-    test::KeepSettings keep;
+TEST_F(SettingsRecord, CreateHoldsOnlyZerosAndTheFileName) {
     Settings::Create();
     Settings expected;
     EXPECT_EQ(*Settings::active, expected);

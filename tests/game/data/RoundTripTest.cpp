@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -147,24 +148,85 @@ TEST(AtomicSave, AFailedWriteKeepsTheOldFileWholeAndLogs) {
     EXPECT_EQ(files, 1u) << "the temporary file was left behind";
 }
 
-// The tool's write: JSON in the shape dump prints becomes a record file whose dump is the
-// same JSON.
-TEST(SaveTool, WriteThenDumpGivesBackTheInput) {
+// The tool's write: JSON in the shape dump prints is written as given, so the dump of what it
+// wrote is the JSON it read -- member order, library names and nulls included.
+TEST(SaveTool, WriteThenDumpGivesBackTheFirstDump) {
     for (const char* file : {"user", "user_nullname", "user_unicode", "inventory",
                              "inventory_empty", "stats", "stats_nohighscore", "settings"}) {
         SCOPED_TRACE(file);
-        const nlohmann::ordered_json input = nrbf::ToJson(nrbf::Read(test::Fixture(file)));
-        const nrbf::Graph graph = nrbf::FromJson(input);
+        const nlohmann::ordered_json first = nrbf::ToJson(nrbf::Read(test::Fixture(file)));
+        const nrbf::Graph graph = nrbf::FromJson(first);
         const SavedRecordKind* kind =
             FindSavedRecordKind(graph.ClassName(*graph.Target(graph.root)));
         ASSERT_NE(kind, nullptr);
-        const std::vector<std::uint8_t> written = kind->Write(graph, graph.libraries[0]);
-        const nlohmann::ordered_json dumped = nrbf::ToJson(nrbf::Read(written));
-        // Our files put the base fields first; members are compared by name.
-        EXPECT_EQ(nlohmann::json::parse(dumped.dump()), nlohmann::json::parse(input.dump()));
-        EXPECT_EQ(nrbf::ToJson(nrbf::Read(kind->Write(nrbf::FromJson(dumped), graph.libraries[0]))),
-                  dumped);
+        const nlohmann::ordered_json second = nrbf::ToJson(nrbf::Read(kind->Write(graph)));
+        EXPECT_EQ(second, first);
+        EXPECT_EQ(nrbf::ToJson(nrbf::Read(kind->Write(nrbf::FromJson(second)))), first);
     }
+}
+
+// Empty aircraft slots (null elements, single and in runs) and null strings are written back
+// as null records, and the game loads such an inventory without the empty slots.
+TEST(SaveTool, WritesNullElementsAndStringsBackAndTheGameSkipsEmptySlots) {
+    nlohmann::ordered_json aircrafts = nlohmann::ordered_json::array();
+    aircrafts.push_back(nullptr);
+    aircrafts.push_back({{"$class", "AircraftData"},
+                         {"$library", 0},
+                         {"id", "heli_a"},
+                         {"skinId", 2},
+                         {"damaged", true}});
+    for (int i = 0; i < 300; ++i) {  // past what one ObjectNullMultiple256 record counts
+        aircrafts.push_back(nullptr);
+    }
+    aircrafts.push_back({{"$class", "AircraftData"},
+                         {"$library", 0},
+                         {"id", nullptr},
+                         {"skinId", 0},
+                         {"damaged", false}});
+    aircrafts.push_back(nullptr);
+    aircrafts.push_back(nullptr);
+    const nlohmann::ordered_json input = {{"libraries", {"Assembly-CSharp"}},
+                                          {"root",
+                                           {{"$class", "UserInventory"},
+                                            {"$library", 0},
+                                            {"fileName", "inventory"},
+                                            {"fileVersion", 1},
+                                            {"activeObjId", nullptr},
+                                            {"aircrafts", aircrafts}}}};
+    const SavedRecordKind* kind = FindSavedRecordKind("UserInventory");
+    ASSERT_NE(kind, nullptr);
+    const std::vector<std::uint8_t> bytes = kind->Write(nrbf::FromJson(input));
+    EXPECT_EQ(nrbf::ToJson(nrbf::Read(bytes)), input);
+    // The runs are the format's own null records: ObjectNullMultiple (300) and
+    // ObjectNullMultiple256 (2).
+    const auto has = [&bytes](std::initializer_list<std::uint8_t> record) {
+        return std::search(bytes.begin(), bytes.end(), record.begin(), record.end()) != bytes.end();
+    };
+    EXPECT_TRUE(has({14, 0x2C, 0x01, 0, 0}));
+    EXPECT_TRUE(has({13, 2}));
+
+    const std::optional<UserInventory> loaded = nrbf::Load<UserInventory>(bytes);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->activeObjId, std::nullopt);
+    ASSERT_EQ(loaded->aircrafts.size(), 2u);
+    EXPECT_EQ(loaded->aircrafts[0], (AircraftData{"heli_a", 2, true}));
+    EXPECT_EQ(loaded->aircrafts[1], (AircraftData{std::nullopt, 0, false}));
+}
+
+// Hand-written JSON may leave out the libraries: the record classes go into the game's.
+TEST(SaveTool, HandWrittenClassesWithoutALibraryGoIntoTheGamesLibrary) {
+    const nrbf::Graph graph = nrbf::FromJson(
+        nlohmann::ordered_json::parse(R"({"root":{"$class":"User","name":"Pilot","coin":5}})"),
+        DataFile::libraryName());
+    const SavedRecordKind* kind = FindSavedRecordKind("user");
+    ASSERT_NE(kind, nullptr);
+    const nlohmann::ordered_json dumped = nrbf::ToJson(nrbf::Read(kind->Write(graph)));
+    EXPECT_EQ(dumped["libraries"], nlohmann::ordered_json::array({DataFile::libraryName()}));
+    EXPECT_EQ(dumped["root"]["$library"], 0);
+    const std::optional<User> user = nrbf::Bind<User>(nrbf::FromJson(dumped));
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->name, "Pilot");
+    EXPECT_EQ(user->coin, 5);
 }
 
 TEST(SaveTool, RefusesJsonThatDoesNotFitTheRecord) {
@@ -181,8 +243,8 @@ TEST(SaveTool, RefusesJsonThatDoesNotFitTheRecord) {
          R"({"libraries":["L"],"root":{"$class":"Settings","showStats":true}})"},
         {"an enum of the wrong class", "Settings",
          R"({"root":{"$class":"Settings","difficulty":{"$class":"GameMode","value__":1}}})"},
-        {"a null aircraft", "UserInventory",
-         R"({"root":{"$class":"UserInventory","aircrafts":[null]}})"},
+        {"an aircraft of another class", "UserInventory",
+         R"({"root":{"$class":"UserInventory","aircrafts":[{"$class":"User"}]}})"},
         {"a fraction for a float that is not one", "Settings",
          R"({"root":{"$class":"Settings","soundVolume":0.1}})"},
     };
@@ -191,7 +253,7 @@ TEST(SaveTool, RefusesJsonThatDoesNotFitTheRecord) {
         const SavedRecordKind* kind = FindSavedRecordKind(c.record);
         ASSERT_NE(kind, nullptr);
         const nrbf::Graph graph = nrbf::FromJson(nlohmann::ordered_json::parse(c.json));
-        EXPECT_THROW(kind->Write(graph, "L"), nrbf::Error);
+        EXPECT_THROW(kind->Write(graph), nrbf::Error);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/app/EngineSettings.h"
 #include "engine/scene/Scene.h"
 #include "game/data/Settings.h"
+#include "game/support/GameState.h"
 
 namespace game {
 namespace {
@@ -40,16 +41,14 @@ public:
 // Each test gets its own record and empty reader slots, and leaves the process as it was.
 class SettingsApplyTest : public ::testing::Test {
 protected:
-    SettingsApplyTest() : _saved(std::move(Settings::active)) {
-        Settings::active = std::make_unique<Settings>();
-    }
+    test::SavedGameState _state;  // first made, last gone: restores the record and its flags
+    SettingsApplyTest() { Settings::active = std::make_unique<Settings>(); }
     ~SettingsApplyTest() override {
         for (SceneObject* o : _objects) {
             world.Destroy(o);
         }
         world.ProcessDestroys();
         Settings::Apply(nullptr);  // frees the slots of the readers just destroyed
-        Settings::active = std::move(_saved);
     }
     using SceneObject = engine::SceneObject;
 
@@ -67,7 +66,6 @@ protected:
     std::vector<std::string> notes;
 
 private:
-    std::unique_ptr<Settings> _saved;
     std::vector<SceneObject*> _objects;
 };
 

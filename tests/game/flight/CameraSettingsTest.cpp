@@ -7,6 +7,7 @@
 
 #include "CameraHarness.h"
 #include "game/data/Settings.h"
+#include "game/support/GameState.h"
 
 namespace game {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using testing::CameraHarness;
 
 TEST(CameraSettings, ApplyingTheSettingsReachesTheLiveRigOnly) {
-    std::unique_ptr<Settings> saved = std::move(Settings::active);
+    test::SavedGameState state;
     Settings::active = std::make_unique<Settings>();
     {
         CameraHarness h;
@@ -31,7 +32,6 @@ TEST(CameraSettings, ApplyingTheSettingsReachesTheLiveRigOnly) {
         EXPECT_TRUE(Settings::HasReader(SettingsReader::Camera));
     }
     EXPECT_FALSE(Settings::HasReader(SettingsReader::Camera)) << "the rig left with its world";
-    Settings::active = std::move(saved);
 }
 
 }  // namespace

@@ -260,18 +260,19 @@ TEST(ThrottleTest, DemandsHalfSpeedOnlyWhenDivingLow) {
     }
 }
 
-TEST(ThrottleTest, KeepsTheMovementDirectionAndFullDemand) {
+// The speed axis waits for the match, the character and the map area (see Throttle::Update);
+// the direction is the authored one every frame.
+TEST(ThrottleTest, WritesItsDirectionToTheMovementAxes) {
     UiHarness h;
     SceneObject* o = h.Ui("Throttle");
     o->SetActive(false);
     auto* throttle = o->AddComponent<Throttle>();
-    throttle->direction = {0.0f, 1.0f};
+    throttle->direction = {-0.25f, 0.75f};
     o->SetActive(true);
     h.Frame();
     EXPECT_EQ(Throttle::active, throttle);
-    EXPECT_FLOAT_EQ(InputManager::GetKeyAxis(Key::Speed), 1.0f);
-    EXPECT_FLOAT_EQ(InputManager::GetKeyAxis(Key::Vertical), 1.0f);
-    EXPECT_EQ(InputManager::GetKeyAxis(Key::Horizontal), 0.0f);
+    EXPECT_FLOAT_EQ(InputManager::GetKeyAxis(Key::Vertical), 0.75f);
+    EXPECT_FLOAT_EQ(InputManager::GetKeyAxis(Key::Horizontal), -0.25f);
     EXPECT_EQ(throttle->speed(), 0.0f);  // no slider
 }
 

@@ -112,6 +112,7 @@ public:
         widgets.Refresh();
     }
 
+    test::SavedGameState state;  // first in, last out: the match statics the HUD sets
     engine::AssetDatabase& _db;
     engine::World world;
     engine::FrameLoop loop{world};

@@ -65,8 +65,7 @@ TEST(PingTest, ShowsTheRegionOverTheRoundTripOrTheWordPing) {
 }
 
 TEST(PingTest, IsShownOnlyOnlineWithStatistics) {
-    UiHarness h;
-    auto saved = std::move(Settings::active);
+    UiHarness h;  // puts the settings and the platform flags back afterwards
     Settings::active = std::make_unique<Settings>();
     auto* ping = h.Ui("Ping")->AddComponent<Ping>();
     struct Case {
@@ -81,7 +80,6 @@ TEST(PingTest, IsShownOnlyOnlineWithStatistics) {
         ping->ApplySettings();
         EXPECT_EQ(ping->object().activeSelf(), c.shown);
     }
-    Settings::active = std::move(saved);
 }
 
 TEST(FpsTest, CountsAboutSixtyTwiceASecondAtSixtyFrames) {

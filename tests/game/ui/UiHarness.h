@@ -20,6 +20,7 @@
 #include "game/core/App.h"
 #include "game/hud/UIScreen.h"
 #include "game/input/InputManager.h"
+#include "game/support/GameState.h"
 #include "game/ui/UIManager.h"
 
 namespace game::testing {
@@ -142,6 +143,7 @@ public:
         return o->GetComponent<engine::RectTransform>()->screenRect().center();
     }
 
+    test::SavedGameState state;  // first in, last out: the records and flags the UI reads
     engine::AssetDatabase db{std::filesystem::path(RS_SOURCE_DIR) / "assets"};
     engine::World world;
     engine::FrameLoop loop{world};
