@@ -27,23 +27,28 @@ const char* const kSurfaceVertex =
     "layout(location = 2) in vec2 aUv;\n"
     "layout(location = 3) in vec2 aUv2;\n"
     "layout(location = 4) in vec4 aColor;\n"
-    "uniform mat4 uModel;\n"
+    "// Per instance: the object's transform and its material's colours.\n"
+    "layout(location = 5) in mat4 iModel;\n"
+    "layout(location = 9) in mat3 iNormalMatrix;\n"
+    "layout(location = 12) in vec4 iColor;\n"
+    "layout(location = 13) in vec3 iEmission;\n"
+    "layout(location = 14) in vec4 iTexST;\n"
     "uniform mat4 uViewProj;\n"
-    "uniform mat3 uNormalMatrix;\n"
-    "uniform vec4 uTexST;\n"
     "out vec3 vWorldPos;\n"
     "out vec3 vNormal;\n"
     "out vec2 vUv;\n"
     "out vec2 vUv2;\n"
     "out vec4 vColor;\n"
+    "flat out vec3 vEmission;\n"
     "out float vFog;\n" RS_GLSL_FOG
     R"(void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec4 world = iModel * vec4(aPosition, 1.0);
     vWorldPos = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    vUv = aUv * uTexST.xy + uTexST.zw;
+    vNormal = iNormalMatrix * aNormal;
+    vUv = aUv * iTexST.xy + iTexST.zw;
     vUv2 = aUv2;
-    vColor = aColor;
+    vColor = aColor * iColor;
+    vEmission = iEmission;
     vFog = fogFactor(world.xyz);
     gl_Position = uViewProj * world;
 }
@@ -54,11 +59,10 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec2 vUv2;
 in vec4 vColor;
+flat in vec3 vEmission;
 in float vFog;
 uniform sampler2D uMainTex;
 uniform sampler2D uDetailTex;
-uniform vec4 uColor;
-uniform vec3 uEmission;
 uniform float uDetailScale;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -67,7 +71,7 @@ uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
-    vec4 albedo = texture(uMainTex, vUv) * uColor * vColor;
+    vec4 albedo = texture(uMainTex, vUv) * vColor;
 #ifdef SURFACE_TERRAIN
     // Detail multiplied in at twice its value, so a mid-grey detail keeps the colour.
     albedo.rgb *= texture(uDetailTex, vUv2 * uDetailScale).rgb * 2.0;
@@ -88,7 +92,7 @@ void main() {
     c += uSunColor * (s * 0.15 * step(0.0001, diffuse));
 #endif
 #endif
-    c += uEmission;
+    c += vEmission;
     fragColor = vec4(mix(uFogColor, c, vFog), albedo.a);
 }
 )";
