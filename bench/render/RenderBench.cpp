@@ -4,9 +4,11 @@
 // check that a faster renderer still draws the same picture.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,10 +156,16 @@ void BM_FrameOpenGl(benchmark::State& state) {
             Graphics::SaveScreenshot(std::string(dir) + "/render_" + std::to_string(mode) + ".png");
             window->Present();
         }
+        // The driver's own threads do most of the drawing: the CPU time of all of them per
+        // frame says what the frame costs on a busy machine, where wall time varies.
+        const std::clock_t cpuStart = std::clock();
         for (auto _ : state) {
             scene.Frame();
             window->Present();
         }
+        const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        state.counters["all_threads_ms"] =
+            cpuMs / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
         state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate);
         state.counters["particles"] = scene.particleCount();

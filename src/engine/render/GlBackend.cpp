@@ -160,8 +160,9 @@ class GlBackend final : public RenderBackend {
 public:
     bool Init() {
         ++gContextGeneration;
-        const char* variants[3] = {"SURFACE_LIT", "SURFACE_UNLIT", "SURFACE_TERRAIN"};
-        for (int i = 0; i < 3; ++i) {
+        const char* variants[] = {"SURFACE_LIT", "SURFACE_UNLIT", "SURFACE_TERRAIN",
+                                  "SURFACE_TERRAIN\n#define VERTEX_LIGHTING"};
+        for (int i = 0; i < 4; ++i) {
             const std::string head =
                 std::string("#version 330 core\n#define ") + variants[i] + "\n";
             Surface& sf = _surfaces[static_cast<std::size_t>(i)];
@@ -178,9 +179,15 @@ public:
         }
         _skyGradient = Link(gl::kSkyVertex, gl::kSkyGradientFragment);
         _skyCube = Link(gl::kSkyVertex, gl::kSkyCubeFragment);
-        _billboard = Link(gl::kBillboardVertex, gl::kBillboardFragment);
+        for (const bool additive : {false, true}) {
+            const std::string head =
+                std::string("#version 330 core\n") + (additive ? "#define ADDITIVE\n" : "");
+            (additive ? _billboardAdditive : _billboard) =
+                Link(head + gl::kBillboardVertex, head + gl::kBillboardFragment);
+        }
         _line = Link(gl::kLineVertex, gl::kLineFragment);
-        if (_skyGradient.id == 0 || _skyCube.id == 0 || _billboard.id == 0 || _line.id == 0) {
+        if (_skyGradient.id == 0 || _skyCube.id == 0 || _billboard.id == 0 ||
+            _billboardAdditive.id == 0 || _line.id == 0) {
             return false;
         }
         if (!_ui.Init()) {
@@ -199,8 +206,10 @@ public:
         _dome = Mesh::CreateSphere(32, 16);
         _dome->name = "SkyDome";
 
-        glUseProgram(_billboard.id);
-        glUniform1i(_billboard.Uniform("uMainTex"), 0);
+        for (const Program* p : {&_billboard, &_billboardAdditive}) {
+            glUseProgram(p->id);
+            glUniform1i(p->Uniform("uMainTex"), 0);
+        }
         glUseProgram(_skyCube.id);
         glUniform1i(_skyCube.Uniform("uCube"), 0);
         glUseProgram(0);
@@ -217,6 +226,7 @@ public:
         glDeleteProgram(_skyGradient.id);
         glDeleteProgram(_skyCube.id);
         glDeleteProgram(_billboard.id);
+        glDeleteProgram(_billboardAdditive.id);
         glDeleteProgram(_line.id);
         _dome.reset();
         _ui.Release();
@@ -302,8 +312,10 @@ public:
         DrawBatches();
         if (!pass.billboards.empty()) {
             glDisable(GL_CULL_FACE);
-            glUseProgram(_billboard.id);
-            SetFrameUniforms(_billboard, cam.view, viewProj, *pass.settings);
+            for (const Program* p : {&_billboard, &_billboardAdditive}) {
+                glUseProgram(p->id);
+                SetFrameUniforms(*p, cam.view, viewProj, *pass.settings);
+            }
             for (const BillboardBatch& b : pass.billboards) {
                 DrawBillboards(b);
             }
@@ -583,6 +595,9 @@ private:
         if (key.variant == 2) {
             key.detailTexture = mat.detailTexture.get();
             key.detailScale = mat.detailScale;
+            if (mesh != item.mesh) {
+                key.variant = 3;  // a far tile, drawn coarser: lit at its vertices
+            }
         }
         std::size_t b = _batches.size();
         if (anywhere) {
@@ -621,7 +636,7 @@ private:
             glUniform1f(sf.detailScale, b.material->detailScale);
             SetMaterialFog(sf.fog, b.key.receiveFog);
             BindTexture(0, b.key.mainTexture);
-            if (b.key.variant == 2) {
+            if (b.key.variant >= 2) {
                 BindTexture(1, b.key.detailTexture);
             }
             glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
@@ -730,15 +745,16 @@ private:
     void DrawBillboards(const BillboardBatch& b) {
         const Material* mat = b.material;
         const bool additive = mat != nullptr && mat->shader == ShaderKind::ParticleAdditive;
+        const Program& p = additive ? _billboardAdditive : _billboard;
+        glUseProgram(p.id);
         if (additive) {
             glBlendFunc(GL_ONE, GL_ONE);
         } else {
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         }
-        glUniform1i(_billboard.Uniform("uAdditive"), additive ? 1 : 0);
         const Color c = mat ? mat->mainColor : Color::white();
-        glUniform4f(_billboard.Uniform("uColor"), c.r, c.g, c.b, c.a);
-        SetMaterialFog(_billboard.Uniform("uFog"), mat == nullptr || mat->receiveFog);
+        glUniform4f(p.Uniform("uColor"), c.r, c.g, c.b, c.a);
+        SetMaterialFog(p.Uniform("uFog"), mat == nullptr || mat->receiveFog);
         BindTexture(0, mat && mat->mainTexture ? mat->mainTexture.get() : SoftDot().get());
         glBindVertexArray(_streamVao);
         const std::size_t quads = b.vertices.size() / 4;
@@ -766,13 +782,14 @@ private:
         Program program;
         GLint detailScale = -1, fog = -1;
     };
-    std::array<Surface, 3> _surfaces;  // lit, unlit, terrain
+    std::array<Surface, 4> _surfaces;  // lit, unlit, terrain, far terrain
     const Surface* _current = nullptr;
     std::array<const Texture*, 8> _bound = {};
     Program _skyGradient;
     Program _skyCube;
     std::shared_ptr<Mesh> _dome;
     Program _billboard;
+    Program _billboardAdditive;
     Program _line;
     gl::UiPass _ui;
     GLuint _streamVao = 0;

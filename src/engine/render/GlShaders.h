@@ -12,6 +12,7 @@ extern const char* const kSurfaceFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyGradientFragment;
 extern const char* const kSkyCubeFragment;
+// The billboard shaders too, with ADDITIVE defined for added light.
 extern const char* const kBillboardVertex;
 extern const char* const kBillboardFragment;
 extern const char* const kLineVertex;

@@ -619,10 +619,10 @@ std::vector<std::shared_ptr<Mesh>> Mesh::CreateTerrainChunks(const std::vector<f
                     break;  // a single cell: nothing left to save
                 }
                 // Drawn while its height error stays under half a pixel and its cells under
-                // a few dozen pixels (their lighting and fog are interpolated across them).
+                // 48 pixels (light and fog are blended across them).
                 const float error = TerrainLevelError(hs, cx, cz, xs, zs);
                 const float cell = static_cast<float>(every) * std::max(hs.dx(), hs.dz());
-                float maxSize = 24.0f * diameter / cell;
+                float maxSize = 48.0f * diameter / cell;
                 if (error > 0.0f) {
                     maxSize = std::min(maxSize, 0.5f * diameter / error);
                 }
