@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <compare>
 #include <cstddef>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 
 #include "engine/render/GlShaders.h"
@@ -147,7 +147,11 @@ struct BatchKey {
     float detailScale = 0.0f;
     bool receiveFog = true;
 
-    auto operator<=>(const BatchKey&) const = default;
+    auto Tied() const {
+        return std::tie(mesh, variant, mainTexture, detailTexture, detailScale, receiveFog);
+    }
+    bool operator<(const BatchKey& o) const { return Tied() < o.Tied(); }
+    bool operator==(const BatchKey& o) const { return Tied() == o.Tied(); }
 };
 
 struct Batch {

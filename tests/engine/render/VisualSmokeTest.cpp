@@ -428,6 +428,51 @@ TEST_F(VisualSmokeTest, TerrainTilesAtDifferentLevelsMeetWithoutCracks) {
     EXPECT_EQ(background, 0);
 }
 
+// Far tiles are lit more cheaply than near ones, but must be lit the same: on flat ground
+// under one light, without fog or texture, every pixel of the terrain has one colour.
+TEST_F(VisualSmokeTest, FarTerrainTilesAreLitAsTheNearOnes) {
+    RenderSettings& rs = RenderSettings::current();
+    rs = RenderSettings();
+    rs.fog = false;
+    rs.sunDirection = Vector3(0.3f, -0.6f, 0.5f).normalized();
+    constexpr int res = 129;
+    const std::vector<float> flat(res * res, 0.25f);
+    auto chunks = Mesh::CreateTerrainChunks(flat, res, res, {1200, 90, 1200}, 16);
+    Material ground(ShaderKind::Terrain, Color(0.5f, 0.5f, 0.5f));
+    ground.detailTexture = std::make_shared<Texture>(4, 4, Color::gray());
+    RenderList list;
+    for (const auto& c : chunks) {
+        list.meshes.push_back({c.get(), &ground, Matrix4x4::Translate({-600, 0, -100}), 0});
+    }
+    CameraRender cam;
+    cam.clear = ClearMode::SolidColor;
+    cam.backgroundColor = Color::black();
+    cam.view.screenSize = {static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height())};
+    cam.view.farClipPlane = 3000.0f;
+    cam.view.position = {0, 140, 0};
+    cam.view.rotation = Quaternion::Euler(40, 0, 0);
+    Graphics::BeginFrame();
+    Graphics::RenderCamera(cam, list);
+    Graphics::EndFrame();
+    auto frame = Graphics::CaptureFrame();
+    ASSERT_TRUE(frame);
+    const Color reference = frame->GetPixel(frame->width() / 2, 10);  // near the camera
+    EXPECT_GT(reference.r, 0.1f);
+    int off = 0;
+    for (int y = 0; y < frame->height(); y += 3) {
+        for (int x = 0; x < frame->width(); x += 3) {
+            const Color p = frame->GetPixel(x, y);
+            off += std::fabs(p.r - reference.r) + std::fabs(p.g - reference.g) +
+                               std::fabs(p.b - reference.b) >
+                           3.0f / 255.0f
+                       ? 1
+                       : 0;
+        }
+    }
+    EXPECT_EQ(off, 0);
+}
+
 TEST_F(VisualSmokeTest, BrokenMeshIsSkippedWithoutHarm) {
     Mesh broken("broken");
     broken.vertices = {{0, 0, 5}, {1, 0, 5}};
