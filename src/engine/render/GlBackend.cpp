@@ -156,7 +156,6 @@ struct BatchKey {
 
 struct Batch {
     BatchKey key;
-    const Material* material = nullptr;  // the first member's
     std::vector<Instance> instances;
 };
 
@@ -611,7 +610,7 @@ private:
             b = _batches.size() - 1;
         }
         if (b == _batches.size()) {
-            _batches.push_back({key, &mat, {}});
+            _batches.push_back({key, {}});
         }
         Instance in;
         std::copy_n(item.localToWorld.m, 16, in.model.begin());
@@ -637,7 +636,7 @@ private:
                 glUseProgram(sf.program.id);
                 _current = &sf;
             }
-            glUniform1f(sf.detailScale, b.material->detailScale);
+            glUniform1f(sf.detailScale, b.key.detailScale);
             SetMaterialFog(sf.fog, b.key.receiveFog);
             BindTexture(0, b.key.mainTexture);
             if (b.key.variant >= 2) {

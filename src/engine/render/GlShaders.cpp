@@ -20,7 +20,8 @@ namespace engine::gl {
     "    return exp(-x * x);\n"                                                                  \
     "}\n"
 
-// Prefixed with "#version 330 core" and one of SURFACE_LIT, SURFACE_UNLIT, SURFACE_TERRAIN.
+// Prefixed with "#version 330 core" and one of SURFACE_LIT, SURFACE_UNLIT, SURFACE_TERRAIN
+// (the last optionally with VERTEX_LIGHTING).
 const char* const kSurfaceVertex =
     "layout(location = 0) in vec3 aPosition;\n"
     "layout(location = 1) in vec3 aNormal;\n"
