@@ -182,6 +182,7 @@ public:
         }
         _skyGradient = Link(gl::kSkyVertex, gl::kSkyGradientFragment);
         _skyCube = Link(gl::kSkyVertex, gl::kSkyCubeFragment);
+        _skyGradientNoSun = Link(gl::kSkyVertex, gl::kSkyGradientNoSunFragment);
         for (const bool additive : {false, true}) {
             const std::string head =
                 std::string("#version 330 core\n") + (additive ? "#define ADDITIVE\n" : "");
@@ -189,8 +190,8 @@ public:
                 Link(head + gl::kBillboardVertex, head + gl::kBillboardFragment);
         }
         _line = Link(gl::kLineVertex, gl::kLineFragment);
-        if (_skyGradient.id == 0 || _skyCube.id == 0 || _billboard.id == 0 ||
-            _billboardAdditive.id == 0 || _line.id == 0) {
+        if (_skyGradient.id == 0 || _skyGradientNoSun.id == 0 || _skyCube.id == 0 ||
+            _billboard.id == 0 || _billboardAdditive.id == 0 || _line.id == 0) {
             return false;
         }
         if (!_ui.Init()) {
@@ -227,6 +228,7 @@ public:
             glDeleteProgram(sf.program.id);
         }
         glDeleteProgram(_skyGradient.id);
+        glDeleteProgram(_skyGradientNoSun.id);
         glDeleteProgram(_skyCube.id);
         glDeleteProgram(_billboard.id);
         glDeleteProgram(_billboardAdditive.id);
@@ -694,6 +696,19 @@ private:
         return c->id;
     }
 
+    // Whether the sun disc (angular radius in radians) can fall inside the view: it lies
+    // within the cone around the view's axis that holds the view's corners.
+    static bool SunMayShow(const CameraView& view, const Vector3& sunDir, float sunSize) {
+        if (view.orthographic) {
+            return true;
+        }
+        const float t = std::tan(view.fieldOfView * 0.5f * Mathf::Deg2Rad);
+        const float corner = std::atan(t * std::sqrt(1.0f + view.aspect() * view.aspect()));
+        const float toSun =
+            std::acos(std::clamp(Vector3::Dot(view.forward(), -sunDir), -1.0f, 1.0f));
+        return toSun <= corner + sunSize + 0.01f;
+    }
+
     void DrawSky(const Sky& sky, const CameraView& view, const RenderSettings& s) {
         GlMesh* dome = Upload(*_dome);
         if (dome == nullptr) {
@@ -705,7 +720,9 @@ private:
         glDisable(GL_BLEND);
         glDepthMask(GL_FALSE);
         const bool cube = sky.kind == SkyKind::Cube;
-        const Program& p = cube ? _skyCube : _skyGradient;
+        const Vector3 sunDir = s.sunDirection.normalized();
+        const bool sun = !cube && sky.sunSize > 0.0f && SunMayShow(view, sunDir, sky.sunSize);
+        const Program& p = cube ? _skyCube : (sun ? _skyGradient : _skyGradientNoSun);
         glUseProgram(p.id);
         // The sky turns with the camera but never moves: only directions matter.
         CameraView atOrigin = view;
@@ -719,7 +736,7 @@ private:
             UploadCube(sky);
             SetColor3(p.Uniform("uTint"), sky.tint);
         } else {
-            SetVector3(p.Uniform("uSunDir"), s.sunDirection.normalized());
+            SetVector3(p.Uniform("uSunDir"), sunDir);
             SetColor3(p.Uniform("uSunColor"), sky.sunColor);
             glUniform1f(p.Uniform("uSunEdge"), sky.sunSize > 0.0f ? std::cos(sky.sunSize) : 2.0f);
         }
@@ -790,6 +807,7 @@ private:
     std::array<const Texture*, 8> _bound = {};
     Program _skyGradient;
     Program _skyCube;
+    Program _skyGradientNoSun;
     std::shared_ptr<Mesh> _dome;
     Program _billboard;
     Program _billboardAdditive;

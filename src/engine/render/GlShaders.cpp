@@ -153,6 +153,16 @@ void main() {
 }
 )";
 
+// The same sky while the sun is out of view: the colour worked out per vertex, nothing more.
+const char* const kSkyGradientNoSunFragment = R"(#version 330 core
+in vec3 vDir;
+in vec3 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(vColor, 1.0);
+}
+)";
+
 const char* const kSkyCubeFragment = R"(#version 330 core
 in vec3 vDir;
 in vec3 vColor;

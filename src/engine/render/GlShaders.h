@@ -13,6 +13,7 @@ extern const char* const kSurfaceVertex;
 extern const char* const kSurfaceFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyGradientFragment;
+extern const char* const kSkyGradientNoSunFragment;
 extern const char* const kSkyCubeFragment;
 // The billboard shaders too, with ADDITIVE defined for added light.
 extern const char* const kBillboardVertex;

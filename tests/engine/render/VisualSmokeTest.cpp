@@ -237,6 +237,50 @@ TEST_F(VisualSmokeTest, SkyCanBeHandedFromOneCameraToAnother) {
     EXPECT_NEAR(right.b, 0.2f, 0.05f);
 }
 
+// The sun disc is drawn wherever it falls in the view, up to the corners, and the sky around
+// it keeps its gradient whether or not the sun is in view.
+TEST_F(VisualSmokeTest, SunShowsUpToTheCornersOfTheView) {
+    auto sky = Sky::Gradient(Color(0.1f, 0.2f, 0.9f), Color(0.5f, 0.6f, 0.7f), Color::black());
+    sky->sunColor = Color(1.0f, 0.0f, 0.0f);
+    sky->sunSize = 0.03f;
+    RenderSettings& rs = RenderSettings::current();
+    rs = RenderSettings();
+    CameraRender cam;
+    cam.sky = sky.get();
+    cam.view.screenSize = {static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height())};
+    cam.view.rotation = Quaternion::Euler(-20, 30, 0);
+    const Vector2 corners[] = {{6, 6},
+                               {cam.view.screenSize.x - 6, 6},
+                               {6, cam.view.screenSize.y - 6},
+                               {cam.view.screenSize.x - 6, cam.view.screenSize.y - 6},
+                               {cam.view.screenSize.x / 2, cam.view.screenSize.y / 2}};
+    for (const Vector2& at : corners) {
+        rs.sunDirection = -cam.view.ScreenPointToRay(at).direction;
+        Graphics::BeginFrame();
+        Graphics::RenderCamera(cam, RenderList());
+        Graphics::EndFrame();
+        auto frame = Graphics::CaptureFrame();
+        ASSERT_TRUE(frame);
+        const Color p = frame->GetPixel(static_cast<int>(at.x), static_cast<int>(at.y));
+        EXPECT_GT(p.r, 0.9f) << at.x << ", " << at.y;
+        EXPECT_LT(p.b, 0.1f) << at.x << ", " << at.y;
+    }
+    // Behind the camera: the sky is the gradient alone, as the CPU-side sample has it.
+    rs.sunDirection = cam.view.forward();
+    Graphics::BeginFrame();
+    Graphics::RenderCamera(cam, RenderList());
+    Graphics::EndFrame();
+    auto frame = Graphics::CaptureFrame();
+    ASSERT_TRUE(frame);
+    const Vector2 mid = cam.view.screenSize * 0.5f;
+    const Color got = frame->GetPixel(static_cast<int>(mid.x), static_cast<int>(mid.y));
+    const Color want = sky->Sample(cam.view.forward(), rs.sunDirection);
+    EXPECT_NEAR(got.r, want.r, 0.03f);
+    EXPECT_NEAR(got.g, want.g, 0.03f);
+    EXPECT_NEAR(got.b, want.b, 0.03f);
+}
+
 // Each face of a cube sky shows where the camera looks, as the CPU-side sample says.
 TEST_F(VisualSmokeTest, CubeSkyShowsTheFaceTheCameraLooksAt) {
     const Color colours[6] = {Color::red(),  Color::green(),  Color::blue(),
