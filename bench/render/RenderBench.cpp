@@ -1,7 +1,8 @@
 // Frame cost of the renderer: 200 lit objects over a terrain, 2,000 particles and a sky at
 // 1280×720. Needs a display: run under xvfb-run -a -s "-screen 0 1280x720x24".
 // With RS_BENCH_SCREENSHOTS=DIR each case also writes its frame to DIR/render_N.png, to
-// check that a faster renderer still draws the same picture.
+// check that a faster renderer still draws the same picture. Mesa's LP_NUM_THREADS=0 draws
+// on one thread: the cases then add up to the frame's whole work, steadier on a busy machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
