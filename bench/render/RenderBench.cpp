@@ -1,10 +1,17 @@
 // Frame cost of the renderer: 200 lit objects over a terrain, 2,000 particles and a sky at
 // 1280×720. Needs a display: run under xvfb-run -a -s "-screen 0 1280x720x24".
+// With RS_BENCH_SCREENSHOTS=DIR each case also writes its frame to DIR/render_N.png, to
+// check that a faster renderer still draws the same picture. Mesa's LP_NUM_THREADS=0 draws
+// on one thread: the cases then add up to the frame's whole work, steadier on a busy machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/platform/Window.h"
@@ -119,8 +126,8 @@ void BM_FrameOpenGl(benchmark::State& state) {
         // 0: everything; the others leave parts out to show what each costs.
         const int mode = static_cast<int>(state.range(0));
         static const char* const kLabels[] = {
-            "full frame",   "no particles",           "no sky",
-            "terrain only", "sky and particles only", "clear only"};
+            "full frame", "no particles", "no sky", "terrain only", "sky and particles only",
+            "clear only", "objects only"};
         state.SetLabel(kLabels[mode]);
         if (mode == 1 || mode == 5) {
             scene.list.particles.clear();
@@ -131,17 +138,35 @@ void BM_FrameOpenGl(benchmark::State& state) {
         if (mode == 3) {
             scene.list.meshes.resize(scene.terrain.size());
         }
-        if (mode >= 4) {
+        if (mode == 4 || mode == 5) {
             scene.list.meshes.clear();
+        }
+        if (mode == 6) {
+            scene.list.particles.clear();
+            scene.camera.sky = nullptr;
+            scene.list.meshes.erase(
+                scene.list.meshes.begin(),
+                scene.list.meshes.begin() + static_cast<std::ptrdiff_t>(scene.terrain.size()));
         }
         for (int i = 0; i < 5; ++i) {  // warm-up: uploads and shader compilation
             scene.Frame();
             window->Present();
         }
+        if (const char* dir = std::getenv("RS_BENCH_SCREENSHOTS"); dir != nullptr && *dir) {
+            scene.Frame();
+            Graphics::SaveScreenshot(std::string(dir) + "/render_" + std::to_string(mode) + ".png");
+            window->Present();
+        }
+        // The driver's own threads do most of the drawing: the CPU time of all of them per
+        // frame says what the frame costs on a busy machine, where wall time varies.
+        const std::clock_t cpuStart = std::clock();
         for (auto _ : state) {
             scene.Frame();
             window->Present();
         }
+        const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        state.counters["all_threads_ms"] =
+            cpuMs / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
         state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate);
         state.counters["particles"] = scene.particleCount();
@@ -153,7 +178,7 @@ BENCHMARK(BM_FrameOpenGl)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0)
-    ->DenseRange(0, 5);
+    ->DenseRange(0, 6);
 
 // The CPU side alone (simulation, culling, sorting, billboards) on the null device.
 void BM_FrameCpuOnly(benchmark::State& state) {

@@ -6,7 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 
 #include "engine/render/GlShaders.h"
@@ -128,12 +130,44 @@ std::shared_ptr<Texture> SoftDot() {
     return dot;
 }
 
+// What one instance of a batched surface draw carries (the surface shaders' i* inputs).
+struct Instance {
+    std::array<float, 16> model;
+    std::array<float, 9> normal;
+    std::array<float, 4> color;
+    std::array<float, 3> emission;
+    std::array<float, 4> texST;
+};
+constexpr std::size_t kInstanceFloats = sizeof(Instance) / sizeof(float);
+
+// Surfaces that can share one instanced draw: the same mesh, shader and textures.
+struct BatchKey {
+    const Mesh* mesh = nullptr;
+    std::size_t variant = 0;
+    const Texture* mainTexture = nullptr;
+    const Texture* detailTexture = nullptr;
+    float detailScale = 0.0f;
+    bool receiveFog = true;
+
+    auto Tied() const {
+        return std::tie(mesh, variant, mainTexture, detailTexture, detailScale, receiveFog);
+    }
+    bool operator<(const BatchKey& o) const { return Tied() < o.Tied(); }
+    bool operator==(const BatchKey& o) const { return Tied() == o.Tied(); }
+};
+
+struct Batch {
+    BatchKey key;
+    std::vector<Instance> instances;
+};
+
 class GlBackend final : public RenderBackend {
 public:
     bool Init() {
         ++gContextGeneration;
-        const char* variants[3] = {"SURFACE_LIT", "SURFACE_UNLIT", "SURFACE_TERRAIN"};
-        for (int i = 0; i < 3; ++i) {
+        const char* variants[] = {"SURFACE_LIT", "SURFACE_UNLIT", "SURFACE_TERRAIN",
+                                  "SURFACE_TERRAIN\n#define VERTEX_LIGHTING"};
+        for (int i = 0; i < 4; ++i) {
             const std::string head =
                 std::string("#version 330 core\n#define ") + variants[i] + "\n";
             Surface& sf = _surfaces[static_cast<std::size_t>(i)];
@@ -142,11 +176,6 @@ public:
                 return false;
             }
             const Program& p = sf.program;
-            sf.model = p.Uniform("uModel");
-            sf.normalMatrix = p.Uniform("uNormalMatrix");
-            sf.texST = p.Uniform("uTexST");
-            sf.color = p.Uniform("uColor");
-            sf.emission = p.Uniform("uEmission");
             sf.detailScale = p.Uniform("uDetailScale");
             sf.fog = p.Uniform("uFog");
             glUseProgram(p.id);
@@ -155,9 +184,16 @@ public:
         }
         _skyGradient = Link(gl::kSkyVertex, gl::kSkyGradientFragment);
         _skyCube = Link(gl::kSkyVertex, gl::kSkyCubeFragment);
-        _billboard = Link(gl::kBillboardVertex, gl::kBillboardFragment);
+        _skyGradientNoSun = Link(gl::kSkyVertex, gl::kSkyGradientNoSunFragment);
+        for (const bool additive : {false, true}) {
+            const std::string head =
+                std::string("#version 330 core\n") + (additive ? "#define ADDITIVE\n" : "");
+            (additive ? _billboardAdditive : _billboard) =
+                Link(head + gl::kBillboardVertex, head + gl::kBillboardFragment);
+        }
         _line = Link(gl::kLineVertex, gl::kLineFragment);
-        if (_skyGradient.id == 0 || _skyCube.id == 0 || _billboard.id == 0 || _line.id == 0) {
+        if (_skyGradient.id == 0 || _skyGradientNoSun.id == 0 || _skyCube.id == 0 ||
+            _billboard.id == 0 || _billboardAdditive.id == 0 || _line.id == 0) {
             return false;
         }
         if (!_ui.Init()) {
@@ -168,11 +204,18 @@ public:
         glGenBuffers(1, &_quadIbo);
         glGenVertexArrays(1, &_lineVao);
         glGenBuffers(1, &_lineVbo);
+        glGenBuffers(1, &_instanceVbo);
+        // Never empty: a mesh's arrays point into it from the start.
+        const std::array<float, kInstanceFloats> none = {};
+        glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(none), none.data(), GL_STREAM_DRAW);
         _dome = Mesh::CreateSphere(32, 16);
         _dome->name = "SkyDome";
 
-        glUseProgram(_billboard.id);
-        glUniform1i(_billboard.Uniform("uMainTex"), 0);
+        for (const Program* p : {&_billboard, &_billboardAdditive}) {
+            glUseProgram(p->id);
+            glUniform1i(p->Uniform("uMainTex"), 0);
+        }
         glUseProgram(_skyCube.id);
         glUniform1i(_skyCube.Uniform("uCube"), 0);
         glUseProgram(0);
@@ -187,8 +230,10 @@ public:
             glDeleteProgram(sf.program.id);
         }
         glDeleteProgram(_skyGradient.id);
+        glDeleteProgram(_skyGradientNoSun.id);
         glDeleteProgram(_skyCube.id);
         glDeleteProgram(_billboard.id);
+        glDeleteProgram(_billboardAdditive.id);
         glDeleteProgram(_line.id);
         _dome.reset();
         _ui.Release();
@@ -197,6 +242,7 @@ public:
         glDeleteBuffers(1, &_quadIbo);
         glDeleteVertexArrays(1, &_lineVao);
         glDeleteBuffers(1, &_lineVbo);
+        glDeleteBuffers(1, &_instanceVbo);
         // Meshes and textures may outlive us; their buffers die with the context.
         ++gContextGeneration;
     }
@@ -247,9 +293,14 @@ public:
             SetFrameUniforms(sf.program, cam.view, viewProj, *pass.settings);
         }
         _current = nullptr;
+        // Opaque surfaces: one instanced draw per mesh and material look, the batches in the
+        // order of their nearest member and each front to back, so the depth test still
+        // rejects most hidden pixels before they are shaded.
+        BeginBatches();
         for (const DrawItem* item : pass.opaque) {
-            DrawSurface(*item);
+            AddToBatch(*item, cam.view, static_cast<float>(h), true);
         }
+        DrawBatches();
         // The sky goes after the opaque pass, at the far plane: it shades only the pixels
         // nothing covers.
         if (drawSky) {
@@ -260,13 +311,18 @@ public:
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
+        // Transparent ones keep their far-to-near order: only neighbours in it share a draw.
+        BeginBatches();
         for (const DrawItem* item : pass.transparent) {
-            DrawSurface(*item);
+            AddToBatch(*item, cam.view, static_cast<float>(h), false);
         }
+        DrawBatches();
         if (!pass.billboards.empty()) {
             glDisable(GL_CULL_FACE);
-            glUseProgram(_billboard.id);
-            SetFrameUniforms(_billboard, cam.view, viewProj, *pass.settings);
+            for (const Program* p : {&_billboard, &_billboardAdditive}) {
+                glUseProgram(p->id);
+                SetFrameUniforms(*p, cam.view, viewProj, *pass.settings);
+            }
             for (const BillboardBatch& b : pass.billboards) {
                 DrawBillboards(b);
             }
@@ -491,48 +547,133 @@ private:
                                   reinterpret_cast<const void*>(offset * sizeof(float)));
             offset += static_cast<std::size_t>(sizes[a]);
         }
+        // Per-instance arrays (model matrix, normal matrix columns, colour, emission,
+        // texture scale and offset), refilled for each batch.
+        glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+        const auto instanceStride = static_cast<GLsizei>(sizeof(Instance));
+        const struct {
+            GLuint location;
+            int size;
+            std::size_t offset;
+        } perInstance[] = {
+            {5, 4, offsetof(Instance, model)},
+            {6, 4, offsetof(Instance, model) + 4 * sizeof(float)},
+            {7, 4, offsetof(Instance, model) + 8 * sizeof(float)},
+            {8, 4, offsetof(Instance, model) + 12 * sizeof(float)},
+            {9, 3, offsetof(Instance, normal)},
+            {10, 3, offsetof(Instance, normal) + 3 * sizeof(float)},
+            {11, 3, offsetof(Instance, normal) + 6 * sizeof(float)},
+            {12, 4, offsetof(Instance, color)},
+            {13, 3, offsetof(Instance, emission)},
+            {14, 4, offsetof(Instance, texST)},
+        };
+        for (const auto& a : perInstance) {
+            glEnableVertexAttribArray(a.location);
+            glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, instanceStride,
+                                  reinterpret_cast<const void*>(a.offset));
+            glVertexAttribDivisor(a.location, 1);
+        }
         glBindVertexArray(0);
         g->indexCount = static_cast<GLsizei>(m.triangles.size());
         m.gpuVersion = m.version();
         return g;
     }
 
-    void DrawSurface(const DrawItem& item) {
-        GlMesh* g = Upload(*item.mesh);
-        if (g == nullptr) {
-            return;
+    // The diameter in pixels of a world box's bounding sphere, seen from its nearest point.
+    static float ScreenSize(const CameraView& view, float pixelHeight, const Bounds& world) {
+        const float diameter = 2.0f * world.extents.magnitude();
+        if (view.orthographic) {
+            return diameter / (2.0f * std::max(view.orthographicSize, 1e-6f)) * pixelHeight;
         }
-        const Material& mat = item.material ? *item.material : *Material::Placeholder();
-        std::size_t variant = 0;
+        const float distance =
+            std::max(std::sqrt(world.SqrDistance(view.position)), view.nearClipPlane);
+        const float halfHeight = distance * std::tan(view.fieldOfView * 0.5f * Mathf::Deg2Rad);
+        return diameter / (2.0f * std::max(halfHeight, 1e-6f)) * pixelHeight;
+    }
+
+    static std::size_t VariantOf(const Material& mat) {
         if (mat.shader == ShaderKind::Unlit || mat.shader == ShaderKind::Particle ||
             mat.shader == ShaderKind::ParticleAdditive) {
-            variant = 1;
-        } else if (mat.shader == ShaderKind::Terrain) {
-            variant = 2;
+            return 1;
         }
-        Surface& sf = _surfaces[variant];
-        if (_current != &sf) {
-            glUseProgram(sf.program.id);
-            _current = &sf;
+        return mat.shader == ShaderKind::Terrain ? 2 : 0;
+    }
+
+    void BeginBatches() {
+        _batches.clear();
+        _batchIndex.clear();
+    }
+
+    // Adds a surface to the batch of its (level-of-detail) mesh and material look; `anywhere`
+    // lets it join any earlier batch, otherwise only the last one.
+    void AddToBatch(const DrawItem& item, const CameraView& view, float pixelHeight,
+                    bool anywhere) {
+        const Mesh* mesh = item.mesh;
+        if (!mesh->lods().empty()) {
+            const Bounds world = TransformBounds(item.localToWorld, mesh->bounds());
+            mesh = &mesh->LodFor(ScreenSize(view, pixelHeight, world));
         }
-        SetMatrix(sf.model, item.localToWorld);
+        const Material& mat = item.material ? *item.material : *Material::Placeholder();
+        BatchKey key;
+        key.mesh = mesh;
+        key.variant = VariantOf(mat);
+        key.mainTexture = mat.mainTexture.get();
+        key.receiveFog = mat.receiveFog;
+        if (key.variant == 2) {
+            key.detailTexture = mat.detailTexture.get();
+            key.detailScale = mat.detailScale;
+            if (mesh != item.mesh) {
+                key.variant = 3;  // a far tile, drawn coarser: lit at its vertices
+            }
+        }
+        std::size_t b = _batches.size();
+        if (anywhere) {
+            auto [it, added] = _batchIndex.try_emplace(key, _batches.size());
+            b = it->second;
+        } else if (!_batches.empty() && _batches.back().key == key) {
+            b = _batches.size() - 1;
+        }
+        if (b == _batches.size()) {
+            _batches.push_back({key, {}});
+        }
+        Instance in;
+        std::copy_n(item.localToWorld.m, 16, in.model.begin());
         // Normals go through the inverse transpose so non-uniform scales keep them right.
         const Matrix4x4 nm = item.localToWorld.inverse().transpose();
-        const float n3[9] = {nm.m[0], nm.m[1], nm.m[2], nm.m[4], nm.m[5],
-                             nm.m[6], nm.m[8], nm.m[9], nm.m[10]};
-        glUniformMatrix3fv(sf.normalMatrix, 1, GL_FALSE, n3);
-        glUniform4f(sf.texST, mat.mainTextureScale.x, mat.mainTextureScale.y,
-                    mat.mainTextureOffset.x, mat.mainTextureOffset.y);
-        glUniform4f(sf.color, mat.mainColor.r, mat.mainColor.g, mat.mainColor.b, mat.mainColor.a);
-        SetColor3(sf.emission, mat.emissionColor);
-        glUniform1f(sf.detailScale, mat.detailScale);
-        SetMaterialFog(sf.fog, mat.receiveFog);
-        BindTexture(0, mat.mainTexture.get());
-        if (variant == 2) {
-            BindTexture(1, mat.detailTexture ? mat.detailTexture.get() : nullptr);
+        in.normal = {nm.m[0], nm.m[1], nm.m[2], nm.m[4], nm.m[5],
+                     nm.m[6], nm.m[8], nm.m[9], nm.m[10]};
+        in.color = {mat.mainColor.r, mat.mainColor.g, mat.mainColor.b, mat.mainColor.a};
+        in.emission = {mat.emissionColor.r, mat.emissionColor.g, mat.emissionColor.b};
+        in.texST = {mat.mainTextureScale.x, mat.mainTextureScale.y, mat.mainTextureOffset.x,
+                    mat.mainTextureOffset.y};
+        _batches[b].instances.push_back(in);
+    }
+
+    void DrawBatches() {
+        for (const Batch& b : _batches) {
+            GlMesh* g = Upload(*b.key.mesh);
+            if (g == nullptr) {
+                continue;
+            }
+            Surface& sf = _surfaces[b.key.variant];
+            if (_current != &sf) {
+                glUseProgram(sf.program.id);
+                _current = &sf;
+            }
+            glUniform1f(sf.detailScale, b.key.detailScale);
+            SetMaterialFog(sf.fog, b.key.receiveFog);
+            BindTexture(0, b.key.mainTexture);
+            if (b.key.variant >= 2) {
+                BindTexture(1, b.key.detailTexture);
+            }
+            glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(b.instances.size() * sizeof(Instance)),
+                         b.instances.data(), GL_STREAM_DRAW);
+            glBindVertexArray(g->vao);
+            glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(b.instances.size()));
         }
-        glBindVertexArray(g->vao);
-        glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
     }
 
     GLuint UploadCube(const Sky& sky) {
@@ -577,6 +718,19 @@ private:
         return c->id;
     }
 
+    // Whether the sun disc (angular radius in radians) can fall inside the view: it lies
+    // within the cone around the view's axis that holds the view's corners.
+    static bool SunMayShow(const CameraView& view, const Vector3& sunDir, float sunSize) {
+        if (view.orthographic) {
+            return true;
+        }
+        const float t = std::tan(view.fieldOfView * 0.5f * Mathf::Deg2Rad);
+        const float corner = std::atan(t * std::sqrt(1.0f + view.aspect() * view.aspect()));
+        const float toSun =
+            std::acos(std::clamp(Vector3::Dot(view.forward(), -sunDir), -1.0f, 1.0f));
+        return toSun <= corner + sunSize + 0.01f;
+    }
+
     void DrawSky(const Sky& sky, const CameraView& view, const RenderSettings& s) {
         GlMesh* dome = Upload(*_dome);
         if (dome == nullptr) {
@@ -588,7 +742,9 @@ private:
         glDisable(GL_BLEND);
         glDepthMask(GL_FALSE);
         const bool cube = sky.kind == SkyKind::Cube;
-        const Program& p = cube ? _skyCube : _skyGradient;
+        const Vector3 sunDir = s.sunDirection.normalized();
+        const bool sun = !cube && sky.sunSize > 0.0f && SunMayShow(view, sunDir, sky.sunSize);
+        const Program& p = cube ? _skyCube : (sun ? _skyGradient : _skyGradientNoSun);
         glUseProgram(p.id);
         // The sky turns with the camera but never moves: only directions matter.
         CameraView atOrigin = view;
@@ -602,7 +758,7 @@ private:
             UploadCube(sky);
             SetColor3(p.Uniform("uTint"), sky.tint);
         } else {
-            SetVector3(p.Uniform("uSunDir"), s.sunDirection.normalized());
+            SetVector3(p.Uniform("uSunDir"), sunDir);
             SetColor3(p.Uniform("uSunColor"), sky.sunColor);
             glUniform1f(p.Uniform("uSunEdge"), sky.sunSize > 0.0f ? std::cos(sky.sunSize) : 2.0f);
         }
@@ -631,15 +787,16 @@ private:
     void DrawBillboards(const BillboardBatch& b) {
         const Material* mat = b.material;
         const bool additive = mat != nullptr && mat->shader == ShaderKind::ParticleAdditive;
+        const Program& p = additive ? _billboardAdditive : _billboard;
+        glUseProgram(p.id);
         if (additive) {
             glBlendFunc(GL_ONE, GL_ONE);
         } else {
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         }
-        glUniform1i(_billboard.Uniform("uAdditive"), additive ? 1 : 0);
         const Color c = mat ? mat->mainColor : Color::white();
-        glUniform4f(_billboard.Uniform("uColor"), c.r, c.g, c.b, c.a);
-        SetMaterialFog(_billboard.Uniform("uFog"), mat == nullptr || mat->receiveFog);
+        glUniform4f(p.Uniform("uColor"), c.r, c.g, c.b, c.a);
+        SetMaterialFog(p.Uniform("uFog"), mat == nullptr || mat->receiveFog);
         BindTexture(0, mat && mat->mainTexture ? mat->mainTexture.get() : SoftDot().get());
         glBindVertexArray(_streamVao);
         const std::size_t quads = b.vertices.size() / 4;
@@ -665,16 +822,17 @@ private:
 
     struct Surface {
         Program program;
-        GLint model = -1, normalMatrix = -1, texST = -1, color = -1, emission = -1,
-              detailScale = -1, fog = -1;
+        GLint detailScale = -1, fog = -1;
     };
-    std::array<Surface, 3> _surfaces;  // lit, unlit, terrain
+    std::array<Surface, 4> _surfaces;  // lit, unlit, terrain, far terrain
     const Surface* _current = nullptr;
     std::array<const Texture*, 8> _bound = {};
     Program _skyGradient;
     Program _skyCube;
+    Program _skyGradientNoSun;
     std::shared_ptr<Mesh> _dome;
     Program _billboard;
+    Program _billboardAdditive;
     Program _line;
     gl::UiPass _ui;
     GLuint _streamVao = 0;
@@ -683,6 +841,9 @@ private:
     std::size_t _quadCapacity = 0;
     GLuint _lineVao = 0;
     GLuint _lineVbo = 0;
+    GLuint _instanceVbo = 0;
+    std::vector<Batch> _batches;
+    std::map<BatchKey, std::size_t> _batchIndex;
     std::array<float, 4> _fog = {0, 0, 0, 0};
     std::unordered_set<const Mesh*> _reportedBroken;
 };

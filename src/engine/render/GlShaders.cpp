@@ -20,31 +20,49 @@ namespace engine::gl {
     "    return exp(-x * x);\n"                                                                  \
     "}\n"
 
-// Prefixed with "#version 330 core" and one of SURFACE_LIT, SURFACE_UNLIT, SURFACE_TERRAIN.
+// Prefixed with "#version 330 core" and one of SURFACE_LIT, SURFACE_UNLIT, SURFACE_TERRAIN
+// (the last optionally with VERTEX_LIGHTING).
 const char* const kSurfaceVertex =
     "layout(location = 0) in vec3 aPosition;\n"
     "layout(location = 1) in vec3 aNormal;\n"
     "layout(location = 2) in vec2 aUv;\n"
     "layout(location = 3) in vec2 aUv2;\n"
     "layout(location = 4) in vec4 aColor;\n"
-    "uniform mat4 uModel;\n"
+    "// Per instance: the object's transform and its material's colours.\n"
+    "layout(location = 5) in mat4 iModel;\n"
+    "layout(location = 9) in mat3 iNormalMatrix;\n"
+    "layout(location = 12) in vec4 iColor;\n"
+    "layout(location = 13) in vec3 iEmission;\n"
+    "layout(location = 14) in vec4 iTexST;\n"
     "uniform mat4 uViewProj;\n"
-    "uniform mat3 uNormalMatrix;\n"
-    "uniform vec4 uTexST;\n"
     "out vec3 vWorldPos;\n"
     "out vec3 vNormal;\n"
     "out vec2 vUv;\n"
     "out vec2 vUv2;\n"
     "out vec4 vColor;\n"
-    "out float vFog;\n" RS_GLSL_FOG
+    "flat out vec3 vEmission;\n"
+    "out float vFog;\n"
+    "#ifdef VERTEX_LIGHTING\n"
+    "uniform vec3 uSunDir;\n"
+    "uniform vec3 uSunColor;\n"
+    "uniform vec3 uAmbient;\n"
+    "out vec3 vLight;\n"
+    "#endif\n" RS_GLSL_FOG
     R"(void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec4 world = iModel * vec4(aPosition, 1.0);
     vWorldPos = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    vUv = aUv * uTexST.xy + uTexST.zw;
+    vNormal = iNormalMatrix * aNormal;
+    vUv = aUv * iTexST.xy + iTexST.zw;
     vUv2 = aUv2;
-    vColor = aColor;
+    vColor = aColor * iColor;
+    vEmission = iEmission;
     vFog = fogFactor(world.xyz);
+#ifdef VERTEX_LIGHTING
+    // Far terrain: the light changes little across a tile's cells, so it is worked out at
+    // the corners, as the fragment stage would, and blended.
+    vec3 n = normalize(vNormal);
+    vLight = uAmbient * (0.8 + 0.2 * n.y) + uSunColor * max(dot(n, -uSunDir), 0.0);
+#endif
     gl_Position = uViewProj * world;
 }
 )";
@@ -54,11 +72,13 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec2 vUv2;
 in vec4 vColor;
+flat in vec3 vEmission;
 in float vFog;
+#ifdef VERTEX_LIGHTING
+in vec3 vLight;
+#endif
 uniform sampler2D uMainTex;
 uniform sampler2D uDetailTex;
-uniform vec4 uColor;
-uniform vec3 uEmission;
 uniform float uDetailScale;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -67,13 +87,15 @@ uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
-    vec4 albedo = texture(uMainTex, vUv) * uColor * vColor;
+    vec4 albedo = texture(uMainTex, vUv) * vColor;
 #ifdef SURFACE_TERRAIN
     // Detail multiplied in at twice its value, so a mid-grey detail keeps the colour.
     albedo.rgb *= texture(uDetailTex, vUv2 * uDetailScale).rgb * 2.0;
 #endif
-#ifdef SURFACE_UNLIT
+#if defined(SURFACE_UNLIT)
     vec3 c = albedo.rgb;
+#elif defined(VERTEX_LIGHTING)
+    vec3 c = albedo.rgb * vLight;
 #else
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, -uSunDir), 0.0);
@@ -88,7 +110,7 @@ void main() {
     c += uSunColor * (s * 0.15 * step(0.0001, diffuse));
 #endif
 #endif
-    c += uEmission;
+    c += vEmission;
     fragColor = vec4(mix(uFogColor, c, vFog), albedo.a);
 }
 )";
@@ -131,6 +153,16 @@ void main() {
 }
 )";
 
+// The same sky while the sun is out of view: the colour worked out per vertex, nothing more.
+const char* const kSkyGradientNoSunFragment = R"(#version 330 core
+in vec3 vDir;
+in vec3 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(vColor, 1.0);
+}
+)";
+
 const char* const kSkyCubeFragment = R"(#version 330 core
 in vec3 vDir;
 in vec3 vColor;
@@ -142,40 +174,48 @@ void main() {
 }
 )";
 
+// Prefixed with "#version 330 core" and, for added light, ADDITIVE. Particles cover many
+// pixels many times over, so colour and fog are folded per vertex into one scale and one
+// offset, leaving a texture fetch and a multiply-add to each pixel.
 const char* const kBillboardVertex =
-    "#version 330 core\n"
     "layout(location = 0) in vec3 aPosition;\n"
     "layout(location = 1) in vec2 aUv;\n"
     "layout(location = 2) in vec4 aColor;\n"
     "uniform mat4 uViewProj;\n"
+    "uniform vec4 uColor;\n"
+    "uniform vec3 uFogColor;\n"
     "out vec2 vUv;\n"
-    "out vec4 vColor;\n"
-    "out float vFog;\n" RS_GLSL_FOG
+    "out vec4 vScale;\n"
+    "out vec3 vAdd;\n" RS_GLSL_FOG
     R"(void main() {
     vUv = aUv;
-    vColor = aColor;
-    vFog = fogFactor(aPosition);
+    vec4 c = aColor * uColor;
+    float fog = fogFactor(aPosition);
+#ifdef ADDITIVE
+    // Added light fades out in the fog rather than turning fog-coloured.
+    vScale = vec4(c.rgb * (c.a * fog), 1.0);
+    vAdd = vec3(0.0);
+#else
+    // mix(fog colour, texel * c, fog) as texel * (c * fog) + fog colour * (1 - fog).
+    vScale = vec4(c.rgb * fog, c.a);
+    vAdd = uFogColor * (1.0 - fog);
+#endif
     gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
-const char* const kBillboardFragment = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-in float vFog;
+const char* const kBillboardFragment = R"(in vec2 vUv;
+in vec4 vScale;
+in vec3 vAdd;
 uniform sampler2D uMainTex;
-uniform vec4 uColor;
-uniform vec3 uFogColor;
-uniform int uAdditive;
 out vec4 fragColor;
 void main() {
-    vec4 c = texture(uMainTex, vUv) * vColor * uColor;
-    if (uAdditive == 1) {
-        // Added light fades out in the fog rather than turning fog-coloured.
-        fragColor = vec4(c.rgb * (c.a * vFog), 1.0);
-    } else {
-        fragColor = vec4(mix(uFogColor, c.rgb, vFog), c.a);
-    }
+    vec4 t = texture(uMainTex, vUv);
+#ifdef ADDITIVE
+    fragColor = vec4(t.rgb * (t.a * vScale.rgb), 1.0);
+#else
+    fragColor = vec4(t.rgb * vScale.rgb + vAdd, t.a * vScale.a);
+#endif
 }
 )";
 

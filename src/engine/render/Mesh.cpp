@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <utility>
 
 namespace engine {
 
@@ -77,6 +80,264 @@ std::shared_ptr<Mesh> Finish(std::shared_ptr<Mesh> m) {
     return m;
 }
 
+// Coarser levels of a round primitive of `segments` around its axis, each drawn while its
+// surface stays within half a pixel of the true one: a circle of radius r pixels drawn with
+// n segments strays by r (1 - cos(pi / n)) ~ r pi^2 / (2 n^2), and the triangles between
+// rings sink up to half as deep again. `radius` is the circle's radius in the mesh's units;
+// the screen size is that of its bounding sphere.
+void AddRoundLods(Mesh& m, int segments, float radius,
+                  const std::function<std::shared_ptr<Mesh>(int)>& build) {
+    const float diameter = 2.0f * m.bounds().extents.magnitude();
+    std::vector<MeshLod> levels;
+    int previous = segments;
+    for (const int divisor : {3, 4, 6, 8}) {  // 2/3, 1/2, 1/3 and 1/4 of the segments
+        const int n = segments * 2 / divisor;
+        if (n < 4 || n >= previous) {
+            continue;
+        }
+        previous = n;
+        const float maxRadiusPixels = static_cast<float>(n * n) / (1.5f * Mathf::PI * Mathf::PI);
+        auto level = build(n);
+        level->name = m.name;
+        levels.push_back({std::move(level), maxRadiusPixels * diameter / radius});
+    }
+    m.SetLods(std::move(levels));
+}
+
+std::shared_ptr<Mesh> BuildSphere(int longitudeSegments, int latitudeSegments) {
+    auto m = std::make_shared<Mesh>("Sphere");
+    std::vector<ProfilePoint> profile;
+    for (int i = 0; i <= latitudeSegments; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(latitudeSegments);
+        const float a = -Mathf::PI * 0.5f + t * Mathf::PI;
+        profile.push_back({0.5f * std::cos(a), 0.5f * std::sin(a), {std::cos(a), std::sin(a)}, t});
+    }
+    AddLathe(*m, profile, longitudeSegments);
+    return Finish(m);
+}
+
+std::shared_ptr<Mesh> BuildCylinder(int segments) {
+    auto m = std::make_shared<Mesh>("Cylinder");
+    AddLathe(*m, {{0.5f, -1.0f, {1, 0}, 0.0f}, {0.5f, 1.0f, {1, 0}, 1.0f}}, segments);
+    AddDisc(*m, 0.5f, 1.0f, true, segments);
+    AddDisc(*m, 0.5f, -1.0f, false, segments);
+    return Finish(m);
+}
+
+std::shared_ptr<Mesh> BuildCone(int segments) {
+    auto m = std::make_shared<Mesh>("Cone");
+    // Side normals lean up by the slope: radius 0.5 over height 1.
+    const Vector2 n = Vector2(1.0f, 0.5f).normalized();
+    // The tip is a ring of zero radius so each side keeps its own normal.
+    AddLathe(*m, {{0.5f, -0.5f, n, 0.0f}, {0.0f, 0.5f, n, 1.0f}}, segments);
+    AddDisc(*m, 0.5f, -0.5f, false, segments);
+    return Finish(m);
+}
+
+std::shared_ptr<Mesh> BuildCapsule(int segments, int capRings) {
+    auto m = std::make_shared<Mesh>("Capsule");
+    std::vector<ProfilePoint> profile;
+    const float r = 0.5f;
+    // Bottom hemisphere, cylinder part from y -0.5 to 0.5, top hemisphere.
+    for (int i = 0; i <= capRings; ++i) {
+        const float a = -Mathf::PI * 0.5f + static_cast<float>(i) / capRings * Mathf::PI * 0.5f;
+        const float y = -0.5f + r * std::sin(a);
+        profile.push_back({r * std::cos(a), y, {std::cos(a), std::sin(a)}, (y + 1.0f) * 0.5f});
+    }
+    for (int i = 0; i <= capRings; ++i) {
+        const float a = static_cast<float>(i) / capRings * Mathf::PI * 0.5f;
+        const float y = 0.5f + r * std::sin(a);
+        profile.push_back({r * std::cos(a), y, {std::cos(a), std::sin(a)}, (y + 1.0f) * 0.5f});
+    }
+    AddLathe(*m, profile, segments);
+    return Finish(m);
+}
+
+// A heightfield's samples, as the terrain builders read them.
+struct HeightSamples {
+    const std::vector<float>& heights;
+    int resolutionX;
+    int resolutionZ;
+    Vector3 size;
+
+    float dx() const { return size.x / static_cast<float>(resolutionX - 1); }
+    float dz() const { return size.z / static_cast<float>(resolutionZ - 1); }
+    float Height(int x, int z) const {
+        x = std::clamp(x, 0, resolutionX - 1);
+        z = std::clamp(z, 0, resolutionZ - 1);
+        return heights[static_cast<std::size_t>(z) * resolutionX + x] * size.y;
+    }
+    // Central differences give smooth shading without a second pass.
+    Vector3 Normal(int x, int z) const {
+        const Vector3 n{(Height(x - 1, z) - Height(x + 1, z)) / (2.0f * dx()), 1.0f,
+                        (Height(x, z - 1) - Height(x, z + 1)) / (2.0f * dz())};
+        return n.normalized();
+    }
+    void AddVertex(Mesh& m, int x, int z) const {
+        const float px = static_cast<float>(x) * dx();
+        const float pz = static_cast<float>(z) * dz();
+        m.vertices.emplace_back(px, Height(x, z), pz);
+        m.normals.push_back(Normal(x, z));
+        m.uv.emplace_back(static_cast<float>(x) / (resolutionX - 1),
+                          static_cast<float>(z) / (resolutionZ - 1));
+        m.uv2.emplace_back(px, pz);
+    }
+};
+
+// Height of the two triangles of cell (x0, z0)-(x1, z1) at sample (x, z), split along the
+// diagonal from (x0, z0) to (x1, z1) as AddQuad splits the terrain's cells.
+float CellHeight(const HeightSamples& hs, int x0, int z0, int x1, int z1, int x, int z) {
+    const float u = static_cast<float>(x - x0) / static_cast<float>(x1 - x0);
+    const float v = static_cast<float>(z - z0) / static_cast<float>(z1 - z0);
+    const float h00 = hs.Height(x0, z0);
+    const float h11 = hs.Height(x1, z1);
+    if (v >= u) {
+        const float h01 = hs.Height(x0, z1);
+        return h00 + v * (h01 - h00) + u * (h11 - h01);
+    }
+    const float h10 = hs.Height(x1, z0);
+    return h00 + u * (h10 - h00) + v * (h11 - h10);
+}
+
+// The largest height difference between the samples xs × zs and a coarser grid cx × cz.
+float TerrainLevelError(const HeightSamples& hs, const std::vector<int>& cx,
+                        const std::vector<int>& cz, const std::vector<int>& xs,
+                        const std::vector<int>& zs) {
+    float error = 0.0f;
+    std::size_t j = 0;
+    for (int z : zs) {
+        while (j + 2 < cz.size() && z > cz[j + 1]) {
+            ++j;
+        }
+        std::size_t i = 0;
+        for (int x : xs) {
+            while (i + 2 < cx.size() && x > cx[i + 1]) {
+                ++i;
+            }
+            const float coarse = CellHeight(hs, cx[i], cz[j], cx[i + 1], cz[j + 1], x, z);
+            error = std::max(error, std::abs(coarse - hs.Height(x, z)));
+        }
+    }
+    return error;
+}
+
+// One terrain tile on the grid lines xs × zs. Its borders keep every sample of edgeXs and
+// edgeZs (a superset of the lines): the cells along them become fans around their centre
+// through those samples, so the tile meets a neighbour drawn at any level without cracks.
+std::shared_ptr<Mesh> BuildTerrainTile(const HeightSamples& hs, const std::vector<int>& xs,
+                                       const std::vector<int>& zs, const std::vector<int>& edgeXs,
+                                       const std::vector<int>& edgeZs) {
+    auto m = std::make_shared<Mesh>("TerrainChunk");
+    for (int z : zs) {
+        for (int x : xs) {
+            hs.AddVertex(*m, x, z);
+        }
+    }
+    const auto w = static_cast<std::uint32_t>(xs.size());
+    std::map<std::pair<int, int>, std::uint32_t> extra;  // border samples off the grid lines
+    auto index = [&](int x, int z) {
+        const auto i = std::lower_bound(xs.begin(), xs.end(), x);
+        const auto j = std::lower_bound(zs.begin(), zs.end(), z);
+        if (i != xs.end() && *i == x && j != zs.end() && *j == z) {
+            return static_cast<std::uint32_t>(j - zs.begin()) * w +
+                   static_cast<std::uint32_t>(i - xs.begin());
+        }
+        auto [it, added] =
+            extra.try_emplace({x, z}, static_cast<std::uint32_t>(m->vertices.size()));
+        if (added) {
+            hs.AddVertex(*m, x, z);
+        }
+        return it->second;
+    };
+    // The samples strictly between a and b (either order) among `along`.
+    auto between = [](const std::vector<int>& along, int a, int b) {
+        std::vector<int> v;
+        for (int s : along) {
+            if (s > std::min(a, b) && s < std::max(a, b)) {
+                v.push_back(s);
+            }
+        }
+        if (a > b) {
+            std::reverse(v.begin(), v.end());
+        }
+        return v;
+    };
+    const int left = xs.front();
+    const int right = xs.back();
+    const int bottom = zs.front();
+    const int top = zs.back();
+    std::vector<std::uint32_t> ring;
+    for (std::uint32_t j = 0; j + 1 < zs.size(); ++j) {
+        for (std::uint32_t i = 0; i + 1 < w; ++i) {
+            const int xa = xs[i];
+            const int xb = xs[i + 1];
+            const int za = zs[j];
+            const int zb = zs[j + 1];
+            const std::uint32_t a = j * w + i;
+            const bool border = xa == left || xb == right || za == bottom || zb == top;
+            if (!border || edgeXs.size() == xs.size()) {
+                AddQuad(m->triangles, a, a + w, a + w + 1, a + 1);
+                continue;
+            }
+            // Clockwise from above: up the left side, along the top, down the right side,
+            // back along the bottom; border sides with all their samples.
+            ring.clear();
+            ring.push_back(a);
+            if (xa == left) {
+                for (int z : between(edgeZs, za, zb)) {
+                    ring.push_back(index(xa, z));
+                }
+            }
+            ring.push_back(a + w);
+            if (zb == top) {
+                for (int x : between(edgeXs, xa, xb)) {
+                    ring.push_back(index(x, zb));
+                }
+            }
+            ring.push_back(a + w + 1);
+            if (xb == right) {
+                for (int z : between(edgeZs, zb, za)) {
+                    ring.push_back(index(xb, z));
+                }
+            }
+            ring.push_back(a + 1);
+            if (za == bottom) {
+                for (int x : between(edgeXs, xb, xa)) {
+                    ring.push_back(index(x, za));
+                }
+            }
+            // The fan's centre: the middle of the cell, its height and normal blended from
+            // the corners.
+            const auto c = static_cast<std::uint32_t>(m->vertices.size());
+            const std::uint32_t corners[4] = {a, a + 1, a + w, a + w + 1};
+            Vector3 p;
+            Vector3 n;
+            Vector2 uv;
+            Vector2 uv2;
+            for (std::uint32_t k : corners) {
+                p += m->vertices[k] * 0.25f;
+                n += m->normals[k];
+                uv += m->uv[k] * 0.25f;
+                uv2 += m->uv2[k] * 0.25f;
+            }
+            m->vertices.push_back(p);
+            m->normals.push_back(n.normalized());
+            m->uv.push_back(uv);
+            m->uv2.push_back(uv2);
+            for (std::size_t k = 0; k < ring.size(); ++k) {
+                m->triangles.insert(m->triangles.end(), {c, ring[k], ring[(k + 1) % ring.size()]});
+            }
+        }
+    }
+    return Finish(m);
+}
+
+// The rings of a coarser level, in the same proportion to its segments as the full mesh's.
+int Proportional(int rings, int segments, int levelSegments, int least) {
+    return std::max(least, static_cast<int>(std::lround(static_cast<float>(rings) * levelSegments /
+                                                        static_cast<float>(segments))));
+}
+
 }  // namespace
 
 Mesh::Mesh(const Mesh& other)
@@ -87,7 +348,9 @@ Mesh::Mesh(const Mesh& other)
       uv2(other.uv2),
       colors(other.colors),
       triangles(other.triangles),
-      _bounds(other._bounds) {}
+      _bounds(other._bounds),
+      _lods(other._lods),
+      _lodsVersion(other._lodsVersion == other._version ? _version : 0) {}
 
 Mesh& Mesh::operator=(const Mesh& other) {
     if (this != &other) {
@@ -100,6 +363,29 @@ Mesh& Mesh::operator=(const Mesh& other) {
         triangles = other.triangles;
         _bounds = other._bounds;
         MarkModified();
+        _lods = other._lods;
+        _lodsVersion = other._lodsVersion == other._version ? _version : 0;
+    }
+    return *this;
+}
+
+void Mesh::SetLods(std::vector<MeshLod> levels) {
+    std::erase_if(levels, [](const MeshLod& l) { return l.mesh == nullptr; });
+    _lods = std::move(levels);
+    _lodsVersion = _version;
+}
+
+const std::vector<MeshLod>& Mesh::lods() const {
+    static const std::vector<MeshLod> none;
+    return _lodsVersion == _version ? _lods : none;
+}
+
+const Mesh& Mesh::LodFor(float screenSize) const {
+    const std::vector<MeshLod>& levels = lods();
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+        if (screenSize <= it->maxScreenSize) {
+            return *it->mesh;
+        }
     }
     return *this;
 }
@@ -192,56 +478,34 @@ std::shared_ptr<Mesh> Mesh::CreateBox() {
 std::shared_ptr<Mesh> Mesh::CreateSphere(int longitudeSegments, int latitudeSegments) {
     longitudeSegments = std::max(3, longitudeSegments);
     latitudeSegments = std::max(2, latitudeSegments);
-    auto m = std::make_shared<Mesh>("Sphere");
-    std::vector<ProfilePoint> profile;
-    for (int i = 0; i <= latitudeSegments; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(latitudeSegments);
-        const float a = -Mathf::PI * 0.5f + t * Mathf::PI;
-        profile.push_back({0.5f * std::cos(a), 0.5f * std::sin(a), {std::cos(a), std::sin(a)}, t});
-    }
-    AddLathe(*m, profile, longitudeSegments);
-    return Finish(m);
+    auto m = BuildSphere(longitudeSegments, latitudeSegments);
+    AddRoundLods(*m, longitudeSegments, 0.5f, [&](int n) {
+        return BuildSphere(n, Proportional(latitudeSegments, longitudeSegments, n, 2));
+    });
+    return m;
 }
 
 std::shared_ptr<Mesh> Mesh::CreateCylinder(int segments) {
     segments = std::max(3, segments);
-    auto m = std::make_shared<Mesh>("Cylinder");
-    AddLathe(*m, {{0.5f, -1.0f, {1, 0}, 0.0f}, {0.5f, 1.0f, {1, 0}, 1.0f}}, segments);
-    AddDisc(*m, 0.5f, 1.0f, true, segments);
-    AddDisc(*m, 0.5f, -1.0f, false, segments);
-    return Finish(m);
+    auto m = BuildCylinder(segments);
+    AddRoundLods(*m, segments, 0.5f, BuildCylinder);
+    return m;
 }
 
 std::shared_ptr<Mesh> Mesh::CreateCone(int segments) {
     segments = std::max(3, segments);
-    auto m = std::make_shared<Mesh>("Cone");
-    // Side normals lean up by the slope: radius 0.5 over height 1.
-    const Vector2 n = Vector2(1.0f, 0.5f).normalized();
-    // The tip is a ring of zero radius so each side keeps its own normal.
-    AddLathe(*m, {{0.5f, -0.5f, n, 0.0f}, {0.0f, 0.5f, n, 1.0f}}, segments);
-    AddDisc(*m, 0.5f, -0.5f, false, segments);
-    return Finish(m);
+    auto m = BuildCone(segments);
+    AddRoundLods(*m, segments, 0.5f, BuildCone);
+    return m;
 }
 
 std::shared_ptr<Mesh> Mesh::CreateCapsule(int segments, int capRings) {
     segments = std::max(3, segments);
     capRings = std::max(1, capRings);
-    auto m = std::make_shared<Mesh>("Capsule");
-    std::vector<ProfilePoint> profile;
-    const float r = 0.5f;
-    // Bottom hemisphere, cylinder part from y -0.5 to 0.5, top hemisphere.
-    for (int i = 0; i <= capRings; ++i) {
-        const float a = -Mathf::PI * 0.5f + static_cast<float>(i) / capRings * Mathf::PI * 0.5f;
-        const float y = -0.5f + r * std::sin(a);
-        profile.push_back({r * std::cos(a), y, {std::cos(a), std::sin(a)}, (y + 1.0f) * 0.5f});
-    }
-    for (int i = 0; i <= capRings; ++i) {
-        const float a = static_cast<float>(i) / capRings * Mathf::PI * 0.5f;
-        const float y = 0.5f + r * std::sin(a);
-        profile.push_back({r * std::cos(a), y, {std::cos(a), std::sin(a)}, (y + 1.0f) * 0.5f});
-    }
-    AddLathe(*m, profile, segments);
-    return Finish(m);
+    auto m = BuildCapsule(segments, capRings);
+    AddRoundLods(*m, segments, 0.5f,
+                 [&](int n) { return BuildCapsule(n, Proportional(capRings, segments, n, 1)); });
+    return m;
 }
 
 std::shared_ptr<Mesh> Mesh::CreatePlane(int subdivisions) {
@@ -327,49 +591,51 @@ std::vector<std::shared_ptr<Mesh>> Mesh::CreateTerrainChunks(const std::vector<f
     }
     step = std::max(1, step);
     chunkCells = std::max(1, chunkCells);
-    const float dx = size.x / static_cast<float>(resolutionX - 1);
-    const float dz = size.z / static_cast<float>(resolutionZ - 1);
-    auto h = [&](int x, int z) {
-        x = std::clamp(x, 0, resolutionX - 1);
-        z = std::clamp(z, 0, resolutionZ - 1);
-        return heights[static_cast<std::size_t>(z) * resolutionX + x] * size.y;
+    const HeightSamples hs{heights, resolutionX, resolutionZ, size};
+    // Sample lines from `from` to `to` every `every`, always ending on `to`.
+    auto lines = [](int from, int to, int every) {
+        std::vector<int> v;
+        for (int i = from; i < to; i += every) {
+            v.push_back(i);
+        }
+        v.push_back(to);
+        return v;
     };
     const int span = chunkCells * step;  // samples covered by one tile along each axis
     for (int z0 = 0; z0 < resolutionZ - 1; z0 += span) {
         for (int x0 = 0; x0 < resolutionX - 1; x0 += span) {
-            auto m = std::make_shared<Mesh>("TerrainChunk");
-            // Sample columns of this tile: every step-th one, always ending on its last edge.
-            std::vector<int> xs;
-            std::vector<int> zs;
-            for (int x = x0; x < std::min(x0 + span, resolutionX - 1); x += step) {
-                xs.push_back(x);
-            }
-            xs.push_back(std::min(x0 + span, resolutionX - 1));
-            for (int z = z0; z < std::min(z0 + span, resolutionZ - 1); z += step) {
-                zs.push_back(z);
-            }
-            zs.push_back(std::min(z0 + span, resolutionZ - 1));
-            for (int z : zs) {
-                for (int x : xs) {
-                    const float px = x * dx;
-                    const float pz = z * dz;
-                    m->vertices.emplace_back(px, h(x, z), pz);
-                    const Vector3 n{(h(x - 1, z) - h(x + 1, z)) / (2.0f * dx), 1.0f,
-                                    (h(x, z - 1) - h(x, z + 1)) / (2.0f * dz)};
-                    m->normals.push_back(n.normalized());
-                    m->uv.emplace_back(static_cast<float>(x) / (resolutionX - 1),
-                                       static_cast<float>(z) / (resolutionZ - 1));
-                    m->uv2.emplace_back(px, pz);
+            const int x1 = std::min(x0 + span, resolutionX - 1);
+            const int z1 = std::min(z0 + span, resolutionZ - 1);
+            const std::vector<int> xs = lines(x0, x1, step);
+            const std::vector<int> zs = lines(z0, z1, step);
+            auto m = BuildTerrainTile(hs, xs, zs, xs, zs);
+            const float diameter = 2.0f * m->bounds().extents.magnitude();
+            std::vector<MeshLod> levels;
+            for (int every = step * 2; every <= step * 8; every *= 2) {
+                const std::vector<int> cx = lines(x0, x1, every);
+                const std::vector<int> cz = lines(z0, z1, every);
+                if (cx.size() < 3 && cz.size() < 3) {
+                    break;  // a single cell: nothing left to save
                 }
-            }
-            const auto w = static_cast<std::uint32_t>(xs.size());
-            for (std::uint32_t j = 0; j + 1 < zs.size(); ++j) {
-                for (std::uint32_t i = 0; i + 1 < w; ++i) {
-                    const std::uint32_t a = j * w + i;
-                    AddQuad(m->triangles, a, a + w, a + w + 1, a + 1);
+                // Drawn while its height error stays under half a pixel and its cells under
+                // 48 pixels (light and fog are blended across them).
+                const float error = TerrainLevelError(hs, cx, cz, xs, zs);
+                const float cell = static_cast<float>(every) * std::max(hs.dx(), hs.dz());
+                float maxSize = 48.0f * diameter / cell;
+                if (error > 0.0f) {
+                    maxSize = std::min(maxSize, 0.5f * diameter / error);
                 }
+                auto level = BuildTerrainTile(hs, cx, cz, xs, zs);
+                level->name = m->name;
+                levels.push_back({std::move(level), maxSize});
             }
-            chunks.push_back(Finish(m));
+            // A finer level's allowance never falls below a coarser one's.
+            for (std::size_t i = 1; i < levels.size(); ++i) {
+                levels[i].maxScreenSize =
+                    std::min(levels[i].maxScreenSize, levels[i - 1].maxScreenSize);
+            }
+            m->SetLods(std::move(levels));
+            chunks.push_back(std::move(m));
         }
     }
     return chunks;

@@ -19,6 +19,16 @@ struct GpuResource {
     virtual ~GpuResource() = default;
 };
 
+class Mesh;
+
+// A coarser stand-in for a mesh, drawn while the mesh's bounding sphere spans at most
+// `maxScreenSize` pixels on screen (its diameter), where the coarser shape cannot be told
+// apart from the full one.
+struct MeshLod {
+    std::shared_ptr<const Mesh> mesh;
+    float maxScreenSize = 0.0f;
+};
+
 class Mesh {
 public:
     std::string name;
@@ -52,6 +62,15 @@ public:
     std::uint64_t version() const { return _version; }
     int vertexCount() const { return static_cast<int>(vertices.size()); }
 
+    // Levels of detail, finest first (their screen sizes falling). They describe the data as
+    // it is now: once the mesh is modified (MarkModified) it is drawn in full until new levels
+    // are set.
+    void SetLods(std::vector<MeshLod> levels);
+    const std::vector<MeshLod>& lods() const;
+    // What to draw when the mesh's bounding sphere spans `screenSize` pixels: the coarsest
+    // level that still allows that size, else the mesh itself.
+    const Mesh& LodFor(float screenSize) const;
+
     // Primitives, centred on the origin unless stated. Sizes follow common conventions so that
     // authored scales mean the same thing: box 1×1×1; sphere diameter 1; cylinder and capsule
     // height 2, radius 0.5; cone height 1, base radius 0.5 (base at y −0.5); plane 10×10 in
@@ -73,6 +92,9 @@ public:
     // mesh in the terrain's coordinates (so frustum culling drops the tiles out of view), and
     // sampled every `step` heights (1 = full detail; 2 = a quarter of the triangles). Tiles
     // share their edge vertices, so neighbours of the same step meet without cracks.
+    // Each tile carries coarser levels of detail for the distance (every 2, 4, 8 steps
+    // inside); their borders keep every sample of the tile's own step, so a tile meets its
+    // neighbours without cracks whatever level either of them is drawn at.
     static std::vector<std::shared_ptr<Mesh>> CreateTerrainChunks(const std::vector<float>& heights,
                                                                   int resolutionX, int resolutionZ,
                                                                   const Vector3& size,
@@ -88,6 +110,8 @@ public:
 private:
     Bounds _bounds;
     std::uint64_t _version = 1;
+    std::vector<MeshLod> _lods;
+    std::uint64_t _lodsVersion = 0;  // the version the levels were made for
 };
 
 }  // namespace engine

@@ -331,6 +331,51 @@ TEST_F(VisualSmokeTest, TextureLimitSamplesMipmappedTexturesAtLowerResolution) {
     Graphics::SetTextureLimit(0);
 }
 
+// The sun disc is drawn wherever it falls in the view, up to the corners, and the sky around
+// it keeps its gradient whether or not the sun is in view.
+TEST_F(VisualSmokeTest, SunShowsUpToTheCornersOfTheView) {
+    auto sky = Sky::Gradient(Color(0.1f, 0.2f, 0.9f), Color(0.5f, 0.6f, 0.7f), Color::black());
+    sky->sunColor = Color(1.0f, 0.0f, 0.0f);
+    sky->sunSize = 0.03f;
+    RenderSettings rs;
+    RenderList list;
+    list.settings = &rs;
+    CameraRender cam;
+    cam.sky = sky.get();
+    cam.view.screenSize = {static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height())};
+    cam.view.rotation = Quaternion::Euler(-20, 30, 0);
+    const Vector2 corners[] = {{6, 6},
+                               {cam.view.screenSize.x - 6, 6},
+                               {6, cam.view.screenSize.y - 6},
+                               {cam.view.screenSize.x - 6, cam.view.screenSize.y - 6},
+                               {cam.view.screenSize.x / 2, cam.view.screenSize.y / 2}};
+    for (const Vector2& at : corners) {
+        rs.sunDirection = -cam.view.ScreenPointToRay(at).direction;
+        Graphics::BeginFrame();
+        Graphics::RenderCamera(cam, list);
+        Graphics::EndFrame();
+        auto frame = Graphics::CaptureFrame();
+        ASSERT_TRUE(frame);
+        const Color p = frame->GetPixel(static_cast<int>(at.x), static_cast<int>(at.y));
+        EXPECT_GT(p.r, 0.9f) << at.x << ", " << at.y;
+        EXPECT_LT(p.b, 0.1f) << at.x << ", " << at.y;
+    }
+    // Behind the camera: the sky is the gradient alone, as the CPU-side sample has it.
+    rs.sunDirection = cam.view.forward();
+    Graphics::BeginFrame();
+    Graphics::RenderCamera(cam, list);
+    Graphics::EndFrame();
+    auto frame = Graphics::CaptureFrame();
+    ASSERT_TRUE(frame);
+    const Vector2 mid = cam.view.screenSize * 0.5f;
+    const Color got = frame->GetPixel(static_cast<int>(mid.x), static_cast<int>(mid.y));
+    const Color want = sky->Sample(cam.view.forward(), rs.sunDirection);
+    EXPECT_NEAR(got.r, want.r, 0.03f);
+    EXPECT_NEAR(got.g, want.g, 0.03f);
+    EXPECT_NEAR(got.b, want.b, 0.03f);
+}
+
 // Each face of a cube sky shows where the camera looks, as the CPU-side sample says.
 TEST_F(VisualSmokeTest, CubeSkyShowsTheFaceTheCameraLooksAt) {
     const Color colours[6] = {Color::red(),  Color::green(),  Color::blue(),
@@ -435,6 +480,153 @@ TEST_F(VisualSmokeTest, GeneratedSkyCubeAndTerrainTexturesRender) {
     }
     EXPECT_GT(static_cast<float>(bluish) / static_cast<float>(total), 0.8f);
     EXPECT_GT(static_cast<float>(greenish) / static_cast<float>(total), 0.7f);
+}
+
+// Surfaces sharing a mesh are drawn together in one instanced draw: each must still show its
+// own place, colour, emission and texture, whatever order they come in.
+TEST_F(VisualSmokeTest, SurfacesSharingAMeshKeepTheirOwnLook) {
+    RenderSettings rs;
+    rs.fog = false;
+    auto box = Mesh::CreateBox();
+    auto sphere = Mesh::CreateSphere();
+    auto checker = std::make_shared<Texture>(2, 2, Color::cyan());
+    std::vector<Material> materials;
+    std::vector<Color> expected;
+    for (int i = 0; i < 12; ++i) {
+        const Color c(0.1f + 0.07f * static_cast<float>(i), 0.9f - 0.06f * static_cast<float>(i),
+                      (i % 3) * 0.4f);
+        Material m(ShaderKind::Unlit, c);
+        expected.push_back(c);
+        if (i == 4) {  // lit black, lit only by its own glow
+            m = Material(ShaderKind::Lit, Color::black());
+            m.emissionColor = Color(0.2f, 0.4f, 0.8f);
+            expected.back() = m.emissionColor;
+        } else if (i == 7) {  // its own texture: a batch of its own
+            m.mainColor = Color::white();
+            m.mainTexture = checker;
+            expected.back() = Color::cyan();
+        }
+        materials.push_back(m);
+    }
+    RenderList list;
+    list.settings = &rs;
+    std::vector<Vector3> centres;
+    for (int i = 0; i < 12; ++i) {
+        const Vector3 p(static_cast<float>(i % 4) * 3.0f - 4.5f,
+                        static_cast<float>(i / 4) * 3.0f - 3.0f, 20.0f + (i % 5));
+        centres.push_back(p);
+        const Mesh* mesh = i % 2 == 0 ? box.get() : sphere.get();
+        list.meshes.push_back({mesh, &materials[static_cast<std::size_t>(i)],
+                               Matrix4x4::TRS(p, Quaternion::identity(), Vector3::one() * 1.5f),
+                               0});
+    }
+    CameraRender cam;
+    cam.clear = ClearMode::SolidColor;
+    cam.backgroundColor = Color::black();
+    cam.view.screenSize = {static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height())};
+    Graphics::BeginFrame();
+    Graphics::RenderCamera(cam, list);
+    Graphics::EndFrame();
+    auto frame = Graphics::CaptureFrame();
+    ASSERT_TRUE(frame);
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+        const Vector3 s = cam.view.WorldToScreenPoint(centres[i]);
+        const Color got = frame->GetPixel(static_cast<int>(s.x), static_cast<int>(s.y));
+        const Color& want = expected[i];
+        EXPECT_NEAR(got.r, want.r, 0.02f) << "surface " << i;
+        EXPECT_NEAR(got.g, want.g, 0.02f) << "surface " << i;
+        EXPECT_NEAR(got.b, want.b, 0.02f) << "surface " << i;
+    }
+}
+
+// Tiles far from the camera are drawn at coarser levels than the near ones; where two meet
+// no crack may let the background through.
+TEST_F(VisualSmokeTest, TerrainTilesAtDifferentLevelsMeetWithoutCracks) {
+    RenderSettings rs;
+    rs.fog = false;
+    constexpr int res = 129;
+    std::vector<float> heights(res * res);
+    for (int z = 0; z < res; ++z) {
+        for (int x = 0; x < res; ++x) {
+            heights[z * res + x] = Hill(static_cast<float>(x) / res, static_cast<float>(z) / res);
+        }
+    }
+    auto chunks = Mesh::CreateTerrainChunks(heights, res, res, {1200, 90, 1200}, 16);
+    Material ground(ShaderKind::Terrain, Color(0.3f, 0.6f, 0.2f));
+    RenderList list;
+    list.settings = &rs;
+    for (const auto& c : chunks) {
+        list.meshes.push_back({c.get(), &ground, Matrix4x4::Translate({-600, 0, -100}), 0});
+    }
+    CameraRender cam;
+    cam.clear = ClearMode::SolidColor;
+    cam.backgroundColor = Color::magenta();
+    cam.view.screenSize = {static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height())};
+    cam.view.farClipPlane = 3000.0f;
+    cam.view.position = {0, 140, 0};
+    cam.view.rotation = Quaternion::Euler(40, 0, 0);  // the top of the view meets the ground
+    Graphics::BeginFrame();
+    Graphics::RenderCamera(cam, list);
+    Graphics::EndFrame();
+    auto frame = Graphics::CaptureFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->SavePng(
+        (std::filesystem::path(RS_TEST_OUTPUT_DIR) / "render_terrain_levels.png").string()));
+    int background = 0;
+    for (int y = 0; y < frame->height(); ++y) {
+        for (int x = 0; x < frame->width(); ++x) {
+            const Color p = frame->GetPixel(x, y);
+            background += p.r > 0.9f && p.b > 0.9f && p.g < 0.1f ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(background, 0);
+}
+
+// Far tiles are lit more cheaply than near ones, but must be lit the same: on flat ground
+// under one light, without fog or texture, every pixel of the terrain has one colour.
+TEST_F(VisualSmokeTest, FarTerrainTilesAreLitAsTheNearOnes) {
+    RenderSettings rs;
+    rs.fog = false;
+    rs.sunDirection = Vector3(0.3f, -0.6f, 0.5f).normalized();
+    constexpr int res = 129;
+    const std::vector<float> flat(res * res, 0.25f);
+    auto chunks = Mesh::CreateTerrainChunks(flat, res, res, {1200, 90, 1200}, 16);
+    Material ground(ShaderKind::Terrain, Color(0.5f, 0.5f, 0.5f));
+    ground.detailTexture = std::make_shared<Texture>(4, 4, Color::gray());
+    RenderList list;
+    list.settings = &rs;
+    for (const auto& c : chunks) {
+        list.meshes.push_back({c.get(), &ground, Matrix4x4::Translate({-600, 0, -100}), 0});
+    }
+    CameraRender cam;
+    cam.clear = ClearMode::SolidColor;
+    cam.backgroundColor = Color::black();
+    cam.view.screenSize = {static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height())};
+    cam.view.farClipPlane = 3000.0f;
+    cam.view.position = {0, 140, 0};
+    cam.view.rotation = Quaternion::Euler(40, 0, 0);
+    Graphics::BeginFrame();
+    Graphics::RenderCamera(cam, list);
+    Graphics::EndFrame();
+    auto frame = Graphics::CaptureFrame();
+    ASSERT_TRUE(frame);
+    const Color reference = frame->GetPixel(frame->width() / 2, 10);  // near the camera
+    EXPECT_GT(reference.r, 0.1f);
+    int off = 0;
+    for (int y = 0; y < frame->height(); y += 3) {
+        for (int x = 0; x < frame->width(); x += 3) {
+            const Color p = frame->GetPixel(x, y);
+            off += std::fabs(p.r - reference.r) + std::fabs(p.g - reference.g) +
+                               std::fabs(p.b - reference.b) >
+                           3.0f / 255.0f
+                       ? 1
+                       : 0;
+        }
+    }
+    EXPECT_EQ(off, 0);
 }
 
 TEST_F(VisualSmokeTest, BrokenMeshIsSkippedWithoutHarm) {
