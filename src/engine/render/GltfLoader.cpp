@@ -1015,6 +1015,9 @@ std::vector<std::uint8_t> WriteModelGlb(const Model& model) {
     while (m.buffers[0].data.size() % 4 != 0) {
         m.buffers[0].data.push_back(0);
     }
+    if (m.buffers[0].data.empty()) {
+        m.buffers.clear();  // a buffer of no bytes is not valid glTF
+    }
     std::ostringstream out;
     tg::TinyGLTF gltf;
     gltf.WriteGltfSceneToStream(&m, out, false, true);

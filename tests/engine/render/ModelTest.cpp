@@ -192,6 +192,46 @@ TEST(ModelLoad, GlbRoundTripKeepsEverything) {
     EXPECT_EQ(spin.channels[1].times[1], 0.5f);
 }
 
+TEST(ModelLoad, ModelOfEmptyNodesRoundTrips) {
+    // No meshes, textures or animations: nothing for a binary buffer to hold.
+    Model m;
+    m.name = "Empty";
+    m.nodes = {
+        {"root", -1, {1}, {}, Quaternion::identity(), Vector3::one(), -1},
+        {"exhaustExit1", 0, {}, Vector3(1, 0, 0), Quaternion::identity(), Vector3::one(), -1}};
+    m.roots = {0};
+    std::vector<AssetError> errors;
+    auto back = LoadModel(WriteModelGlb(m), "Empty.glb", {}, errors);
+    EXPECT_TRUE(errors.empty()) << errors.front().ToString();
+    EXPECT_FALSE(back->isPlaceholder);
+    ASSERT_EQ(back->nodes.size(), 2u);
+    EXPECT_EQ(back->nodes[1].position, Vector3(1, 0, 0));
+}
+
+TEST(ModelLoad, EmbeddedImagesKeepTheirPixelsAndSampler) {
+    // A hand-made .glb (also a fuzzing seed): a 2x2 PNG in a buffer view, red at its top left.
+    std::ifstream in(
+        std::filesystem::path(RS_SOURCE_DIR) / "fuzz/corpus/model/textured_triangle.glb",
+        std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    std::vector<AssetError> errors;
+    auto m = LoadModel(bytes, "textured_triangle.glb", {}, errors);
+    EXPECT_TRUE(errors.empty()) << errors.front().ToString();
+    ASSERT_EQ(m->textures.size(), 1u);
+    const Texture& t = *m->textures[0];
+    ASSERT_EQ(t.width(), 2);
+    EXPECT_FALSE(t.isPlaceholder());
+    EXPECT_EQ(t.GetPixel(0, 1), Color::red());  // rows are kept bottom first
+    EXPECT_EQ(t.GetPixel(1, 0), Color::white());
+    EXPECT_EQ(t.filterMode, FilterMode::Point);
+    EXPECT_EQ(t.wrapMode, WrapMode::Clamp);
+    ASSERT_EQ(m->animations.size(), 1u);
+    EXPECT_EQ(m->animations[0].channels[0].node, 1);
+    EXPECT_EQ(m->meshes[0].primitives[0].mesh->uv[1], Vector2(1, 1));  // v flipped
+}
+
 // Each damaged file loads with a clear error at the right place and what it could keep.
 struct BrokenCase {
     const char* name;
