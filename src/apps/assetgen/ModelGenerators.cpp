@@ -19,12 +19,10 @@ using engine::Mesh;
 using engine::Model;
 using engine::ModelAnimation;
 using engine::ModelChannel;
-using engine::ModelMaterial;
 using engine::ModelNode;
 using engine::Quaternion;
 using engine::Texture;
 using engine::Vector3;
-using engine::Vector4;
 
 // A primitive scaled to `size` (of its unit shape), turned by `euler` and moved by `offset`,
 // baked into the vertices so that nodes keep a scale of one and children stay undistorted.

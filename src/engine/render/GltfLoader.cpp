@@ -384,9 +384,9 @@ void ReadNodePlacement(const tg::Node& n, ModelNode& out) {
         const auto& m = n.matrix;  // column-major
         double cols[3][3];
         double s[3];
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
-                cols[i][j] = m[static_cast<std::size_t>(i * 4 + j)];
+        for (std::size_t i = 0; i < 3; ++i) {
+            for (std::size_t j = 0; j < 3; ++j) {
+                cols[i][j] = m[i * 4 + j];
             }
             s[i] = std::sqrt(cols[i][0] * cols[i][0] + cols[i][1] * cols[i][1] +
                              cols[i][2] * cols[i][2]);

@@ -35,11 +35,18 @@ int Model::FindNode(std::string_view path) const {
 }
 
 std::string Model::PathOf(int node) const {
-    std::string path;
-    for (int n = node; n >= 0 && static_cast<std::size_t>(n) < nodes.size();
+    std::vector<const std::string*> names;  // from the node up
+    for (int n = node;
+         n >= 0 && static_cast<std::size_t>(n) < nodes.size() && names.size() <= nodes.size();
          n = nodes[static_cast<std::size_t>(n)].parent) {
-        path = path.empty() ? nodes[static_cast<std::size_t>(n)].name
-                            : nodes[static_cast<std::size_t>(n)].name + "/" + path;
+        names.push_back(&nodes[static_cast<std::size_t>(n)].name);
+    }
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!path.empty()) {
+            path += '/';
+        }
+        path += **it;
     }
     return path;
 }

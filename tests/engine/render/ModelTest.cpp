@@ -114,6 +114,22 @@ TEST(ModelLoad, ConvertsGltfsFrameAndKeepsTheFrontFacingTheSameWay) {
     EXPECT_EQ(m->meshes[0].primitives[0].material, 0);
 }
 
+TEST(ModelLoad, NodeMatrixReadsAsTheSamePlacement) {
+    // The root's translation and rotation written as one column-major matrix, scaled by 2.
+    std::string text = TriangleGltf();
+    const std::string trs =
+        R"("translation": [1, 2, 3], "rotation": [0, 0.70710678, 0, 0.70710678])";
+    text.replace(text.find(trs), trs.size(),
+                 R"("matrix": [0, 0, -2, 0, 0, 2, 0, 0, 2, 0, 0, 0, 1, 2, 3, 1])");
+    std::vector<AssetError> errors;
+    auto m = Load(text, errors);
+    EXPECT_TRUE(errors.empty()) << errors.front().ToString();
+    const ModelNode& root = m->nodes[0];
+    EXPECT_EQ(root.position, Vector3(-1, 2, 3));
+    EXPECT_EQ(root.rotation * Vector3::forward(), Vector3(-1, 0, 0));
+    EXPECT_EQ(root.scale, Vector3(2, 2, 2));
+}
+
 Model SampleModel() {
     Model m;
     m.name = "Sample";
