@@ -263,8 +263,15 @@ TEST(ModelLoad, DamagedFilesReportTheFaultAndKeepWhatTheyCan) {
   "textures": [{"source": 0}])";
     const BrokenCase cases[] = {
         {"accessor longer than its view", TriangleGltf("40"), "/accessors/1", false, true},
-        {"node its own ancestor", TriangleGltf("3", "", "[0]"), "/nodes/0/children/0", false,
-         false},
+        {"node its own child", TriangleGltf("3", "", "[0]"), "/nodes/0/children/0", false, false},
+        {"nodes in a loop",
+         [] {
+             std::string t = TriangleGltf();
+             const std::string blade = R"({"name": "blade", "mesh": 0})";
+             return t.replace(t.find(blade), blade.size(),
+                              R"({"name": "blade", "mesh": 0, "children": [0]})");
+         }(),
+         "/nodes/1/children/0", false, false},
         {"material out of range", TriangleGltf("3", "", "[1]", R"("material": 7,)"),
          "/meshes/0/primitives/0/material", false, false},
         {"missing texture file", TriangleGltf("3", extraImage), "/images/0", false, false},
