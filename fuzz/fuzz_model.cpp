@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.assign(64, 0);
         return true;
     };
-    std::vector<engine::AssetError> errors;
+    std::vector<engine::LoadError> errors;
     auto model = engine::LoadModel(std::span(data, size), "fuzz.glb", reader, errors);
     if (model == nullptr) {
         __builtin_trap();  // never null: a placeholder at worst
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)model->FindNode(model->PathOf(static_cast<int>(i)));
     }
     const std::vector<std::uint8_t> glb = engine::WriteModelGlb(*model);
-    std::vector<engine::AssetError> again;
+    std::vector<engine::LoadError> again;
     auto reread = engine::LoadModel(glb, "again.glb", {}, again);
     if (reread == nullptr || reread->nodes.size() != model->nodes.size()) {
         __builtin_trap();  // what we write, we read back whole

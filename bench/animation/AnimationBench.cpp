@@ -20,7 +20,7 @@ std::shared_ptr<engine::Model> LoadHeli(benchmark::State& state) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
-    std::vector<engine::AssetError> errors;
+    std::vector<engine::LoadError> errors;
     auto model = engine::LoadModel(bytes, file.string(), {}, errors);
     if (model->isPlaceholder || !errors.empty()) {
         state.SkipWithError("the generated Models/Heli.glb is missing or broken (run assetgen)");
@@ -29,8 +29,9 @@ std::shared_ptr<engine::Model> LoadHeli(benchmark::State& state) {
 }
 
 // A detached template: one object whose ModelInstance names the whole helicopter.
-std::unique_ptr<engine::SceneObject> HeliTemplate(const std::shared_ptr<engine::Model>& model) {
-    auto t = std::make_unique<engine::SceneObject>("Heli");
+std::unique_ptr<engine::SceneObject> HeliTemplate(engine::ObjectRegistry& registry,
+                                                  const std::shared_ptr<engine::Model>& model) {
+    auto t = std::make_unique<engine::SceneObject>(registry, "Heli");
     t->AddComponent<engine::ModelInstance>()->model.Set("Models/Heli", model);
     return t;
 }
@@ -39,7 +40,8 @@ std::unique_ptr<engine::SceneObject> HeliTemplate(const std::shared_ptr<engine::
 // renderers and materials. Destruction is outside the timing.
 void BM_InstantiateHelicopter(benchmark::State& state) {
     auto model = LoadHeli(state);
-    auto original = HeliTemplate(model);
+    engine::ObjectRegistry templates;
+    auto original = HeliTemplate(templates, model);
     engine::World world;
     constexpr int kBatch = 16;
     std::vector<engine::SceneObject*> made;
@@ -89,8 +91,9 @@ void BM_Animators100(benchmark::State& state) {
     engine::RegisterModelLoader(db);
     engine::RegisterAnimationClipLoader(db);
     engine::World world;
-    world.SetAssets(&db);
-    auto original = HeliTemplate(model);
+    db.Serve(world);
+    engine::ObjectRegistry templates;
+    auto original = HeliTemplate(templates, model);
     AddAnimator(*original);  // on the template, so that each copy wakes with its states
     std::vector<engine::Animator*> animators;
     for (int i = 0; i < 100; ++i) {

@@ -54,11 +54,11 @@ struct Mover : engine::Component {
 };
 
 // A detached template of 50 objects and 100 components, references into its own tree.
-std::unique_ptr<engine::SceneObject> MakeTemplate() {
-    auto root = std::make_unique<engine::SceneObject>("root");
+std::unique_ptr<engine::SceneObject> MakeTemplate(engine::ObjectRegistry& registry) {
+    auto root = std::make_unique<engine::SceneObject>(registry, "root");
     std::vector<engine::SceneObject*> all{root.get()};
     for (int i = 1; i < 50; ++i) {
-        auto* o = new engine::SceneObject("part" + std::to_string(i));
+        auto* o = new engine::SceneObject(registry, "part" + std::to_string(i));
         o->transform().SetParent(&all[static_cast<std::size_t>((i - 1) / 3)]->transform(), false);
         all.push_back(o);
     }
@@ -73,7 +73,8 @@ std::unique_ptr<engine::SceneObject> MakeTemplate() {
 // untimed.
 void BM_InstantiateTemplate(benchmark::State& state) {
     engine::World world;
-    auto tpl = MakeTemplate();
+    engine::ObjectRegistry templates;
+    auto tpl = MakeTemplate(templates);
     constexpr int kBatch = 32;
     std::vector<engine::SceneObject*> made;
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)

@@ -17,7 +17,7 @@ constexpr int kController = 13;
 
 std::shared_ptr<const Heightmap> TestTerrain() {
     static std::shared_ptr<const Heightmap> map = [] {
-        std::string error;
+        LoadError error;
         auto loaded =
             Heightmap::Load(std::string(RS_GENERATED_DIR) + "/terrain/test_terrain.json", error);
         return loaded ? std::make_shared<const Heightmap>(std::move(*loaded)) : nullptr;
@@ -26,7 +26,7 @@ std::shared_ptr<const Heightmap> TestTerrain() {
 }
 
 PhysicsConfig Config() {
-    std::string error;
+    LoadError error;
     auto config = PhysicsConfig::Load(std::string(RS_ASSETS_DIR) + "/config/physics.json", error);
     return config ? *config : PhysicsConfig{};
 }

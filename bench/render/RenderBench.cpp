@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/app/Window.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Render.h"
 
 namespace {

@@ -90,7 +90,7 @@ std::shared_ptr<AnimationClip> AnimationClip::FromModel(const Model& model,
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const std::string& file,
-                                                    std::vector<AssetError>& errors) {
+                                                    std::vector<LoadError>& errors) {
     using Json = nlohmann::json;
     const Json doc = Json::parse(text.begin(), text.end(), nullptr, false, true);
     const auto fail = [&](std::string pointer, std::string message) {
@@ -281,9 +281,9 @@ void RegisterAnimationClipLoader(AssetDatabase& db) {
             if (!d.ReadFile(file, text)) {
                 return nullptr;
             }
-            std::vector<AssetError> errors;
+            std::vector<LoadError> errors;
             auto clip = AnimationClip::Parse(text, file.string(), errors);
-            for (AssetError& e : errors) {
+            for (LoadError& e : errors) {
                 d.Report(std::move(e));
             }
             return clip;

@@ -71,7 +71,7 @@ public:
                                                     const ModelAnimation& animation);
     // Reads the JSON form; nullptr (with errors appended) when it is broken.
     static std::shared_ptr<AnimationClip> Parse(std::string_view text, const std::string& file,
-                                                std::vector<AssetError>& errors);
+                                                std::vector<LoadError>& errors);
 };
 
 // A clip's tracks resolved against one animated object: handles to the objects they move.

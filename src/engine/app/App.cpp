@@ -29,70 +29,15 @@ void RegisterEngineComponents() {
     RegisterMediaComponents();
 }
 
-void FrameLoop::AddSystem(FrameSystem& system) {
-    if (std::find(_systems.begin(), _systems.end(), &system) == _systems.end()) {
-        _systems.push_back(&system);
-    }
-}
-
-void FrameLoop::RemoveSystem(FrameSystem& system) {
-    std::erase(_systems, &system);
-}
-
-void FrameLoop::Step(float realDelta) {
-    Clock::BeginFrame(realDelta);
-    // Systems may add or remove systems from their hooks: walk a copy.
-    const std::vector<FrameSystem*> systems = _systems;
-    for (FrameSystem* s : systems) {
-        s->PollInput();
-    }
-    for (FrameSystem* s : systems) {
-        s->DispatchNetwork();
-    }
-    _fixedAccumulator += Clock::deltaTime();
-    int steps = 0;
-    while (_fixedAccumulator >= kFixedDeltaTime - 1e-6f) {
-        _fixedAccumulator -= kFixedDeltaTime;
-        if (steps == maxFixedStepsPerFrame) {
-            _fixedAccumulator = 0.0f;
-            break;
-        }
-        ++steps;
-        ++_fixedSteps;
-        _world.RunFixedUpdate();
-        for (FrameSystem* s : systems) {
-            s->FixedStep(kFixedDeltaTime);
-        }
-        for (FrameSystem* s : systems) {
-            s->DeliverContacts();
-        }
-    }
-    _world.RunStarts();
-    _world.RunUpdate();
-    _world.RunTasks();
-    _world.RunLateUpdate();
-    for (FrameSystem* s : systems) {
-        s->Render();
-    }
-    for (FrameSystem* s : systems) {
-        s->MixAudio();
-    }
-    _world.ProcessDestroys();
-    _world.ProcessSceneLoads();
-    for (FrameSystem* s : systems) {
-        s->EndFrame();
-    }
-}
-
 Application::Application(AppOptions options) : _options(std::move(options)) {
     RegisterEngineComponents();
     _assets = std::make_unique<AssetDatabase>(_options.assetsDir);
     _world = std::make_unique<World>();
-    _world->SetAssets(_assets.get());
+    _assets->Serve(*_world);
     RegisterMediaLoaders(*_assets);
     _loop = std::make_unique<FrameLoop>(*_world);
-    _media = std::make_unique<MediaSystem>();
-    _loop->AddSystem(*_media);
+    _media = std::make_unique<MediaSystem>(*_world);
+    _loop->AddSystem(*_media, FrameOrder::Media);
 }
 
 Application::~Application() {

@@ -9,7 +9,7 @@
 namespace engine {
 
 void MediaSystem::Render() {
-    RenderWorld();
+    RenderWorld(_world);
 }
 
 void MediaSystem::MixAudio() {
@@ -17,7 +17,7 @@ void MediaSystem::MixAudio() {
     const float now = Clock::realtime();
     const float dt = _lastRealtime < 0.0f ? Clock::deltaTime() : now - _lastRealtime;
     _lastRealtime = now;
-    MixWorldAudio(dt);
+    MixWorldAudio(_world, dt);
 }
 
 void RegisterMediaComponents() {

@@ -3,18 +3,22 @@
 // and "stopped playing" work the same everywhere.
 #pragma once
 
-#include "engine/app/App.h"
+#include "engine/assets/Assets.h"
+#include "engine/frame/FrameLoop.h"
 
 namespace engine {
 
 class AssetDatabase;
+class World;
 
 class MediaSystem : public FrameSystem {
 public:
+    explicit MediaSystem(World& world) : _world(world) {}
     void Render() override;
     void MixAudio() override;
 
 private:
+    World& _world;
     float _lastRealtime = -1.0f;
 };
 

@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/App.h"
-#include "engine/app/Window.h"
+#include "engine/assets/Assets.h"
+#include "engine/frame/FrameLoop.h"
+#include "engine/platform/Window.h"
 
 namespace engine {
 

@@ -14,14 +14,19 @@ using detail::Json;
 using detail::PointerJoin;
 using detail::ReadContext;
 
-std::string AssetError::ToString() const {
-    return pointer.empty() ? fmt::format("{}: {}", file, message)
-                           : fmt::format("{}: {}: {}", file, pointer, message);
-}
-
-std::shared_ptr<void> detail::LoadAssetOfKind(std::type_index kind, const std::string& path) {
-    AssetDatabase* db = AssetDatabase::current();
-    return db ? db->LoadOfKind(kind, path) : nullptr;
+bool AssetDatabase::Resolve(AssetRefBase& ref, AssetKind kind) {
+    if (ref.empty()) {
+        ref.Bind(nullptr);
+        return true;
+    }
+    if (_loaders.find(kind) == _loaders.end()) {
+        // A database without that layer's loaders (a tool, a test of another layer) keeps the
+        // path and loads nothing.
+        ref.Bind(nullptr);
+        return false;
+    }
+    ref.Bind(LoadOfKind(kind, ref.path()));
+    return ref.resolved();
 }
 
 namespace {
@@ -57,7 +62,8 @@ const char* const kNodeKeys[] = {"name",  "layer",      "active",   "position", 
 // Builds detached trees from the template format.
 class TemplateReader {
 public:
-    TemplateReader(AssetDatabase& db, std::string file) : _db(db) {
+    TemplateReader(AssetDatabase& db, std::string file, ObjectRegistry& registry)
+        : _db(db), _registry(registry) {
         _ctx.db = &db;
         _ctx.file = std::move(file);
     }
@@ -91,9 +97,9 @@ public:
                                       it->get<std::string>()));
                 return nullptr;
             }
-            obj = ObjectCopier::Copy(*tpl);
+            obj = ObjectCopier::Copy(*tpl, _registry);
         } else {
-            obj = std::make_unique<SceneObject>();
+            obj = std::make_unique<SceneObject>(_registry);
         }
         if (auto it = node.find("name"); it != node.end()) {
             if (it->is_string()) {
@@ -257,6 +263,7 @@ private:
     }
 
     AssetDatabase& _db;
+    ObjectRegistry& _registry;
     ReadContext _ctx;
 };
 
@@ -280,20 +287,19 @@ bool ParseJson(AssetDatabase& db, std::string_view text, const std::string& file
 }  // namespace
 
 AssetDatabase::AssetDatabase(std::filesystem::path root)
-    : _previous(_current),
-      _root(root.empty() ? std::filesystem::path(RS_ASSETS_DIR) : std::move(root)) {
-    _current = this;
-}
+    : _root(root.empty() ? std::filesystem::path(RS_ASSETS_DIR) : std::move(root)) {}
 
 AssetDatabase::~AssetDatabase() {
     _cache.clear();
     _templates.clear();
-    if (_current == this) {
-        _current = _previous;
-    }
 }
 
-void AssetDatabase::Report(AssetError error) {
+void AssetDatabase::Serve(World& world) {
+    world.SetSceneSource(this);
+    world.Set<AssetDatabase>(this);
+}
+
+void AssetDatabase::Report(LoadError error) {
     spdlog::error("asset error: {}", error.ToString());
     _errors.push_back(std::move(error));
 }
@@ -346,12 +352,13 @@ std::filesystem::path AssetDatabase::FindMediaFile(
 }
 
 std::unique_ptr<SceneObject> AssetDatabase::ParseTemplate(std::string_view text,
-                                                          const std::string& file) {
+                                                          const std::string& file,
+                                                          ObjectRegistry* registry) {
     Json doc;
     if (!ParseJson(*this, text, file, doc)) {
         return nullptr;
     }
-    TemplateReader reader(*this, file);
+    TemplateReader reader(*this, file, registry ? *registry : _objects);
     std::unique_ptr<SceneObject> root = reader.ReadNode(doc, "");
     if (root) {
         reader.ResolveRefs({root.get()}, false);
@@ -439,11 +446,32 @@ int AssetDatabase::BuildIndexOf(std::string_view sceneName) {
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
+std::string AssetDatabase::SceneNameAt(int buildIndex) {
+    const auto& list = buildList();
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(list.size())) {
+        Report({(_root / "config" / "build.json").string(), "",
+                fmt::format("no scene at build index {}", buildIndex)});
+        return {};
+    }
+    return list[static_cast<std::size_t>(buildIndex)];
+}
+
 bool AssetDatabase::LoadSceneInto(World& world, Scene& scene) {
-    std::filesystem::path file = FindFile(scene.name(), {"scenes"}, {".json"});
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    if (!BuildScene(scene.name(), world.objects(), roots)) {
+        return false;
+    }
+    world.AdoptAll(std::move(roots), scene);
+    return true;
+}
+
+bool AssetDatabase::BuildScene(std::string_view name, ObjectRegistry& registry,
+                               std::vector<std::unique_ptr<SceneObject>>& roots) {
+    const std::string sceneName(name);
+    std::filesystem::path file = FindFile(sceneName, {"scenes"}, {".json"});
     if (file.empty()) {
-        Report({(_root / "scenes" / (scene.name() + ".json")).string(), "",
-                fmt::format("expected a scene named \"{}\"", scene.name())});
+        Report({(_root / "scenes" / (sceneName + ".json")).string(), "",
+                fmt::format("expected a scene named \"{}\"", sceneName)});
         return false;
     }
     std::string text;
@@ -454,7 +482,7 @@ bool AssetDatabase::LoadSceneInto(World& world, Scene& scene) {
     if (!ParseJson(*this, text, file.string(), doc)) {
         return false;
     }
-    TemplateReader reader(*this, file.string());
+    TemplateReader reader(*this, file.string(), registry);
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
         reader.context().Fail(doc.is_object() ? "/objects" : "",
                               "expected {\"objects\": [object nodes]}");
@@ -466,7 +494,7 @@ bool AssetDatabase::LoadSceneInto(World& world, Scene& scene) {
             reader.context().Fail(PointerJoin("", key), "expected only \"objects\"");
         }
     }
-    std::vector<std::unique_ptr<SceneObject>> roots;
+    roots.clear();
     const Json& objects = doc["objects"];
     for (std::size_t i = 0; i < objects.size(); ++i) {
         if (auto o = reader.ReadNode(objects[i], PointerJoin("/objects", i))) {
@@ -480,13 +508,16 @@ bool AssetDatabase::LoadSceneInto(World& world, Scene& scene) {
     }
     reader.ResolveRefs(raw, true);
     if (!reader.context().ok) {
+        for (auto& r : roots) {
+            SceneObject::DeleteDetached(r.release());
+        }
+        roots.clear();
         return false;
     }
-    world.AdoptAll(std::move(roots), scene);
     return true;
 }
 
-std::shared_ptr<void> AssetDatabase::LoadOfKind(std::type_index kind, const std::string& path) {
+std::shared_ptr<void> AssetDatabase::LoadOfKind(AssetKind kind, const std::string& path) {
     auto key = std::make_pair(kind, path);
     if (auto it = _cache.find(key); it != _cache.end()) {
         return it->second;
@@ -494,7 +525,7 @@ std::shared_ptr<void> AssetDatabase::LoadOfKind(std::type_index kind, const std:
     std::shared_ptr<void> asset;
     auto loader = _loaders.find(kind);
     if (loader == _loaders.end()) {
-        Report({path, "", fmt::format("expected a loader for assets of kind {}", kind.name())});
+        Report({path, "", "expected a loader for this kind of asset"});
     } else if (!ValidResourcePath(path)) {
         Report({path, "", "expected a resource path inside the assets folder"});
     } else {
@@ -504,15 +535,17 @@ std::shared_ptr<void> AssetDatabase::LoadOfKind(std::type_index kind, const std:
     return asset;
 }
 
-std::string DumpObjectTree(const SceneObject& root, int indent) {
+std::string DumpObjectTree(const SceneObject& root, int indent, const AssetDatabase* db) {
     detail::WriteContext ctx;
     ctx.root = &root;
+    ctx.db = db;
     return detail::WriteNode(root, ctx).dump(indent);
 }
 
 std::string DumpWorld(const World& world, int indent) {
     detail::WriteContext ctx;
     ctx.world = &world;
+    ctx.db = world.Get<AssetDatabase>();
     Json scenes = Json::array();
     for (Scene* s : world.scenes()) {
         Json js = Json::object();

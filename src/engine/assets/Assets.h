@@ -21,36 +21,27 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/assets/AssetRef.h"
+#include "engine/core/AssetRef.h"
+#include "engine/core/LoadError.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
 
-// One problem with one asset. `pointer` is the JSON pointer of the bad value ("" for the
-// whole file); `message` says what was expected.
-struct AssetError {
-    std::string file;
-    std::string pointer;
-    std::string message;
-    // "file: /pointer: message"
-    std::string ToString() const;
-};
-
-class AssetDatabase {
+class AssetDatabase final : public SceneSource {
 public:
     // Loads a whole asset of a kind from its resource path; returns nullptr (after Report())
     // when the path is unknown or the file is broken.
     using Loader = std::function<std::shared_ptr<void>(AssetDatabase& db, const std::string& path)>;
 
-    // `root` is the assets folder (default: the source tree's assets/). The most recently
-    // made database that is still alive is current().
+    // `root` is the assets folder (default: the source tree's assets/).
     explicit AssetDatabase(std::filesystem::path root = {});
-    ~AssetDatabase();
+    ~AssetDatabase() override;
     AssetDatabase(const AssetDatabase&) = delete;
     AssetDatabase& operator=(const AssetDatabase&) = delete;
 
-    static AssetDatabase* current() { return _current; }
     const std::filesystem::path& root() const { return _root; }
+    // Makes this the database of `world`: its scene source and world.Get<AssetDatabase>().
+    void Serve(World& world);
 
     // --- templates -------------------------------------------------------------------------
     // The template at a resource path as a detached object tree owned by the database (never
@@ -58,13 +49,22 @@ public:
     SceneObject* LoadTemplate(std::string_view path);
     // Resource path a template root was loaded from ("" for anything else).
     std::string TemplatePathOf(const SceneObject* root) const;
-    // Makes a detached tree from JSON text or a parsed document; `file` names it in errors.
-    std::unique_ptr<SceneObject> ParseTemplate(std::string_view text, const std::string& file);
+    // Makes a detached tree from JSON text; `file` names it in errors. Its handles belong to
+    // `registry` (default: the database's own, where templates live).
+    std::unique_ptr<SceneObject> ParseTemplate(std::string_view text, const std::string& file,
+                                               ObjectRegistry* registry = nullptr);
+    // The registry of the templates' handles.
+    ObjectRegistry& templateObjects() { return _objects; }
 
     // --- scenes ----------------------------------------------------------------------------
     // The build list (index -> scene name), read from config/build.json on first use.
     const std::vector<std::string>& buildList();
-    int BuildIndexOf(std::string_view sceneName);
+    int BuildIndexOf(std::string_view sceneName) override;
+    std::string SceneNameAt(int buildIndex) override;
+    // The scene file's root objects as detached trees with handles in `registry`; false when
+    // the file is missing or broken (reported; nothing is built).
+    bool BuildScene(std::string_view name, ObjectRegistry& registry,
+                    std::vector<std::unique_ptr<SceneObject>>& roots) override;
     // Builds the scene's objects into `scene` (already created in the world) and runs their
     // creation handlers. false when the file is missing or broken (nothing is created).
     bool LoadSceneInto(World& world, Scene& scene);
@@ -72,16 +72,22 @@ public:
     // --- other kinds -----------------------------------------------------------------------
     template <class T>
     void RegisterLoader(std::function<std::shared_ptr<T>(AssetDatabase&, const std::string&)> fn) {
-        _loaders[std::type_index(typeid(T))] = [fn = std::move(fn)](AssetDatabase& db,
-                                                                    const std::string& p) {
+        _loaders[AssetKindOf<T>()] = [fn = std::move(fn)](AssetDatabase& db, const std::string& p) {
             return std::static_pointer_cast<void>(fn(db, p));
         };
     }
     template <class T>
     std::shared_ptr<T> Load(const std::string& path) {
-        return std::static_pointer_cast<T>(LoadOfKind(std::type_index(typeid(T)), path));
+        return std::static_pointer_cast<T>(LoadOfKind(AssetKindOf<T>(), path));
     }
-    std::shared_ptr<void> LoadOfKind(std::type_index kind, const std::string& path);
+    std::shared_ptr<void> LoadOfKind(AssetKind kind, const std::string& path);
+    // Loads what a reference's path names (nothing for an empty path); false when missing
+    // or broken (reported).
+    bool Resolve(AssetRefBase& ref, AssetKind kind);
+    template <class T>
+    bool Resolve(Asset<T>& ref) {
+        return Resolve(ref, AssetKindOf<T>());
+    }
     // The first existing file <root>/<folder>/<path><ext> over the given folders and
     // extensions; empty when there is none.
     std::filesystem::path FindFile(std::string_view path,
@@ -95,8 +101,8 @@ public:
     bool ReadFile(const std::filesystem::path& file, std::string& out);
 
     // --- errors ----------------------------------------------------------------------------
-    void Report(AssetError error);
-    const std::vector<AssetError>& errors() const { return _errors; }
+    void Report(LoadError error);
+    const std::vector<LoadError>& errors() const { return _errors; }
     void ClearErrors() { _errors.clear(); }
 
 private:
@@ -104,23 +110,24 @@ private:
         std::unique_ptr<SceneObject> root;  // null when the load failed
     };
 
-    static inline AssetDatabase* _current = nullptr;
-    AssetDatabase* _previous = nullptr;
+    ObjectRegistry _objects;  // before the templates: they hold slots in it
     std::filesystem::path _root;
     std::map<std::string, TemplateEntry, std::less<>> _templates;
     std::vector<std::string> _loadingTemplates;  // cycle guard
     std::vector<std::string> _buildList;
     bool _buildListRead = false;
-    std::map<std::type_index, Loader> _loaders;
-    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> _cache;
-    std::vector<AssetError> _errors;
+    std::map<AssetKind, Loader> _loaders;
+    std::map<std::pair<AssetKind, std::string>, std::shared_ptr<void>> _cache;
+    std::vector<LoadError> _errors;
 
     friend class TemplateReader;
 };
 
 // The JSON form of a live or detached object tree (the template format; field values through
 // the field tables). References inside the tree are written as paths from `root`.
-std::string DumpObjectTree(const SceneObject& root, int indent = 2);
+// References to template objects are written by the template's path when `db` is given.
+std::string DumpObjectTree(const SceneObject& root, int indent = 2,
+                           const AssetDatabase* db = nullptr);
 // Every scene of a world as one JSON document: {"scenes": [{"name", "buildIndex", "objects"}]}.
 std::string DumpWorld(const World& world, int indent = 2);
 

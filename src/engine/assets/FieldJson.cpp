@@ -10,22 +10,11 @@
 namespace engine::detail {
 
 std::string PointerJoin(const std::string& base, std::string_view key) {
-    std::string out = base;
-    out += '/';
-    for (char c : key) {
-        if (c == '~') {
-            out += "~0";
-        } else if (c == '/') {
-            out += "~1";
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return json_pointer::Join(base, key);
 }
 
 std::string PointerJoin(const std::string& base, std::size_t index) {
-    return base + "/" + std::to_string(index);
+    return json_pointer::Join(base, index);
 }
 
 void ReadContext::Fail(const std::string& pointer, std::string message) {
@@ -344,6 +333,10 @@ bool ReadValue(const FieldType& type, void* dst, const Json& v, const std::strin
                 return false;
             }
             static_cast<AssetRefBase*>(dst)->SetPath(v.get<std::string>());
+            if (ctx.db && type.assetKind) {
+                // Loaded now, while the file is read, so no frame ever waits on the disk.
+                ctx.db->Resolve(*static_cast<AssetRefBase*>(dst), type.assetKind);
+            }
             return true;
         case FieldKind::Record:
             if (!v.is_object()) {
@@ -399,11 +392,13 @@ bool PathFrom(const SceneObject& target, const WriteContext& ctx, std::string& o
     }
     out.clear();
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
-        out += out.empty() ? "" : "/";
-        out += **it;
+        if (!out.empty()) {
+            out.push_back('/');
+        }
+        out.append(**it);
     }
     if (out.empty()) {
-        out = ".";
+        out.push_back('.');
     }
     return true;
 }
@@ -427,7 +422,7 @@ Json WriteRef(const FieldType& type, Handle h, const WriteContext& ctx) {
     if (PathFrom(*obj, ctx, path)) {
         return Json{{"ref", path}};
     }
-    if (AssetDatabase* db = AssetDatabase::current()) {
+    if (const AssetDatabase* db = ctx.db) {
         std::string tpl = db->TemplatePathOf(obj);
         if (!tpl.empty()) {
             return Json{{"template", tpl}};

@@ -41,6 +41,7 @@ bool ReadFields(const FieldTable& table, void* owner, const Json& object,
 struct WriteContext {
     const SceneObject* root = nullptr;  // paths of in-tree references start here
     const World* world = nullptr;       // set when a whole world is written: paths from scene roots
+    const AssetDatabase* db = nullptr;  // names references to template objects by path
 };
 Json WriteValue(const FieldType& type, const void* src, const WriteContext& ctx);
 Json WriteFields(const FieldTable& table, const void* owner, const WriteContext& ctx);

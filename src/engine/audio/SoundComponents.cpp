@@ -27,15 +27,16 @@ void SoundSource::Start() {
 }
 
 void SoundSource::OnEnable() {
-    if (std::find(_all.begin(), _all.end(), this) == _all.end()) {
-        _all.push_back(this);
+    auto& all = world()->Ensure<AudioScene>().sources;
+    if (std::find(all.begin(), all.end(), this) == all.end()) {
+        all.push_back(this);
     }
 }
 
 void SoundSource::OnDisable() {
     // A source on a disabled or destroyed object falls silent.
     _source.Stop();
-    std::erase(_all, this);
+    std::erase(world()->Ensure<AudioScene>().sources, this);
 }
 
 void SoundSource::Sync() {
@@ -59,13 +60,19 @@ void SoundSource::Play() {
 }
 
 void SoundListener::OnEnable() {
-    if (std::find(_all.begin(), _all.end(), this) == _all.end()) {
-        _all.push_back(this);
+    auto& all = world()->Ensure<AudioScene>().listeners;
+    if (std::find(all.begin(), all.end(), this) == all.end()) {
+        all.push_back(this);
     }
 }
 
 void SoundListener::OnDisable() {
-    std::erase(_all, this);
+    std::erase(world()->Ensure<AudioScene>().listeners, this);
+}
+
+SoundListener* SoundListener::current(const World& world) {
+    const AudioScene* scene = world.Get<AudioScene>();
+    return scene && !scene->listeners.empty() ? scene->listeners.front() : nullptr;
 }
 
 void RegisterAudioComponents() {
@@ -90,11 +97,11 @@ void RegisterAudioAssetLoaders(AssetDatabase& db) {
     });
 }
 
-void MixWorldAudio(float deltaTime) {
-    if (SoundListener* l = SoundListener::current()) {
+void MixWorldAudio(World& world, float deltaTime) {
+    if (SoundListener* l = SoundListener::current(world)) {
         Audio::SetListener(l->transform().position(), l->transform().rotation());
     }
-    for (SoundSource* s : SoundSource::all()) {
+    for (SoundSource* s : world.Ensure<AudioScene>().sources) {
         if (s->isPlaying() || s->source().isPaused()) {
             s->Sync();
         }

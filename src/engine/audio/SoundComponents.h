@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/assets/AssetRef.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/AssetRef.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -44,11 +44,8 @@ public:
     void Sync();
     const AudioSource& source() const { return _source; }
 
-    static const std::vector<SoundSource*>& all() { return _all; }
-
 private:
     AudioSource _source;
-    static inline std::vector<SoundSource*> _all;
 };
 
 // Where the world is heard from. The first live one is used.
@@ -56,10 +53,15 @@ class SoundListener : public Component {
 public:
     void OnEnable() override;
     void OnDisable() override;
-    static SoundListener* current() { return _all.empty() ? nullptr : _all.front(); }
+    // The world's listener: its first live one, or none.
+    static SoundListener* current(const World& world);
+};
 
-private:
-    static inline std::vector<SoundListener*> _all;
+// What one world plays: its live sound sources and listeners, in the order they became live.
+// Made on first use (World::Ensure).
+struct AudioScene {
+    std::vector<SoundSource*> sources;
+    std::vector<SoundListener*> listeners;
 };
 
 void RegisterAudioComponents();
@@ -67,7 +69,7 @@ void RegisterAudioAssetLoaders(class AssetDatabase& db);
 
 // The frame's audio step: sources follow their objects, the listener its object, then the
 // mixer advances by deltaTime seconds.
-void MixWorldAudio(float deltaTime);
+void MixWorldAudio(World& world, float deltaTime);
 
 }  // namespace engine
 

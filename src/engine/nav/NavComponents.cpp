@@ -10,6 +10,23 @@
 
 namespace engine {
 
+namespace {
+
+NavContribution ContributionOf(const ColliderComponent& c) {
+    if (const auto* marked = c.GetComponent<NavContributor>();
+        marked != nullptr && marked->enabled()) {
+        return marked->contribution;
+    }
+    return dynamic_cast<const TerrainCollider*>(&c) != nullptr ? NavContribution::Walkable
+                                                               : NavContribution::Obstacle;
+}
+
+}  // namespace
+
+void NavContributor::DescribeFields(FieldTable& t) {
+    t.Add("contribution", &NavContributor::contribution);
+}
+
 // --- surface ----------------------------------------------------------------------------------
 
 void NavMeshSurface::DescribeFields(FieldTable& t) {
@@ -22,25 +39,34 @@ void NavMeshSurface::DescribeFields(FieldTable& t) {
 }
 
 void NavMeshSurface::Awake() {
-    _current = this;
+    world()->Ensure<Active<NavMeshSurface>>().Set(this);
+}
+
+NavMeshSurface* NavMeshSurface::current(const World& world) {
+    const auto* active = world.Get<Active<NavMeshSurface>>();
+    return active != nullptr ? active->get() : nullptr;
 }
 
 NavGeometry NavMeshSurface::CollectGeometry() const {
     NavGeometry g;
-    PhysicsSystem* physics = PhysicsSystem::current();
+    PhysicsSystem* physics = world() != nullptr ? world()->Get<PhysicsSystem>() : nullptr;
     if (physics == nullptr) {
         return g;
     }
     for (ColliderComponent* c : physics->colliders()) {
         Collider* col = c->collider();
-        if (c->navigation == NavContribution::Ignore || col == nullptr || !col->enabled()) {
+        if (col == nullptr || !col->enabled()) {
+            continue;
+        }
+        const NavContribution use = ContributionOf(*c);
+        if (use == NavContribution::Ignore) {
             continue;
         }
         if (col->body() != nullptr && !col->body()->isKinematic()) {
             continue;  // moving things are not part of the map
         }
         const NavArea area =
-            c->navigation == NavContribution::Walkable ? NavArea::Walkable : NavArea::Obstacle;
+            use == NavContribution::Walkable ? NavArea::Walkable : NavArea::Obstacle;
         const Transform& t = c->transform();
         if (auto* terrain = dynamic_cast<TerrainCollider*>(c)) {
             if (auto map = physics->LoadHeightmap(terrain->heightmap)) {
@@ -110,9 +136,7 @@ void NavMeshSurface::OnDestroy() {
     _agents.clear();
     _crowd.reset();
     _mesh.reset();
-    if (_current == this) {
-        _current = nullptr;
-    }
+    world()->Ensure<Active<NavMeshSurface>>().Clear(this);
 }
 
 // --- agents -----------------------------------------------------------------------------------
@@ -166,7 +190,7 @@ void NavAgentComponent::OnEnable() {
         _agent->SetEnabled(true);
         return;
     }
-    if (NavMeshSurface* s = NavMeshSurface::current()) {
+    if (NavMeshSurface* s = NavMeshSurface::current(*world())) {
         Join(*s);
     }
 }
@@ -243,6 +267,7 @@ void RegisterNavigationComponents() {
     auto& r = ComponentRegistry::Global();
     r.Add<NavMeshSurface>("NavMeshSurface");
     r.Add<NavAgentComponent>("NavMeshAgent");
+    r.Add<NavContributor>("NavContributor");
 }
 
 }  // namespace engine

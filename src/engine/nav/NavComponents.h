@@ -1,11 +1,12 @@
 // Navigation as scene components.
 //
 // A map scene holds one NavMeshSurface. When it starts it builds (or reads from the cache) the
-// navigation mesh from the map's static colliders: terrains and colliders marked walkable are
-// ground, colliders marked obstacle block it, moving bodies are left out. Every frame it
-// advances the crowd and moves each NavMeshAgent's object to its agent.
+// navigation mesh from the map's static colliders: terrains are ground and every other collider
+// blocks it, unless a NavContributor on its object says otherwise; moving bodies are left out.
+// Every frame it advances the crowd and moves each NavMeshAgent's object to its agent.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,17 @@
 namespace engine {
 
 class NavAgentComponent;
+
+// How the navigation mesh build treats a static collider.
+enum class NavContribution : std::uint8_t { Ignore, Walkable, Obstacle };
+
+// Beside colliders: how the mesh build treats the colliders of its object. Without one (or
+// while it is disabled) terrains are walkable and other colliders obstacles.
+class NavContributor : public Component {
+public:
+    NavContribution contribution = NavContribution::Walkable;
+    static void DescribeFields(FieldTable& t);
+};
 
 class NavMeshSurface : public Component {
 public:
@@ -26,8 +38,8 @@ public:
     std::int32_t maxAgents = 128;
     static void DescribeFields(FieldTable& t);
 
-    // The live surface of the loaded map, or nullptr.
-    static NavMeshSurface* current() { return _current; }
+    // The live surface of the world's loaded map, or nullptr.
+    static NavMeshSurface* current(const World& world);
     NavMesh* mesh() const { return _mesh.get(); }
     NavCrowd* crowd() const { return _crowd.get(); }
     // The geometry the map's colliders give (what Start builds from).
@@ -42,7 +54,6 @@ public:
 
 private:
     friend class NavAgentComponent;
-    static inline NavMeshSurface* _current = nullptr;
     std::unique_ptr<NavMesh> _mesh;
     std::unique_ptr<NavCrowd> _crowd;
     std::vector<NavAgentComponent*> _agents;
@@ -84,7 +95,9 @@ private:
     bool _hasDestination = false;
 };
 
-// Registers "NavMeshSurface" and "NavMeshAgent".
+// Registers "NavMeshSurface", "NavMeshAgent" and "NavContributor".
 void RegisterNavigationComponents();
 
 }  // namespace engine
+
+RS_ENUM_NAMES(engine::NavContribution, {"Ignore", 0}, {"Walkable", 1}, {"Obstacle", 2});

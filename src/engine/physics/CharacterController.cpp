@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/physics/BulletInternal.h"
 #include "engine/physics/PhysicsBackend.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -23,13 +24,6 @@ namespace {
 constexpr int kMaxSlides = 5;
 constexpr int kMaxDepenetrations = 4;
 constexpr float kMinMove = 1e-5f;
-
-btVector3 ToBt(const Vector3& v) {
-    return {v.x, v.y, v.z};
-}
-Vector3 FromBt(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
 
 bool Blocks(const btCollisionObject* self, const btCollisionObject* other, LayerMask mask) {
     if (other == self) {

@@ -63,23 +63,23 @@ bool Heightmap::Validate(std::string& error) const {
 }
 
 std::optional<Heightmap> Heightmap::LoadRaw(const std::filesystem::path& file, const Vector3& size,
-                                            std::string& error) {
+                                            LoadError& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = file.string() + ": cannot be opened";
+        error = LoadError{file.string(), "", "expected a readable file"};
         return std::nullopt;
     }
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
     if (bytes.size() % 2 != 0) {
-        error = file.string() + ": odd length; expected 16-bit samples";
+        error = LoadError{file.string(), "", "odd length; expected 16-bit samples"};
         return std::nullopt;
     }
     const std::size_t count = bytes.size() / 2;
     const auto side = static_cast<std::size_t>(std::llround(std::sqrt(static_cast<double>(count))));
     if (side * side != count) {
-        error = file.string() + ": " + std::to_string(count) +
-                " samples do not make a square heightmap";
+        error = LoadError{file.string(), "",
+                          std::to_string(count) + " samples do not make a square heightmap"};
         return std::nullopt;
     }
     Heightmap map;
@@ -91,40 +91,40 @@ std::optional<Heightmap> Heightmap::LoadRaw(const std::filesystem::path& file, c
     }
     std::string why;
     if (!map.Validate(why)) {
-        error = file.string() + ": " + why;
+        error = LoadError{file.string(), "", why};
         return std::nullopt;
     }
     return map;
 }
 
 std::optional<Heightmap> Heightmap::Load(const std::filesystem::path& descriptionFile,
-                                         std::string& error) {
+                                         LoadError& error) {
     const std::string name = descriptionFile.string();
     std::ifstream in(descriptionFile, std::ios::binary);
     if (!in) {
-        error = name + ": cannot be opened";
+        error = LoadError{name, "", "expected a readable file"};
         return std::nullopt;
     }
     std::stringstream text;
     text << in.rdbuf();
     const auto doc = nlohmann::json::parse(text.str(), nullptr, false, true);
     if (doc.is_discarded() || !doc.is_object()) {
-        error = name + ": not a JSON object";
+        error = LoadError{name, "", "expected a JSON object"};
         return std::nullopt;
     }
     if (!doc.contains("heightmap") || !doc["heightmap"].is_string()) {
-        error = name + ": /heightmap: expected the name of the .r16 file";
+        error = LoadError{name, "/heightmap", "expected the name of the .r16 file"};
         return std::nullopt;
     }
     const auto& s = doc.contains("size") ? doc["size"] : nlohmann::json();
     if (!s.is_array() || s.size() != 3 || !s[0].is_number() || !s[1].is_number() ||
         !s[2].is_number()) {
-        error = name + ": /size: expected an array of three numbers";
+        error = LoadError{name, "/size", "expected an array of three numbers"};
         return std::nullopt;
     }
     const Vector3 size{s[0].get<float>(), s[1].get<float>(), s[2].get<float>()};
     if (!FiniteSize(size)) {
-        error = name + ": /size: expected finite numbers above zero";
+        error = LoadError{name, "/size", "expected finite numbers above zero"};
         return std::nullopt;
     }
     auto map =
@@ -132,8 +132,8 @@ std::optional<Heightmap> Heightmap::Load(const std::filesystem::path& descriptio
     if (map && doc.contains("resolution") &&
         (!doc["resolution"].is_number_integer() ||
          doc["resolution"].get<long long>() != map->resolution)) {
-        error = name + ": /resolution: does not match the samples (" +
-                std::to_string(map->resolution) + ")";
+        error = LoadError{name, "/resolution",
+                          "does not match the samples (" + std::to_string(map->resolution) + ")"};
         return std::nullopt;
     }
     return map;

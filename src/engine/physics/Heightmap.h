@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/LoadError.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -36,10 +37,10 @@ struct Heightmap {
     // Reads a .r16 file of resolution × resolution samples (the resolution follows from the
     // file's length, which must be a square number of samples).
     static std::optional<Heightmap> LoadRaw(const std::filesystem::path& file, const Vector3& size,
-                                            std::string& error);
+                                            LoadError& error);
     // Reads a NAME.json description and its samples.
     static std::optional<Heightmap> Load(const std::filesystem::path& descriptionFile,
-                                         std::string& error);
+                                         LoadError& error);
     // Writes NAME.r16 and NAME.json next to each other (descriptionFile is NAME.json).
     bool Save(const std::filesystem::path& descriptionFile, std::string& error) const;
 };

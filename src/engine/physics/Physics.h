@@ -2,9 +2,16 @@
 //
 // A PhysicsWorld owns colliders (box, sphere, capsule, mesh, heightfield terrain), rigid bodies
 // and capsule character controllers on numeric layers 0–31 with a collision matrix read from
-// assets/config/physics.json; it steps at a fixed 50 Hz and answers ray, line, overlap and
-// single-collider queries against layer masks. On scene objects the same appears as
-// components (colliders, rigid bodies, the character controller) run by a PhysicsSystem.
+// assets/config/physics.json; it steps at the fixed step that file names (50 Hz) and answers
+// ray, line, overlap and single-collider queries against layer masks. On scene objects the
+// same appears as components (colliders, rigid bodies, the character controller) run by a
+// PhysicsSystem.
+//
+// Files: PhysicsTypes.h (layers, shape descriptions, hits), PhysicsConfig (physics.json),
+// Heightmap, Collider, RigidBody, CharacterController, PhysicsWorld (life and step),
+// PhysicsComponents (the scene side). Bullet appears only in the .cpp files and in the
+// private BulletInternal.h; also behind the public classes: ColliderShapes, PhysicsQueries,
+// ContinuousDetection, TerrainRay (first-hit rays on heightfields), PhysicsBackend.h.
 #pragma once
 
 #include "engine/physics/Heightmap.h"

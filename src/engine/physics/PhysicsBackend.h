@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -74,5 +75,20 @@ struct PhysicsBackend {
 
     static Collider::Impl& Of(const Collider& c) { return *c._impl; }
 };
+
+// Collider shapes (ColliderShapes.cpp).
+// False and why for a shape that must not reach the solver: zero, negative or non-finite
+// sizes, meshes without triangles or extent, indices out of range, bad layers.
+bool ValidateDesc(const ColliderDesc& desc, std::string& error);
+// Builds the Bullet shape of impl.desc at scale; fills the impl's offset and its mesh and
+// height storage.
+btCollisionShape* BuildShape(Collider::Impl& impl, const Vector3& scale);
+// Half the shape's thinnest extent: what continuous detection sizes its sweep by.
+float SmallestHalfExtent(const btCollisionShape& shape);
+
+// A world segment against one heightfield collider: the fraction along it and the surface
+// normal facing the segment's start (PhysicsQueries.cpp).
+bool CastTerrain(const Collider& c, const Vector3& from, const Vector3& to, float& fraction,
+                 Vector3& normal);
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/assets/Assets.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -33,7 +34,6 @@ void Tell(const SceneObject& object, const Event& event, void (Listener::*hook)(
 
 void ColliderComponent::DescribeFields(FieldTable& t) {
     t.Add("center", &ColliderComponent::center);
-    t.Add("navigation", &ColliderComponent::navigation);
     t.Add("friction", &ColliderComponent::friction);
     t.Add("restitution", &ColliderComponent::restitution);
 }
@@ -55,7 +55,7 @@ bool ColliderComponent::Raycast(const Ray& ray, float maxDistance, RaycastHit& h
 }
 
 void ColliderComponent::Create() {
-    _system = PhysicsSystem::current();
+    _system = world()->Get<PhysicsSystem>();
     if (_system == nullptr || _collider != nullptr) {
         return;
     }
@@ -195,7 +195,7 @@ void TerrainCollider::DescribeFields(FieldTable& t) {
 }
 
 bool TerrainCollider::Describe(ColliderDesc& d) const {
-    PhysicsSystem* system = PhysicsSystem::current();
+    PhysicsSystem* system = world() != nullptr ? world()->Get<PhysicsSystem>() : nullptr;
     auto map = system != nullptr ? system->LoadHeightmap(heightmap) : nullptr;
     if (!map) {
         return false;
@@ -339,7 +339,7 @@ void CharacterControllerComponent::OnEnable() {
         SyncFromTransform();
         return;
     }
-    _system = PhysicsSystem::current();
+    _system = world()->Get<PhysicsSystem>();
     if (_system == nullptr) {
         return;
     }
@@ -435,8 +435,9 @@ std::uint8_t CharacterControllerComponent::collisionFlags() const {
 
 // --- the system -------------------------------------------------------------------------------
 
-PhysicsSystem::PhysicsSystem(const PhysicsConfig& config) : _previous(_current), _world(config) {
-    _current = this;
+PhysicsSystem::PhysicsSystem(World& scene, const PhysicsConfig& config)
+    : _scene(scene), _world(config) {
+    _scene.Set<PhysicsSystem>(this);
 }
 
 PhysicsSystem::~PhysicsSystem() {
@@ -449,46 +450,91 @@ PhysicsSystem::~PhysicsSystem() {
         c->_controller = nullptr;
         c->_system = nullptr;
     }
-    if (_current == this) {
-        _current = _previous;
+    if (_scene.Get<PhysicsSystem>() == this) {
+        _scene.Set<PhysicsSystem>(nullptr);
     }
 }
 
 PhysicsConfig PhysicsSystem::LoadProjectConfig() {
-    std::string error;
+    LoadError error;
     auto config = PhysicsConfig::Load(
         std::filesystem::path(RS_ASSETS_DIR) / "config" / "physics.json", error);
     if (!config) {
-        spdlog::error("physics: {}", error);
+        spdlog::error("physics: {}", error.ToString());
         return {};
     }
     return *config;
+}
+
+PhysicsConfig PhysicsSystem::ConfigOf(World& scene) {
+    if (AssetDatabase* db = scene.Get<AssetDatabase>()) {
+        if (auto config = db->Load<PhysicsConfig>(kConfigPath)) {
+            return *config;
+        }
+        return {};
+    }
+    return LoadProjectConfig();
 }
 
 std::shared_ptr<const Heightmap> PhysicsSystem::LoadHeightmap(const std::string& path) {
     if (auto it = _heightmaps.find(path); it != _heightmaps.end()) {
         return it->second;
     }
-    std::string error = "no heightmap \"" + path + "\"";
     std::shared_ptr<const Heightmap> map;
-    for (const std::filesystem::path& root :
-         {std::filesystem::path(RS_GENERATED_DIR), std::filesystem::path(RS_ASSETS_DIR)}) {
-        const auto file = root / (path + ".json");
+    if (AssetDatabase* db = _scene.Get<AssetDatabase>()) {
+        map = db->Load<Heightmap>(path);
+    } else {
+        // A world without a database (a test of this layer): the build's generated folder.
+        LoadError error{path, "", "expected a heightmap at this resource path"};
+        const auto file = std::filesystem::path(RS_GENERATED_DIR) / (path + ".json");
         if (!path.empty() && std::filesystem::exists(file)) {
             if (auto loaded = Heightmap::Load(file, error)) {
                 map = std::make_shared<const Heightmap>(std::move(*loaded));
             }
-            break;
         }
-    }
-    if (!map) {
-        spdlog::error("physics: {}", error);
-        if (AssetDatabase* db = AssetDatabase::current()) {
-            db->Report({path, "", error});
+        if (!map) {
+            spdlog::error("physics: {}", error.ToString());
         }
     }
     _heightmaps[path] = map;
     return map;
+}
+
+void RegisterPhysicsAssetLoaders(AssetDatabase& db) {
+    db.RegisterLoader<PhysicsConfig>([](AssetDatabase& d, const std::string& path) {
+        const std::filesystem::path file = d.FindFile(path, {"."}, {".json"});
+        if (file.empty()) {
+            d.Report({path, "", "expected the physics settings (a .json file) here"});
+            return std::shared_ptr<PhysicsConfig>();
+        }
+        std::string text;
+        if (!d.ReadFile(file, text)) {
+            return std::shared_ptr<PhysicsConfig>();
+        }
+        LoadError error;
+        auto config = PhysicsConfig::Parse(text, file.string(), error);
+        if (!config) {
+            d.Report(std::move(error));
+            return std::shared_ptr<PhysicsConfig>();
+        }
+        return std::make_shared<PhysicsConfig>(std::move(*config));
+    });
+    db.RegisterLoader<Heightmap>([](AssetDatabase& d, const std::string& path) {
+        // Heightmaps are made by assetgen into the generated folder; a hand-made one may sit
+        // in assets/.
+        const std::filesystem::path file = d.FindMediaFile(path, {".json"});
+        if (file.empty()) {
+            d.Report({path, "", "expected a heightmap (NAME.json with its .r16) here"});
+            return std::shared_ptr<Heightmap>();
+        }
+        LoadError error;
+        auto map = Heightmap::Load(file, error);
+        if (!map) {
+            d.Report(std::move(error));
+            return std::shared_ptr<Heightmap>();
+        }
+        return std::make_shared<Heightmap>(std::move(*map));
+    });
 }
 
 void PhysicsSystem::SyncTransforms() {
@@ -523,9 +569,8 @@ void PhysicsSystem::SyncTransforms() {
 }
 
 void PhysicsSystem::FixedStep(float dt) {
-    (void)dt;  // the world steps at its configured 50 Hz
     SyncTransforms();
-    _world.Step();
+    _world.Step(dt);
     for (ColliderComponent* c : _colliders) {
         Collider* col = c->_collider;
         RigidBody* body = col != nullptr ? col->body() : nullptr;

@@ -8,7 +8,8 @@
 // ControllerHitListener components on its object as soon as its Move has finished.
 //
 // Register the types with RegisterPhysicsComponents() and add one PhysicsSystem to the frame
-// loop; components find it as PhysicsSystem::current().
+// loop; it joins the world it is made for, where components find it as
+// world()->Get<PhysicsSystem>().
 #pragma once
 
 #include <map>
@@ -16,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/App.h"
+#include "engine/assets/Assets.h"
+#include "engine/frame/FrameLoop.h"
 #include "engine/physics/Heightmap.h"
 #include "engine/physics/PhysicsConfig.h"
 #include "engine/physics/PhysicsTypes.h"
@@ -29,9 +31,6 @@ class ColliderComponent;
 class RigidbodyComponent;
 class CharacterControllerComponent;
 class PhysicsSystem;
-
-// How the navigation mesh build treats a collider.
-enum class NavContribution : std::uint8_t { Ignore, Walkable, Obstacle };
 
 // A contact that began during the last fixed step, seen from `collider`'s side.
 struct Collision {
@@ -69,7 +68,6 @@ public:
 class ColliderComponent : public Component {
 public:
     Vector3 center;
-    NavContribution navigation = NavContribution::Obstacle;
     float friction = 0.6f;
     float restitution = 0.0f;
     static void DescribeFields(FieldTable& t);
@@ -144,7 +142,6 @@ private:
 class TerrainCollider : public ColliderComponent {
 public:
     std::string heightmap;
-    TerrainCollider() { navigation = NavContribution::Walkable; }
     static void DescribeFields(FieldTable& t);
     bool Describe(ColliderDesc& desc) const override;
 };
@@ -215,22 +212,31 @@ private:
 
 class PhysicsSystem : public FrameSystem {
 public:
-    explicit PhysicsSystem(const PhysicsConfig& config = LoadProjectConfig());
+    // Becomes `scene`'s physics (scene.Get<PhysicsSystem>()) until it goes.
+    // Without a config: the world's database's "config/physics" (physics.json), or the
+    // project's file when the world has no database.
+    explicit PhysicsSystem(World& scene) : PhysicsSystem(scene, ConfigOf(scene)) {}
+    PhysicsSystem(World& scene, const PhysicsConfig& config);
     ~PhysicsSystem() override;
     PhysicsSystem(const PhysicsSystem&) = delete;
     PhysicsSystem& operator=(const PhysicsSystem&) = delete;
 
-    // The most recently made system that is still alive.
-    static PhysicsSystem* current() { return _current; }
     PhysicsWorld& world() { return _world; }
+    // The fixed step physics.json asks for, in seconds: what the frame loop should pass to
+    // FixedStep.
+    float fixedTimeStep() const { return _world.fixedTimeStep(); }
 
     // Places colliders, kinematic bodies and controllers whose objects moved.
     void SyncTransforms();
+    // Places what moved, advances the world by dt seconds and queues the contacts that began.
     void FixedStep(float dt) override;
     void DeliverContacts() override;
 
     // assets/config/physics.json; the defaults (and a logged error) when it is broken.
     static PhysicsConfig LoadProjectConfig();
+    // The resource path of the physics settings in the asset database.
+    static constexpr const char* kConfigPath = "config/physics";
+    static PhysicsConfig ConfigOf(World& scene);
     // A heightmap by resource path (cached); nullptr and a logged error when it is broken.
     std::shared_ptr<const Heightmap> LoadHeightmap(const std::string& path);
 
@@ -254,8 +260,7 @@ private:
         Quaternion rotation;
         Vector3 scale;
     };
-    static inline PhysicsSystem* _current = nullptr;
-    PhysicsSystem* _previous = nullptr;
+    World& _scene;
     PhysicsWorld _world;
     std::vector<ColliderComponent*> _colliders;
     std::vector<CharacterControllerComponent*> _controllers;
@@ -267,7 +272,8 @@ private:
 // "SphereCollider", "CapsuleCollider", "MeshCollider", "TerrainCollider", "Rigidbody",
 // "CharacterController".
 void RegisterPhysicsComponents();
+// The asset kinds of physics: PhysicsConfig ("config/physics") and Heightmap (by resource path,
+// e.g. "terrain/test_terrain").
+void RegisterPhysicsAssetLoaders(AssetDatabase& db);
 
 }  // namespace engine
-
-RS_ENUM_NAMES(engine::NavContribution, {"Ignore", 0}, {"Walkable", 1}, {"Obstacle", 2});

@@ -12,14 +12,14 @@ namespace {
 
 using nlohmann::json;
 
-bool Fail(std::string& error, const std::string& file, const std::string& pointer,
+bool Fail(LoadError& error, const std::string& file, const std::string& pointer,
           const std::string& message) {
-    error = file + ": " + pointer + ": " + message;
+    error = LoadError{file, pointer, message};
     return false;
 }
 
 bool ParseLayers(const json& doc, PhysicsConfig& config, const std::string& file,
-                 std::string& error) {
+                 LoadError& error) {
     if (!doc.contains("layers")) {
         return true;
     }
@@ -48,7 +48,7 @@ bool ParseLayers(const json& doc, PhysicsConfig& config, const std::string& file
 }
 
 bool ParseCollisions(const json& doc, PhysicsConfig& config, const std::string& file,
-                     std::string& error) {
+                     LoadError& error) {
     if (!doc.contains("collisions")) {
         return true;
     }
@@ -95,7 +95,7 @@ bool ParseCollisions(const json& doc, PhysicsConfig& config, const std::string& 
 }
 
 bool ParseSettings(const json& doc, PhysicsConfig& config, const std::string& file,
-                   std::string& error) {
+                   LoadError& error) {
     if (doc.contains("terrainLayer")) {
         const json& v = doc["terrainLayer"];
         const int layer = v.is_string() ? config.LayerByName(v.get<std::string>()) : -1;
@@ -118,9 +118,16 @@ bool ParseSettings(const json& doc, PhysicsConfig& config, const std::string& fi
     }
     if (doc.contains("fixedTimeStep")) {
         const json& v = doc["fixedTimeStep"];
-        const float step = v.is_number() ? v.get<float>() : 0.0f;
-        if (!(step > 0.0f && step <= 1.0f)) {
-            return Fail(error, file, "/fixedTimeStep", "expected seconds above 0 and at most 1");
+        if (!v.is_number()) {
+            return Fail(error, file, "/fixedTimeStep", "expected a number of seconds");
+        }
+        // Compared as the float it is kept as, so "0.001" itself is in range.
+        const auto step = static_cast<float>(v.get<double>());
+        if (!(step >= PhysicsConfig::kMinFixedTimeStep &&
+              step <= PhysicsConfig::kMaxFixedTimeStep)) {
+            return Fail(
+                error, file, "/fixedTimeStep",
+                "expected seconds from 0.001 to 0.1 (1000 to 10 steps a second), got " + v.dump());
         }
         config.fixedTimeStep = step;
     }
@@ -140,14 +147,14 @@ int PhysicsConfig::LayerByName(std::string_view name) const {
 }
 
 std::optional<PhysicsConfig> PhysicsConfig::Parse(std::string_view text,
-                                                  const std::string& fileName, std::string& error) {
+                                                  const std::string& fileName, LoadError& error) {
     json doc = json::parse(text, nullptr, false, true);
     if (doc.is_discarded()) {
-        error = fileName + ": not valid JSON";
+        error = LoadError{fileName, "", "not valid JSON"};
         return std::nullopt;
     }
     if (!doc.is_object()) {
-        error = fileName + ": expected an object at the top";
+        error = LoadError{fileName, "", "expected an object at the top"};
         return std::nullopt;
     }
     PhysicsConfig config;
@@ -160,10 +167,10 @@ std::optional<PhysicsConfig> PhysicsConfig::Parse(std::string_view text,
 }
 
 std::optional<PhysicsConfig> PhysicsConfig::Load(const std::filesystem::path& file,
-                                                 std::string& error) {
+                                                 LoadError& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = file.string() + ": cannot be opened";
+        error = LoadError{file.string(), "", "expected a readable file"};
         return std::nullopt;
     }
     std::stringstream text;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/LoadError.h"
 #include "engine/physics/PhysicsTypes.h"
 
 namespace engine {
@@ -16,8 +17,13 @@ struct PhysicsConfig {
     std::array<std::string, kLayerCount> layerNames;
     LayerMatrix matrix;
     Vector3 gravity{0.0f, -9.81f, 0.0f};
+    // Seconds of one physics step, kMinFixedTimeStep to kMaxFixedTimeStep.
     float fixedTimeStep = 0.02f;  // 50 Hz
-    int terrainLayer = 0;         // the layer terrains are put on
+    // Steps longer than 0.1 s let fast bodies and controllers skip through walls and make
+    // contacts late enough to see; shorter than 1 ms costs many steps a frame for nothing.
+    static constexpr float kMinFixedTimeStep = 0.001f;
+    static constexpr float kMaxFixedTimeStep = 0.1f;
+    int terrainLayer = 0;  // the layer terrains are put on
 
     // The number of the named layer, or -1.
     int LayerByName(std::string_view name) const;
@@ -29,8 +35,8 @@ struct PhysicsConfig {
     // A pair of layers collides when the row of either names the other; a layer without a row
     // collides with every layer that has no row either. Errors name the file and the value.
     static std::optional<PhysicsConfig> Parse(std::string_view text, const std::string& fileName,
-                                              std::string& error);
-    static std::optional<PhysicsConfig> Load(const std::filesystem::path& file, std::string& error);
+                                              LoadError& error);
+    static std::optional<PhysicsConfig> Load(const std::filesystem::path& file, LoadError& error);
 };
 
 }  // namespace engine

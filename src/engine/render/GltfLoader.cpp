@@ -40,7 +40,7 @@ constexpr std::size_t kMaxImagePixels = std::size_t{1} << 24;
 struct Reader {
     const tg::Model& m;
     const std::string& file;
-    std::vector<AssetError>& errors;
+    std::vector<LoadError>& errors;
 
     void Error(std::string pointer, std::string message) const {
         errors.push_back({file, std::move(pointer), std::move(message)});
@@ -802,7 +802,7 @@ void AppendPng(void* context, void* data, int size) {
 
 std::shared_ptr<Model> LoadModel(std::span<const std::uint8_t> bytes, const std::string& file,
                                  const ModelFileReader& readExternal,
-                                 std::vector<AssetError>& errors) {
+                                 std::vector<LoadError>& errors) {
     tg::Model gm;
     tg::TinyGLTF gltf;
     FsContext fs{&readExternal};

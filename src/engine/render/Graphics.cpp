@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/platform/Screen.h"
 #include "engine/render/RenderBackend.h"
-#include "engine/render/Screen.h"
 #include "engine/render/UiBatch.h"
 
 namespace engine {
@@ -20,6 +20,7 @@ struct GraphicsState {
     UiDrawList ui;
     RenderStats stats;
     bool inFrame = false;
+    int textureLimit = 0;
 };
 
 GraphicsState& State() {
@@ -91,6 +92,14 @@ void Graphics::Shutdown() {
     State().device = GraphicsDevice::Null;
 }
 
+void Graphics::SetTextureLimit(int limit) {
+    State().textureLimit = std::max(0, limit);
+}
+
+int Graphics::textureLimit() {
+    return State().textureLimit;
+}
+
 GraphicsDevice Graphics::device() {
     return State().device;
 }
@@ -109,7 +118,8 @@ void Graphics::RenderCamera(const CameraRender& camera, const RenderList& list) 
     ++s.stats.cameras;
     CameraPass pass;
     pass.camera = &camera;
-    pass.settings = &RenderSettings::current();
+    static const RenderSettings kDefaults;
+    pass.settings = list.settings ? list.settings : &kDefaults;
     const CameraView& view = camera.view;
     const auto planes = view.FrustumPlanes();
     struct Sorted {

@@ -11,7 +11,7 @@
 // facing +z faces forward here.
 //
 // A broken file never crashes and never gives nothing: the load reports each problem as an
-// AssetError (file, JSON pointer, message) and keeps what it could read; a bad mesh becomes the
+// LoadError (file, JSON pointer, message) and keeps what it could read; a bad mesh becomes the
 // placeholder mesh, a missing texture the placeholder texture, and a file that cannot be read
 // at all one node with the placeholder mesh.
 #pragma once
@@ -130,7 +130,7 @@ using ModelFileReader =
 // read is replaced by placeholders.
 std::shared_ptr<Model> LoadModel(std::span<const std::uint8_t> bytes, const std::string& file,
                                  const ModelFileReader& readExternal,
-                                 std::vector<AssetError>& errors);
+                                 std::vector<LoadError>& errors);
 
 // Writes a model as a self-contained .glb (buffers and PNG-encoded textures inside). The
 // inverse of LoadModel: reading the bytes back gives the same nodes, meshes, materials,

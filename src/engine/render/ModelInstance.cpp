@@ -22,7 +22,8 @@ SceneObject& ChildNamed(SceneObject& parent, const std::string& name) {
     if (World* w = parent.world()) {
         return *w->CreateObject(name, &parent.transform());
     }
-    auto* child = new SceneObject(name);
+    // A detached tree (a template being read): the child's handle joins the parent's registry.
+    auto* child = new SceneObject(*parent.registry(), name);
     child->transform().SetParent(&parent.transform(), false);
     return *child;
 }
@@ -148,12 +149,12 @@ void RegisterModelLoader(AssetDatabase& db) {
             f.read(reinterpret_cast<char*>(out.data()), size);
             return static_cast<bool>(f);
         };
-        std::vector<AssetError> errors;
+        std::vector<LoadError> errors;
         auto model =
             LoadModel(std::span<const std::uint8_t>(
                           reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                       file.string(), reader, errors);
-        for (AssetError& e : errors) {
+        for (LoadError& e : errors) {
             d.Report(std::move(e));
         }
         return model;

@@ -3,6 +3,7 @@
 // components (MeshRenderer, Camera, Skybox, DirectionalLight, Environment, ParticleSystem).
 #pragma once
 
+#include "engine/platform/Screen.h"
 #include "engine/render/CameraView.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
@@ -10,7 +11,6 @@
 #include "engine/render/Particles.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/RenderSettings.h"
-#include "engine/render/Screen.h"
 #include "engine/render/Sky.h"
 #include "engine/render/Texture.h"
 #include "engine/render/UiBatch.h"

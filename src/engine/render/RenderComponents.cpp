@@ -7,7 +7,8 @@
 #include <map>
 
 #include "engine/assets/Assets.h"
-#include "engine/render/Screen.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/HeightmapTerrain.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -77,11 +78,11 @@ void MeshRenderer::Awake() {
 }
 
 void MeshRenderer::OnEnable() {
-    Enlist(_all, this);
+    Enlist(world()->Ensure<RenderScene>().renderers, this);
 }
 
 void MeshRenderer::OnDisable() {
-    Unlist(_all, this);
+    Unlist(world()->Ensure<RenderScene>().renderers, this);
 }
 
 Bounds MeshRenderer::bounds() const {
@@ -105,11 +106,11 @@ void Camera::DescribeFields(FieldTable& t) {
 }
 
 void Camera::OnEnable() {
-    Enlist(_all, this);
+    Enlist(world()->Ensure<RenderScene>().cameras, this);
 }
 
 void Camera::OnDisable() {
-    Unlist(_all, this);
+    Unlist(world()->Ensure<RenderScene>().cameras, this);
 }
 
 CameraView Camera::view() const {
@@ -126,13 +127,21 @@ CameraView Camera::view() const {
     return v;
 }
 
-Camera* Camera::main() {
-    for (Camera* c : _all) {
+std::span<Camera* const> Camera::all(const World& world) {
+    if (const RenderScene* rs = world.Get<RenderScene>()) {
+        return rs->cameras;
+    }
+    return {};
+}
+
+Camera* Camera::main(const World& world) {
+    const std::span<Camera* const> cameras = all(world);
+    for (Camera* c : cameras) {
         if (c->isMain) {
             return c;
         }
     }
-    return _all.empty() ? nullptr : _all.front();
+    return cameras.empty() ? nullptr : cameras.front();
 }
 
 // --- Skybox -------------------------------------------------------------------------------
@@ -181,7 +190,7 @@ void DirectionalLight::DescribeFields(FieldTable& t) {
 }
 
 void DirectionalLight::Apply() {
-    RenderSettings& s = RenderSettings::current();
+    RenderSettings& s = world()->Ensure<RenderScene>().settings;
     s.sunDirection = transform().forward();
     s.sunColor = color;
     s.sunIntensity = intensity;
@@ -198,7 +207,7 @@ void Environment::DescribeFields(FieldTable& t) {
 }
 
 void Environment::OnEnable() {
-    RenderSettings& s = RenderSettings::current();
+    RenderSettings& s = world()->Ensure<RenderScene>().settings;
     s.ambientLight = ambientLight;
     s.fog = fog;
     s.fogMode = fogMode;
@@ -254,11 +263,11 @@ void ParticleSystem::Start() {
 }
 
 void ParticleSystem::OnEnable() {
-    Enlist(_all, this);
+    Enlist(world()->Ensure<RenderScene>().particles, this);
 }
 
 void ParticleSystem::OnDisable() {
-    Unlist(_all, this);
+    Unlist(world()->Ensure<RenderScene>().particles, this);
 }
 
 void ParticleSystem::Update() {
@@ -275,6 +284,7 @@ void RegisterRenderComponents() {
     r.Add<DirectionalLight>("DirectionalLight");
     r.Add<Environment>("Environment");
     r.Add<ParticleSystem>("ParticleSystem");
+    r.Add<HeightmapTerrain>("HeightmapTerrain");
 }
 
 void RegisterRenderAssetLoaders(AssetDatabase& db) {
@@ -307,23 +317,25 @@ void RegisterRenderAssetLoaders(AssetDatabase& db) {
     });
 }
 
-void RenderWorld() {
-    static RenderList list;
+void RenderWorld(World& world) {
+    RenderScene& scene = world.Ensure<RenderScene>();
+    RenderList& list = world.Ensure<RenderList>();
     list.Clear();
-    for (MeshRenderer* r : MeshRenderer::all()) {
+    list.settings = &scene.settings;
+    for (MeshRenderer* r : scene.renderers) {
         if (r->isActiveAndEnabled() && r->sharedMesh()) {
             list.meshes.push_back({r->sharedMesh().get(), &r->material(),
                                    r->transform().localToWorldMatrix(), r->object().layer()});
         }
     }
-    for (ParticleSystem* p : ParticleSystem::all()) {
+    for (ParticleSystem* p : scene.particles) {
         if (p->isActiveAndEnabled() && p->particleCount() > 0) {
             list.particles.push_back(
                 {p, &p->material(), p->transform().localToWorldMatrix(), p->object().layer()});
         }
     }
     std::vector<Camera*> cameras;
-    for (Camera* c : Camera::all()) {
+    for (Camera* c : scene.cameras) {
         if (c->isActiveAndEnabled()) {
             cameras.push_back(c);
         }

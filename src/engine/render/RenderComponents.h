@@ -1,6 +1,7 @@
 // The rendering layer's scene components: mesh renderers, cameras, skies, the sun, the
-// scene's environment (ambient light and fog) and particle systems. RenderWorld() draws what
-// the world's cameras see; it runs in the frame's render step (engine/app/MediaSystem).
+// scene's environment (ambient light and fog) and particle systems. Live ones join their
+// world's RenderScene; RenderWorld(world) draws what that world's cameras see, in the frame's
+// render step (engine/app/MediaSystem).
 //
 // Template names: "MeshRenderer", "Camera", "Skybox", "DirectionalLight", "Environment",
 // "ParticleSystem". Meshes by resource path: "Primitives/Box", "Primitives/Sphere",
@@ -12,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/assets/AssetRef.h"
+#include "engine/core/AssetRef.h"
 #include "engine/render/CameraView.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
@@ -52,12 +53,9 @@ public:
     // World-space box of the mesh under the transform.
     Bounds bounds() const;
 
-    static const std::vector<MeshRenderer*>& all() { return _all; }
-
 private:
     Material _material;
     std::shared_ptr<Mesh> _mesh;
-    static inline std::vector<MeshRenderer*> _all;
 };
 
 class Camera : public Component {
@@ -96,14 +94,14 @@ public:
     Ray ScreenPointToRay(const Vector2& p) const { return view().ScreenPointToRay(p); }
     Ray ViewportPointToRay(const Vector2& p) const { return view().ViewportPointToRay(p); }
 
-    // The live camera marked isMain (the first one), else the first live camera; none
-    // without cameras.
-    static Camera* main();
-    static const std::vector<Camera*>& all() { return _all; }
+    // The world's live camera marked isMain (the first one), else its first live camera;
+    // none without cameras.
+    static Camera* main(const World& world);
+    // The live cameras of a world, in the order they became live.
+    static std::span<Camera* const> all(const World& world);
 
 private:
     std::shared_ptr<Sky> _sky;
-    static inline std::vector<Camera*> _all;
 };
 
 // Authors a sky and gives it to the Camera on the same object when it wakes.
@@ -177,11 +175,17 @@ public:
     const Material& material() const { return _material; }
     Material& material() { return _material; }
 
-    static const std::vector<ParticleSystem*>& all() { return _all; }
-
 private:
     Material _material{ShaderKind::Particle};
-    static inline std::vector<ParticleSystem*> _all;
+};
+
+// What one world draws: its live renderers, cameras and particle systems, in the order they
+// became live, and its lighting. Made on first use (World::Ensure).
+struct RenderScene {
+    std::vector<MeshRenderer*> renderers;
+    std::vector<Camera*> cameras;
+    std::vector<ParticleSystem*> particles;
+    RenderSettings settings;
 };
 
 // Registers the component types above with the component registry and the asset loaders
@@ -189,8 +193,8 @@ private:
 void RegisterRenderComponents();
 void RegisterRenderAssetLoaders(class AssetDatabase& db);
 
-// Draws one frame of everything the live cameras see (null device: statistics only).
-void RenderWorld();
+// Draws one frame of everything the world's live cameras see (null device: statistics only).
+void RenderWorld(World& world);
 
 }  // namespace engine
 

@@ -27,9 +27,4 @@ float RenderSettings::FogFactor(float distance) const {
     return 1.0f;
 }
 
-RenderSettings& RenderSettings::current() {
-    static RenderSettings settings;
-    return settings;
-}
-
 }  // namespace engine

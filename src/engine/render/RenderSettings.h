@@ -23,8 +23,6 @@ struct RenderSettings {
 
     // Fraction of the surface colour left after fog at a distance (1 = no fog).
     float FogFactor(float distance) const;
-
-    static RenderSettings& current();
 };
 
 }  // namespace engine

@@ -38,8 +38,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/core/Handle.h"
 #include "engine/scene/Fields.h"
-#include "engine/scene/Handle.h"
 #include "engine/tasks/Tasks.h"
 
 namespace engine {
@@ -75,6 +75,10 @@ public:
     SceneObject& object() const { return *_object; }
     Transform& transform() const;
     World* world() const;
+    // The world's system of type T (world()->Get<T>()), or nullptr outside a world or when the
+    // world has none. Defined with World.
+    template <class T>
+    T* GetSystem() const;
     const ComponentType& type() const { return *_type; }
 
     bool enabled() const { return _enabled; }

@@ -11,8 +11,8 @@ struct ObjectCopier::State {
     std::vector<std::pair<Component*, Component*>> components;
 };
 
-SceneObject* ObjectCopier::CopyNode(const SceneObject& src, State& state) {
-    auto* dst = new SceneObject(src._name);
+SceneObject* ObjectCopier::CopyNode(const SceneObject& src, ObjectRegistry& into, State& state) {
+    auto* dst = new SceneObject(into, src._name);
     dst->_layer = src._layer;
     dst->_activeSelf = src._activeSelf;
     const Transform& st = src._transform;
@@ -35,6 +35,7 @@ SceneObject* ObjectCopier::CopyNode(const SceneObject& src, State& state) {
         nc->_object = dst;
         nc->_type = c->_type;
         nc->_enabled = c->_enabled;
+        into.Add(*nc);
         dst->_components.push_back(nc);
         c->_copy = nc;
         state.originals.push_back(c);
@@ -42,19 +43,19 @@ SceneObject* ObjectCopier::CopyNode(const SceneObject& src, State& state) {
     }
     dt._children.reserve(st._children.size());
     for (Transform* child : st._children) {
-        SceneObject* cc = CopyNode(child->object(), state);
+        SceneObject* cc = CopyNode(child->object(), into, state);
         cc->_transform._parent = &dt;
         dt._children.push_back(&cc->_transform);
     }
     return dst;
 }
 
-std::unique_ptr<SceneObject> ObjectCopier::Copy(const SceneObject& original) {
+std::unique_ptr<SceneObject> ObjectCopier::Copy(const SceneObject& original, ObjectRegistry& into) {
     // Scratch kept between copies so that a copy allocates only what it creates.
     static State state;
     state.originals.clear();
     state.components.clear();
-    std::unique_ptr<SceneObject> root(CopyNode(original, state));
+    std::unique_ptr<SceneObject> root(CopyNode(original, into, state));
     for (auto& [src, dst] : state.components) {
         CopyFields(src->_type->fields, dst, src);
     }

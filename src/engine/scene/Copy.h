@@ -12,7 +12,8 @@ public:
     // A detached copy of `original`'s tree: same names, layers, active flags, local placement,
     // components of the same types with their stored fields copied. References into the
     // original tree are remapped into the copy; all others are kept.
-    static std::unique_ptr<SceneObject> Copy(const SceneObject& original);
+    // The copy's handles belong to `into` (the world or database that will hold it).
+    static std::unique_ptr<SceneObject> Copy(const SceneObject& original, ObjectRegistry& into);
     // Copies one value of a described type from src to dst, remapping references to objects
     // that are being copied.
     static void CopyValue(const FieldType& type, void* dst, const void* src);
@@ -21,7 +22,7 @@ public:
 
 private:
     struct State;
-    static SceneObject* CopyNode(const SceneObject& src, State& state);
+    static SceneObject* CopyNode(const SceneObject& src, ObjectRegistry& into, State& state);
 };
 
 }  // namespace engine

@@ -38,9 +38,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/assets/AssetRef.h"
+#include "engine/core/AssetRef.h"
+#include "engine/core/Handle.h"
 #include "engine/math/Math.h"
-#include "engine/scene/Handle.h"
 
 namespace engine {
 
@@ -97,6 +97,8 @@ struct FieldType {
     Object* (*pick)(SceneObject& obj) = nullptr;
     bool (*accepts)(const Object* target) = nullptr;
     const char* refTypeName = nullptr;  // "object" or "component"
+    // Asset: the kind of asset the reference loads (the T of Asset<T>).
+    AssetKind assetKind = nullptr;
     // Record
     const FieldTable& (*record)() = nullptr;
     // Array
@@ -230,6 +232,7 @@ FieldType MakeFieldType() {
         t.accepts = [](const Object* o) { return dynamic_cast<const Target*>(o) != nullptr; };
     } else if constexpr (std::is_base_of_v<AssetRefBase, M>) {
         t.kind = FieldKind::Asset;
+        t.assetKind = AssetKindOf<typename M::Kind>();
     } else if constexpr (IsVector<M>::value) {
         using E = typename IsVector<M>::Element;
         t.kind = FieldKind::Array;

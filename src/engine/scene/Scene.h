@@ -3,9 +3,9 @@
 // the lifecycle hooks.
 #pragma once
 
+#include "engine/core/Handle.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Fields.h"
-#include "engine/scene/Handle.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/World.h"

@@ -6,7 +6,9 @@
 
 namespace engine {
 
-SceneObject::SceneObject(std::string name) : _name(std::move(name)) {}
+SceneObject::SceneObject(ObjectRegistry& registry, std::string name) : _name(std::move(name)) {
+    registry.Add(*this);
+}
 
 SceneObject::~SceneObject() {
     // Children first, then own components; handlers ran before (World) or never (detached).
@@ -62,6 +64,9 @@ void SceneObject::UpdateActiveFlags() {
 void SceneObject::Attach(Component* c, const ComponentType& type) {
     c->_object = this;
     c->_type = &type;
+    if (ObjectRegistry* r = registry(); r && c->handle().isNull()) {
+        r->Add(*c);
+    }
     _components.push_back(c);
     c->SetActiveFlag(_activeInHierarchy && !_destroyQueued);
     if (_world) {

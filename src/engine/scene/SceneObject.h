@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/Handle.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Handle.h"
 #include "engine/scene/Transform.h"
 
 namespace engine {
@@ -27,9 +27,10 @@ using InstanceData = std::vector<InstanceValue>;
 
 class SceneObject final : public Object {
 public:
-    // A detached object (no world, no scene): the building block of templates and copies.
-    // Inside a world, create objects with World::CreateObject or World::Instantiate.
-    explicit SceneObject(std::string name = "Object");
+    // A detached object (no world, no scene) with a handle in `registry`: the building block
+    // of templates and copies. Inside a world, create objects with World::CreateObject or
+    // World::Instantiate; a detached tree joins a world with World::Adopt.
+    explicit SceneObject(ObjectRegistry& registry, std::string name = "Object");
     ~SceneObject() override;
 
     const std::string& name() const { return _name; }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "engine/assets/Assets.h"
 #include "engine/scene/Copy.h"
 #include "engine/time/Time.h"
 
@@ -21,14 +20,28 @@ SceneObject* Scene::FindRoot(std::string_view name) const {
     return nullptr;
 }
 
-World::World() : _previous(_current) {
-    _current = this;
+namespace detail {
+std::size_t NextSystemSlot() {
+    static std::size_t next = 0;
+    return next++;
+}
+}  // namespace detail
+
+World::World() {
     _scenes.push_back(std::unique_ptr<Scene>(new Scene(this, "DontDestroyOnLoad", -1, true)));
     _persistent = _scenes.back().get();
     _activeScene = &CreateScene("Untitled");
 }
 
 World::~World() {
+    Clear();
+    _scenes.clear();
+    while (!_owned.empty()) {
+        _owned.pop_back();
+    }
+}
+
+void World::Clear() {
     _tearingDown = true;
     // Every scene, the persistent one last, through the destruction handlers.
     for (int pass = 0; pass < 2; ++pass) {
@@ -41,10 +54,12 @@ World::~World() {
         }
     }
     _tasks.Clear();
-    _scenes.clear();
-    if (_current == this) {
-        _current = _previous;
-    }
+    _destroyQueue.clear();
+    _delayedDestroys.clear();
+    _pendingLoads.clear();
+    _tearingDown = false;
+    std::erase_if(_scenes, [](const auto& s) { return !s->_persistent; });
+    _activeScene = &CreateScene("Untitled");
 }
 
 std::vector<Scene*> World::scenes() const {
@@ -67,10 +82,6 @@ Scene* World::FindScene(std::string_view name) const {
 Scene& World::CreateScene(std::string name, int buildIndex) {
     _scenes.push_back(std::unique_ptr<Scene>(new Scene(this, std::move(name), buildIndex, false)));
     return *_scenes.back();
-}
-
-AssetDatabase* World::assets() const {
-    return _assets ? _assets : AssetDatabase::current();
 }
 
 void World::LoadScene(std::string_view name, SceneLoadMode mode) {
@@ -132,21 +143,17 @@ void World::ApplyLoad(const PendingLoad& load) {
         }
         return;
     }
-    AssetDatabase* db = assets();
     std::string name = load.name;
     int index = load.buildIndex;
-    if (db) {
-        const auto& list = db->buildList();
-        if (name.empty() && index >= 0 && index < static_cast<int>(list.size())) {
-            name = list[static_cast<std::size_t>(index)];
-        } else if (!name.empty()) {
-            index = db->BuildIndexOf(name);
+    if (_sceneSource) {
+        if (name.empty()) {
+            name = _sceneSource->SceneNameAt(index);
+        } else {
+            index = _sceneSource->BuildIndexOf(name);
         }
     }
     if (name.empty()) {
-        if (db) {
-            db->Report({"config/build.json", "", fmt::format("no scene at build index {}", index)});
-        }
+        spdlog::warn("no scene at build index {}", index);
         return;
     }
     if (load.mode == SceneLoadMode::Single) {
@@ -161,16 +168,23 @@ void World::ApplyLoad(const PendingLoad& load) {
         for (Scene* s : old) {
             UnloadNow(*s);
         }
-        if (db) {
-            db->LoadSceneInto(*this, fresh);
-        }
+        BuildAndAdopt(fresh);
         spdlog::info("scene \"{}\" loaded", name);
     } else {
         Scene& fresh = CreateScene(name, index);
-        if (db) {
-            db->LoadSceneInto(*this, fresh);
-        }
+        BuildAndAdopt(fresh);
         spdlog::info("scene \"{}\" loaded additively", name);
+    }
+}
+
+void World::BuildAndAdopt(Scene& scene) {
+    if (!_sceneSource) {
+        spdlog::warn("scene \"{}\" has no source to load from", scene.name());
+        return;
+    }
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    if (_sceneSource->BuildScene(scene.name(), _objects, roots)) {
+        AdoptAll(std::move(roots), scene);
     }
 }
 
@@ -219,11 +233,21 @@ void World::AttachTree(SceneObject* root, Scene* scene) {
 }
 
 SceneObject* World::CreateObject(std::string name, Transform* parent) {
-    return Adopt(std::make_unique<SceneObject>(std::move(name)), parent);
+    return Adopt(std::make_unique<SceneObject>(_objects, std::move(name)), parent);
+}
+
+std::unique_ptr<SceneObject> World::Rehome(std::unique_ptr<SceneObject> root) {
+    if (!root || root->registry() == &_objects) {
+        return root;
+    }
+    std::unique_ptr<SceneObject> copy = ObjectCopier::Copy(*root, _objects);
+    copy->_instantiationData = std::move(root->_instantiationData);
+    SceneObject::DeleteDetached(root.release());
+    return copy;
 }
 
 SceneObject* World::Adopt(std::unique_ptr<SceneObject> root, Transform* parent, Scene* scene) {
-    SceneObject* o = root.release();
+    SceneObject* o = Rehome(std::move(root)).release();
     Link(o, parent, scene);
     ActivationChanged(o);
     return o;
@@ -232,7 +256,7 @@ SceneObject* World::Adopt(std::unique_ptr<SceneObject> root, Transform* parent, 
 void World::AdoptAll(std::vector<std::unique_ptr<SceneObject>> roots, Scene& scene) {
     std::vector<Ref<SceneObject>> linked;
     for (auto& r : roots) {
-        SceneObject* o = r.release();
+        SceneObject* o = Rehome(std::move(r)).release();
         Link(o, nullptr, &scene);
         linked.emplace_back(o);
     }
@@ -257,14 +281,14 @@ void World::Link(SceneObject* o, Transform* parent, Scene* scene) {
 }
 
 SceneObject* World::Instantiate(const SceneObject& original, Transform* parent, InstanceData data) {
-    std::unique_ptr<SceneObject> copy = ObjectCopier::Copy(original);
+    std::unique_ptr<SceneObject> copy = ObjectCopier::Copy(original, _objects);
     copy->_instantiationData = std::move(data);
     return Adopt(std::move(copy), parent);
 }
 
 SceneObject* World::Instantiate(const SceneObject& original, const Vector3& position,
                                 const Quaternion& rotation, Transform* parent, InstanceData data) {
-    SceneObject* o = ObjectCopier::Copy(original).release();
+    SceneObject* o = ObjectCopier::Copy(original, _objects).release();
     o->_instantiationData = std::move(data);
     Link(o, parent, nullptr);
     o->_transform.SetPositionAndRotation(position, rotation);

@@ -24,10 +24,35 @@
 
 namespace engine {
 
-class AssetDatabase;
 class World;
 
 enum class SceneLoadMode : std::uint8_t { Single, Additive };
+
+// Where a world's scenes come from (the asset database implements it). The world only queues
+// loads; between frames it asks the source for the scene's detached object trees, built with
+// handles in the world's registry, and adopts them.
+class SceneSource {
+public:
+    virtual ~SceneSource() = default;
+    // The scene's name for a build index, or "" (and reported) when there is none.
+    virtual std::string SceneNameAt(int buildIndex) = 0;
+    // The build index of a scene name, or -1.
+    virtual int BuildIndexOf(std::string_view name) = 0;
+    // The scene's root objects; false when the file is missing or broken (reported by the
+    // source; nothing is built then).
+    virtual bool BuildScene(std::string_view name, ObjectRegistry& registry,
+                            std::vector<std::unique_ptr<SceneObject>>& roots) = 0;
+};
+
+namespace detail {
+std::size_t NextSystemSlot();
+// A small number per system type: the index of its entry in every world's table.
+template <class T>
+std::size_t SystemSlot() {
+    static const std::size_t slot = NextSystemSlot();
+    return slot;
+}
+}  // namespace detail
 
 // A loaded scene: a name, its build index (-1 if none) and its root objects.
 class Scene {
@@ -57,14 +82,49 @@ private:
 
 class World {
 public:
-    // The world components reach through World::current() (the most recently made one that
-    // is still alive). A world starts with one empty scene named "Untitled".
+    // The context of everything in it: components reach their world through their object,
+    // and the world's systems through Get<T>(). A world starts with one empty scene named
+    // "Untitled".
     World();
-    ~World();  // destroys every object, running their OnDestroy handlers
+    // Destroys every object, running their OnDestroy handlers, then the systems it owns (in
+    // reverse order of their making).
+    ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    static World* current() { return _current; }
+    // --- systems ---------------------------------------------------------------------------
+    // The world's system of type T (physics, input, widgets, a registry of renderers, ...),
+    // or nullptr when it has none. One array index: a few nanoseconds.
+    template <class T>
+    T* Get() const {
+        const std::size_t slot = detail::SystemSlot<T>();
+        return slot < _systems.size() ? static_cast<T*>(_systems[slot]) : nullptr;
+    }
+    // Makes T part of this world without owning it (the runtime's systems); nullptr removes.
+    template <class T>
+    void Set(T* system) {
+        const std::size_t slot = detail::SystemSlot<T>();
+        if (slot >= _systems.size()) {
+            _systems.resize(slot + 1, nullptr);
+        }
+        _systems[slot] = system;
+    }
+    // The world's T, made (and owned by the world) on first use: registries that components
+    // join when they become active.
+    template <class T>
+    T& Ensure() {
+        if (T* t = Get<T>()) {
+            return *t;
+        }
+        auto owned = std::make_shared<T>();
+        T* raw = owned.get();
+        _owned.push_back(std::move(owned));
+        Set<T>(raw);
+        return *raw;
+    }
+
+    // The slots of this world's handles.
+    ObjectRegistry& objects() { return _objects; }
 
     // --- objects ---------------------------------------------------------------------------
     // A new active object in the active scene, or under `parent`.
@@ -80,7 +140,8 @@ public:
                              const Quaternion& rotation, Transform* parent = nullptr,
                              InstanceData data = {});
     // Takes a detached tree into the world (under parent, or as a root of the active scene)
-    // and runs its creation handlers.
+    // and runs its creation handlers. A tree made in another registry is copied into this
+    // one (handles into the old tree then read as missing).
     SceneObject* Adopt(std::unique_ptr<SceneObject> root, Transform* parent = nullptr,
                        Scene* scene = nullptr);
     // Takes several roots into a scene at once: all are linked before any handler runs (so a
@@ -90,6 +151,9 @@ public:
     // Deferred destruction, optionally after `delay` game seconds.
     void Destroy(SceneObject* object, float delay = 0.0f);
     void Destroy(Component* component, float delay = 0.0f);
+    // Destroys every object of every scene now, through their handlers (as the world's end
+    // does), leaving the world empty with one "Untitled" scene; systems stay.
+    void Clear();
     // Keeps the object's root across scene loads (moves it into the persistent scene).
     void KeepAcrossLoads(SceneObject* object);
 
@@ -135,9 +199,9 @@ public:
     void UnloadScene(Scene& scene);
     bool hasPendingSceneLoad() const { return !_pendingLoads.empty(); }
 
-    // The asset database scenes load from (World::current's default: AssetDatabase::current).
-    AssetDatabase* assets() const;
-    void SetAssets(AssetDatabase* db) { _assets = db; }
+    // Where scene loads come from; none: every load is reported as missing and skipped.
+    SceneSource* sceneSource() const { return _sceneSource; }
+    void SetSceneSource(SceneSource* source) { _sceneSource = source; }
 
     TaskScheduler& tasks() { return _tasks; }
 
@@ -186,9 +250,13 @@ private:
     void RemoveRoot(SceneObject* object);
     void ApplyLoad(const PendingLoad& load);
 
-    static inline World* _current = nullptr;
-    World* _previous = nullptr;
-    AssetDatabase* _assets = nullptr;
+    void BuildAndAdopt(Scene& scene);
+    std::unique_ptr<SceneObject> Rehome(std::unique_ptr<SceneObject> root);
+
+    ObjectRegistry _objects;  // first made, last gone: every object below holds a slot here
+    std::vector<void*> _systems;
+    std::vector<std::shared_ptr<void>> _owned;
+    SceneSource* _sceneSource = nullptr;
     std::vector<std::unique_ptr<Scene>> _scenes;
     Scene* _activeScene = nullptr;
     Scene* _persistent = nullptr;
@@ -203,5 +271,11 @@ private:
     std::size_t _objectCount = 0;
     bool _tearingDown = false;
 };
+
+template <class T>
+T* Component::GetSystem() const {
+    const World* w = world();
+    return w != nullptr ? w->Get<T>() : nullptr;
+}
 
 }  // namespace engine

@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/scene/Handle.h"
+#include "engine/core/Handle.h"
 
 namespace engine {
 

@@ -10,11 +10,11 @@ namespace engine {
 
 namespace {
 
-SceneObject* MakeUiObject(World& world, const std::string& name, Transform& parent) {
+// A new UI object under `parent`; its rectangle (never null: it was just added).
+RectTransform* MakeUiRect(World& world, const std::string& name, Transform& parent) {
     SceneObject* o = world.CreateObject(name, &parent);
     o->SetLayer(parent.object().layer());
-    o->AddComponent<RectTransform>();
-    return o;
+    return o->AddComponent<RectTransform>();
 }
 
 }  // namespace
@@ -104,8 +104,9 @@ void Dropdown::Show() {
     }
     // The blocker covers the whole canvas just under the list.
     if (root != nullptr) {
-        SceneObject* b = MakeUiObject(*w, "Blocker", root->transform());
-        b->GetComponent<RectTransform>()->Stretch();
+        RectTransform* br = MakeUiRect(*w, "Blocker", root->transform());
+        br->Stretch();
+        SceneObject* b = &br->object();
         auto* bc = b->AddComponent<Canvas>();
         bc->overrideSorting = true;
         bc->sortOrder = 29999;
@@ -114,8 +115,8 @@ void Dropdown::Show() {
         b->AddComponent<DropdownBlocker>()->dropdown = this;
         _blocker = b;
     }
-    SceneObject* list = MakeUiObject(*w, kListName, transform());
-    auto* lr = list->GetComponent<RectTransform>();
+    RectTransform* lr = MakeUiRect(*w, kListName, transform());
+    SceneObject* list = &lr->object();
     const float pad = 4.0f;
     const auto n = static_cast<float>(options.size());
     lr->anchorMin = {0, 0};
@@ -132,9 +133,9 @@ void Dropdown::Show() {
     bg->sprite = listSprite;
     bg->type = ImageType::Sliced;
     for (std::size_t i = 0; i < options.size(); ++i) {
-        SceneObject* item = MakeUiObject(*w, "Item " + std::to_string(i) + ": " + options[i].text,
-                                         list->transform());
-        auto* ir = item->GetComponent<RectTransform>();
+        RectTransform* ir =
+            MakeUiRect(*w, "Item " + std::to_string(i) + ": " + options[i].text, list->transform());
+        SceneObject* item = &ir->object();
         ir->anchorMin = {0, 1};
         ir->anchorMax = {1, 1};
         ir->pivot = {0.5f, 1.0f};
@@ -146,8 +147,8 @@ void Dropdown::Show() {
         di->dropdown = this;
         di->index = static_cast<int>(i);
         if (static_cast<int>(i) == value) {
-            SceneObject* check = MakeUiObject(*w, "Item Checkmark", item->transform());
-            auto* cr = check->GetComponent<RectTransform>();
+            RectTransform* cr = MakeUiRect(*w, "Item Checkmark", item->transform());
+            SceneObject* check = &cr->object();
             cr->anchorMin = {0, 0.5f};
             cr->anchorMax = {0, 0.5f};
             cr->sizeDelta = {itemHeight * 0.5f, itemHeight * 0.5f};
@@ -157,8 +158,8 @@ void Dropdown::Show() {
             ci->color = itemTextColor;
             ci->raycastTarget = false;
         }
-        SceneObject* label = MakeUiObject(*w, "Item Label", item->transform());
-        auto* labelRect = label->GetComponent<RectTransform>();
+        RectTransform* labelRect = MakeUiRect(*w, "Item Label", item->transform());
+        SceneObject* label = &labelRect->object();
         labelRect->Stretch();
         labelRect->sizeDelta = {-itemHeight - 8, 0};
         labelRect->anchoredPosition = {(itemHeight + 8) * 0.5f - 4, 0};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/Input.h"
 #include "engine/render/UiBatch.h"
 #include "engine/time/Time.h"
 #include "engine/widgets/RectTransform.h"
@@ -36,7 +37,7 @@ void InputField::ActivateInputField() {
     _focusTime = Clock::realtime();
     _anchor = 0;
     _caret = length();
-    if (WidgetSystem* s = WidgetSystem::current()) {
+    if (WidgetSystem* s = world() != nullptr ? world()->Get<WidgetSystem>() : nullptr) {
         s->SetFocus(this);
     }
 }
@@ -47,10 +48,43 @@ void InputField::DeactivateInputField() {
     }
     _focused = false;
     _anchor = _caret;
-    if (WidgetSystem* s = WidgetSystem::current(); s != nullptr && s->focused() == this) {
+    if (WidgetSystem* s = world() != nullptr ? world()->Get<WidgetSystem>() : nullptr;
+        s != nullptr && s->focused() == this) {
         s->SetFocus(nullptr);
     }
     onEndEdit.Invoke(text);
+}
+
+void InputField::ProcessInput(const Input& in) {
+    if (!_focused) {
+        return;
+    }
+    if (!in.inputString().empty()) {
+        InsertText(in.inputString());
+    }
+    const bool shift = in.GetKey(KeyCode::LeftShift) || in.GetKey(KeyCode::RightShift);
+    const bool ctrl = in.GetKey(KeyCode::LeftControl) || in.GetKey(KeyCode::RightControl);
+    const struct {
+        KeyCode key;
+        EditKey edit;
+    } keys[] = {
+        {KeyCode::Backspace, EditKey::Backspace}, {KeyCode::Delete, EditKey::Delete},
+        {KeyCode::Left, EditKey::Left},           {KeyCode::Right, EditKey::Right},
+        {KeyCode::Home, EditKey::Home},           {KeyCode::End, EditKey::End},
+        {KeyCode::Return, EditKey::Submit},       {KeyCode::KpEnter, EditKey::Submit},
+        {KeyCode::Escape, EditKey::Cancel},
+    };
+    for (const auto& k : keys) {
+        if (in.GetKeyDown(k.key)) {
+            ProcessKey(k.edit, shift);
+            if (!_focused) {
+                return;
+            }
+        }
+    }
+    if (ctrl && in.GetKeyDown(KeyCode::A)) {
+        ProcessKey(EditKey::SelectAll);
+    }
 }
 
 void InputField::SetTextWithoutNotify(const std::string& value) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets/AssetRef.h"
+#include "engine/core/AssetRef.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/Sprite.h"
 #include "engine/widgets/TextLayout.h"

@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/app/Window.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderComponents.h"
-#include "engine/render/Screen.h"
 #include "engine/render/Texture.h"
 #include "engine/widgets/Widgets.h"
 
 namespace engine {
-
-// Defined in WidgetTextInputSdl.cpp: forwards the window's text input events.
-std::unique_ptr<PlatformEventSink> CreateTextInputSink(WidgetSystem& system, Window& window);
 
 namespace {
 
@@ -65,17 +61,12 @@ SceneObject* ObjectOf(PointerTargetId id) {
 }  // namespace
 
 WidgetSystem::WidgetSystem(World& world) : _world(world) {
-    _previous = _current;
-    _current = this;
-    if (Window* w = Window::current()) {
-        _textSink = CreateTextInputSink(*this, *w);
-    }
+    _world.Set<WidgetSystem>(this);
 }
 
 WidgetSystem::~WidgetSystem() {
-    _textSink.reset();
-    if (_current == this) {
-        _current = _previous;
+    if (_world.Get<WidgetSystem>() == this) {
+        _world.Set<WidgetSystem>(nullptr);
     }
 }
 
@@ -89,10 +80,6 @@ void WidgetSystem::SetFocus(InputField* field) {
     if (old != nullptr && old != field && old->isFocused()) {
         old->DeactivateInputField();
     }
-}
-
-void WidgetSystem::SubmitText(std::string_view utf8) {
-    _typed.append(utf8);
 }
 
 // --- layout and quads ------------------------------------------------------------------------
@@ -396,46 +383,15 @@ void WidgetSystem::ProcessPointers(std::span<const PointerSample> pointers) {
 
 void WidgetSystem::DriveFocusedField() {
     InputField* f = focused();
-    Input* in = _input ? _input : Input::main();
-    if (f == nullptr || !f->isFocused()) {
-        _typed.clear();
-        return;
-    }
-    if (!_typed.empty()) {
-        f->InsertText(_typed);
-        _typed.clear();
-    }
-    if (in == nullptr) {
-        return;
-    }
-    const bool shift = in->GetKey(KeyCode::LeftShift) || in->GetKey(KeyCode::RightShift);
-    const bool ctrl = in->GetKey(KeyCode::LeftControl) || in->GetKey(KeyCode::RightControl);
-    const struct {
-        KeyCode key;
-        EditKey edit;
-    } keys[] = {
-        {KeyCode::Backspace, EditKey::Backspace}, {KeyCode::Delete, EditKey::Delete},
-        {KeyCode::Left, EditKey::Left},           {KeyCode::Right, EditKey::Right},
-        {KeyCode::Home, EditKey::Home},           {KeyCode::End, EditKey::End},
-        {KeyCode::Return, EditKey::Submit},       {KeyCode::KpEnter, EditKey::Submit},
-        {KeyCode::Escape, EditKey::Cancel},
-    };
-    for (const auto& k : keys) {
-        if (in->GetKeyDown(k.key)) {
-            f->ProcessKey(k.edit, shift);
-            if (!f->isFocused()) {
-                return;
-            }
-        }
-    }
-    if (ctrl && in->GetKeyDown(KeyCode::A)) {
-        f->ProcessKey(EditKey::SelectAll);
+    Input* in = _input ? _input : _world.Get<Input>();
+    if (f != nullptr && f->isFocused() && in != nullptr) {
+        f->ProcessInput(*in);
     }
 }
 
 void WidgetSystem::PollInput() {
     Refresh();
-    Input* in = _input ? _input : Input::main();
+    Input* in = _input ? _input : _world.Get<Input>();
     _samples.clear();
     if (in != nullptr) {
         for (const Touch& t : in->touches()) {

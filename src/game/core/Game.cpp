@@ -2,15 +2,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "engine/input/Input.h"
-#include "engine/render/RenderComponents.h"
 #include "engine/scene/World.h"
 #include "game/core/App.h"
-#include "game/flight/CameraController.h"
-#include "game/input/InputManager.h"
-#include "game/input/TouchControls.h"
-#include "game/input/VirtualButton.h"
-#include "game/ui/Gauges.h"
 
 namespace game {
 
@@ -40,67 +36,42 @@ void Game::Initialize(bool restart) {
     isUIReady = false;
     hasExited = false;
     initialized = true;
-    // Each registry of the previous match is replaced by an empty one; subsystems add theirs
-    // here in the order teams, items, damageable objects, spawn points, bot spawns, keys.
-    InputManager::Initialize();
+    // Each registry of the previous match is replaced by an empty one, by the steps the
+    // subsystems added, in the order teams, items, damageable objects, spawn points, bot
+    // spawns, keys.
+    for (Step step : initializeSteps()) {
+        step();
+    }
 }
 
 void Game::UIReady() {
     isUIReady = true;
     spdlog::info("UIReady()");
-    // The widgets the mode needs; a widget the HUD lacks is skipped. The match timers, object
-    // list, score board, compass and maps join this table as they are built.
-    if (Ping::active != nullptr) {
-        Ping::active->SetVisibility(isOnline);
+    for (Step step : uiReadySteps()) {
+        step();
     }
-    if (gameMode == GameMode::HeliRun) {
-        for (Key key : {Key::Zoom, Key::FreeViewing}) {
-            if (VirtualButton* b = InputManager::GetKeyButton(key).get()) {
-                b->SetVisibility(false);
-            }
-        }
-    }
-    if (UIMedic::active != nullptr) {
-        UIMedic::active->SetVisibility(false);
-    }
-    if (Joystick::active != nullptr) {
-        Joystick::active->SetVisibility(false);
-    }
-    if (Throttle::active != nullptr) {
-        Throttle::active->SetVisibility(true);
-    }
-    TakeOverMapCamera();
 }
 
-void Game::TakeOverMapCamera() {
-    // Each map carries a camera of its own that sets its sky and view distance; the rig takes
-    // both over and the map's camera goes away.
-    CameraController* rig = CameraController::active;
-    if (rig == nullptr) {
-        return;
-    }
-    engine::Camera* rigCamera = rig->cam.get();
-    for (engine::Camera* camera : engine::Camera::all()) {
-        if (camera == rigCamera || !camera->isActiveAndEnabled()) {
-            continue;
-        }
-        if (rigCamera != nullptr) {
-            rigCamera->SetSky(camera->sky());
-            rigCamera->farClipPlane = camera->farClipPlane;
-        }
-        if (engine::World* w = camera->world()) {
-            w->Destroy(&camera->object());
-        }
-        return;
+void Game::AddInitializeStep(Step step) {
+    AddStep(initializeSteps(), step);
+}
+
+void Game::AddUIReadyStep(Step step) {
+    AddStep(uiReadySteps(), step);
+}
+
+void Game::AddStep(std::vector<Step>& steps, Step step) {
+    if (step != nullptr && std::find(steps.begin(), steps.end(), step) == steps.end()) {
+        steps.push_back(step);
     }
 }
 
 void Game::Awake() {
-    active = this;
+    active.Set(this);
 }
 
 void Game::Start() {
-    if (Input* input = Input::main()) {
+    if (Input* input = GetSystem<Input>()) {
         if (App::isConsolePlatform() && lockCursor) {
             input->SetCursorLockState(CursorLockMode::Locked);
             input->SetCursorVisible(false);
@@ -118,13 +89,11 @@ void Game::Update() {
 }
 
 void Game::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 void Game::ApplyCursorRules() {
-    Input* input = Input::main();
+    Input* input = GetSystem<Input>();
     if (input == nullptr || !App::isConsolePlatform() || !isUIReady || !lockCursor) {
         return;
     }
@@ -140,10 +109,6 @@ void Game::ApplyCursorRules() {
         input->SetCursorLockState(CursorLockMode::Locked);
         input->SetCursorVisible(false);
     }
-}
-
-void RegisterCoreComponents() {
-    engine::ComponentRegistry::Global().Add<Game>("Game");
 }
 
 }  // namespace game

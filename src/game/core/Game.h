@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/scene/Component.h"
 #include "game/core/GameMode.h"
@@ -22,7 +23,7 @@ struct MatchSelection {
 class Game : public engine::Component {
 public:
     // --- process-wide state of the current match ---
-    static inline Game* active = nullptr;
+    static inline engine::Active<Game> active;
     static inline bool initialized = false;
     static inline bool isOnline = false;
     static inline bool isUIReady = false;
@@ -53,8 +54,16 @@ public:
     // Sets up the statics for a new match: restart is false when entered from the lobby,
     // true when the same map is played again (mode, aircraft, skin and online flag are kept).
     static void Initialize(bool restart);
-    // The HUD is loaded and set up: shows the widgets the mode needs.
+    // The HUD is loaded and set up: runs the steps that show the widgets the mode needs and
+    // hand the map's camera to the match camera.
     static void UIReady();
+
+    // Steps of Initialize and UIReady that belong to the game's higher floors (input, HUD,
+    // flight); the game's registration table adds them once at start-up, in the order they
+    // must run. Adding a step twice keeps the first.
+    using Step = void (*)();
+    static void AddInitializeStep(Step step);
+    static void AddUIReadyStep(Step step);
 
     void Awake() override;
     void Start() override;
@@ -63,10 +72,15 @@ public:
 
 private:
     void ApplyCursorRules();
-    static void TakeOverMapCamera();
+    static void AddStep(std::vector<Step>& steps, Step step);
+    static std::vector<Step>& initializeSteps() {
+        static std::vector<Step> steps;
+        return steps;
+    }
+    static std::vector<Step>& uiReadySteps() {
+        static std::vector<Step> steps;
+        return steps;
+    }
 };
-
-// Registers the component types of the match core with the engine.
-void RegisterCoreComponents();
 
 }  // namespace game

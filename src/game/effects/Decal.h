@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/assets/AssetRef.h"
+#include "engine/core/AssetRef.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/scene/Scene.h"
 #include "game/effects/DecalData.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/assets/AssetRef.h"
+#include "engine/core/AssetRef.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/scene/Scene.h"
 #include "game/effects/ElementType.h"

@@ -16,14 +16,14 @@ void SoundManager::DescribeFields(engine::FieldTable& t) {
 }
 
 void SoundManager::Awake() {
-    active = this;
+    active.Set(this);
+    ListenToSettings(true);
     audio = GetComponent<engine::SoundSource>();
 }
 
 void SoundManager::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    ListenToSettings(false);
+    active.Clear(this);
 }
 
 void SoundManager::PlayClick(int soundId) {

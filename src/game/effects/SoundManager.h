@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/assets/AssetRef.h"
+#include "engine/core/AssetRef.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -20,7 +20,7 @@ class SoundObject;
 class SoundManager : public engine::Component {
 public:
     // The manager of the scene that woke last.
-    static inline SoundManager* active = nullptr;
+    static inline engine::Active<SoundManager> active;
 
     // Template of a one-shot sound: an object with a SoundObject and a sound source.
     engine::ObjectRef soundObject;
@@ -47,6 +47,8 @@ public:
     // The lobby music by the player's settings: stops when music is off, starts when it is
     // on and not already playing.
     void ApplySettings();
+    // Becomes (or stops being) the sound manager that Settings::Apply refreshes.
+    void ListenToSettings(bool on);
 
     void Awake() override;
     void Start() override;

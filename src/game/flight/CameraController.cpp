@@ -2,8 +2,8 @@
 
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/RenderComponents.h"
-#include "engine/render/Screen.h"
 #include "engine/time/Time.h"
 #include "engine/widgets/Dropdown.h"
 #include "engine/widgets/RectTransform.h"
@@ -46,7 +46,8 @@ void CameraController::DescribeFields(engine::FieldTable& t) {
 }
 
 void CameraController::Awake() {
-    active = this;
+    active.Set(this);
+    ListenToSettings(true);
     FindParts();
 }
 
@@ -73,9 +74,8 @@ void CameraController::Start() {
 }
 
 void CameraController::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    ListenToSettings(false);
+    active.Clear(this);
 }
 
 void CameraController::Follow(engine::SceneObject* newTarget) {
@@ -193,7 +193,7 @@ void CameraController::LateUpdate() {
     }
 
     if (!_rotationLocked) {
-        if (const Input* input = Input::main()) {
+        if (const Input* input = GetSystem<Input>()) {
             if (App::isMobilePlatform()) {
                 TouchRotation(*input);
             } else if (isStatic) {
@@ -222,7 +222,7 @@ void CameraController::CollisionStep() {
     const Vector3 wanted = rig.TransformPoint(_localCamPosition);
     if (rig.hasChanged()) {
         engine::RaycastHit hit;
-        engine::PhysicsSystem* physics = engine::PhysicsSystem::current();
+        engine::PhysicsSystem* physics = GetSystem<engine::PhysicsSystem>();
         if (physics != nullptr &&
             physics->Linecast(rig.position(), wanted,
                               static_cast<engine::LayerMask>(CollisionMask::Camera), hit)) {
@@ -374,11 +374,31 @@ bool CameraController::InViewArea(const engine::Transform& t, float maxDistance)
     return InViewArea(t.position(), maxDistance);
 }
 
-void RegisterCameraComponents() {
-    auto& registry = engine::ComponentRegistry::Global();
-    registry.Add<CameraController>("CameraController");
-    registry.Add<CameraShake>("CameraShake");
-    registry.Add<CameraRecoil>("CameraRecoil");
+void CameraController::TakeOverMapCamera() {
+    // Each map carries a camera of its own that sets its sky and view distance; the rig takes
+    // both over and the map's camera goes away.
+    CameraController* rig = active;
+    if (rig == nullptr) {
+        return;
+    }
+    engine::World* world = rig->world();
+    if (world == nullptr) {
+        return;
+    }
+    engine::Camera* rigCamera = rig->cam.get();
+    for (engine::Camera* camera : engine::Camera::all(*world)) {
+        if (camera == rigCamera || !camera->isActiveAndEnabled()) {
+            continue;
+        }
+        if (rigCamera != nullptr) {
+            rigCamera->SetSky(camera->sky());
+            rigCamera->farClipPlane = camera->farClipPlane;
+        }
+        if (engine::World* w = camera->world()) {
+            w->Destroy(&camera->object());
+        }
+        return;
+    }
 }
 
 }  // namespace game

@@ -31,8 +31,12 @@ class CameraShake;
 
 class CameraController : public engine::Component {
 public:
+    // Each map carries a camera of its own that sets its sky and view distance: the active
+    // rig takes both over and the map's camera goes away (once the HUD is ready).
+    static void TakeOverMapCamera();
+
     // The live rig of the match scene.
-    static inline CameraController* active = nullptr;
+    static inline engine::Active<CameraController> active;
 
     // --- authored settings ---
     float cameraFOV = 60.0f;  // wanted vertical field of view, degrees
@@ -88,6 +92,8 @@ public:
     engine::Vector3 GetLookDirectionXZ(const engine::Vector3& direction) const;
     // Takes the three sensitivities from the player's settings, when a record exists.
     void ApplySettings();
+    // Becomes (or stops being) the camera that Settings::Apply refreshes.
+    void ListenToSettings(bool on);
     // Whether a rotation may not start at this screen point (a menu or an on-screen control
     // is in the way).
     bool CheckActiveControls(const engine::Vector2& point) const;
@@ -135,8 +141,5 @@ private:
     bool _useLerp = false;
     bool _mouseDown = false;
 };
-
-// Registers the camera rig's component types with the engine.
-void RegisterCameraComponents();
 
 }  // namespace game

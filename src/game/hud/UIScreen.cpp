@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/render/RenderComponents.h"
 #include "engine/time/Time.h"
 #include "game/core/Game.h"
-#include "game/flight/CameraController.h"
 #include "game/ui/BarController.h"
 #include "game/ui/UIMessage.h"
 
@@ -93,7 +93,7 @@ void UIScreen::DescribeFields(engine::FieldTable& t) {
 
 void UIScreen::Awake() {
     Initialize();
-    active = this;
+    active.Set(this);
 }
 
 void UIScreen::Start() {
@@ -101,9 +101,7 @@ void UIScreen::Start() {
 }
 
 void UIScreen::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 bool UIScreen::InViewArea(const engine::CameraView& view, Vector3 point, float maxDistance) {
@@ -189,7 +187,9 @@ void UIScreen::RemoveObject(const engine::Component* obj) {
 }
 
 void UIScreen::UpdateObjects() {
-    if (const CameraController* camera = CameraController::active) {
+    // The markers follow what the world's main camera shows (the match camera's rig places it).
+    const engine::World* w = world();
+    if (const engine::Camera* camera = w != nullptr ? engine::Camera::main(*w) : nullptr) {
         UpdateObjects(camera->view());
     }
 }

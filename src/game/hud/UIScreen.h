@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/render/Render.h"
-#include "game/ui/UIElement.h"
+#include "game/core/UIElement.h"
 
 namespace game {
 
@@ -55,7 +55,7 @@ public:
 
 class UIScreen : public UIElement {
 public:
-    static inline UIScreen* active = nullptr;
+    static inline engine::Active<UIScreen> active;
 
     float drawHeight = 2.0f;
     float drawDistance = 500.0f;

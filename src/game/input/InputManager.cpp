@@ -86,7 +86,7 @@ float InputManager::GetDirectionAngle() {
 }
 
 void InputManager::LateUpdate() {
-    const engine::Input* input = engine::Input::main();
+    const engine::Input* input = GetSystem<engine::Input>();
     if (input == nullptr) {
         return;
     }
@@ -150,10 +150,6 @@ void InputManager::DesktopUpdate(const engine::Input& input, bool joystickVisibl
             autoMoving->SetActive(false);
         }
     }
-}
-
-void RegisterInputComponents() {
-    engine::ComponentRegistry::Global().Add<InputManager>("InputManager");
 }
 
 }  // namespace game

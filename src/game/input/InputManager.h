@@ -76,7 +76,4 @@ private:
     static inline float _lastDirectionTime = 0.0f;
 };
 
-// Registers the input components under the names templates use ("InputManager").
-void RegisterInputComponents();
-
 }  // namespace game

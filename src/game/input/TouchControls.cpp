@@ -52,7 +52,7 @@ void Joystick::DescribeFields(engine::FieldTable& t) {
 }
 
 void Joystick::Awake() {
-    active = this;
+    active.Set(this);
     image = GetComponent<engine::Image>();
     // The desktop update follows the stick's axes only while it is shown.
     InputManager::joystickVisible = [] { return active != nullptr && active->visibility(); };
@@ -60,7 +60,7 @@ void Joystick::Awake() {
 
 void Joystick::OnDestroy() {
     if (active == this) {
-        active = nullptr;
+        active.Reset();
         InputManager::joystickVisible = nullptr;
     }
 }
@@ -203,14 +203,12 @@ void Throttle::DescribeFields(engine::FieldTable& t) {
 
 void Throttle::Awake() {
     Initialize();
-    active = this;
+    active.Set(this);
     slider = object().GetComponentInChildren<engine::Slider>(true);
 }
 
 void Throttle::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 float Throttle::speed() const {
@@ -245,7 +243,7 @@ void TouchTesting::Awake() {
 
 void TouchTesting::Update() {
     engine::Text* t = text.get();
-    const engine::Input* input = engine::Input::main();
+    const engine::Input* input = GetSystem<engine::Input>();
     if (t == nullptr) {
         return;
     }

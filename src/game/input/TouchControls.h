@@ -2,7 +2,7 @@
 // the touches. The stick and throttle write the Speed, Horizontal and Vertical keys.
 #pragma once
 
-#include "game/ui/UIElement.h"
+#include "game/core/UIElement.h"
 
 namespace game {
 
@@ -13,7 +13,7 @@ class Joystick : public engine::Component,
                  public engine::PointerUpHandler,
                  public engine::DragHandler {
 public:
-    static inline Joystick* active = nullptr;
+    static inline engine::Active<Joystick> active;
 
     engine::Ref<engine::Image> image;  // the knob's
     engine::Ref<engine::Image> runIcon;
@@ -64,7 +64,7 @@ private:
 // kept at the authored one.
 class Throttle : public UIElement {
 public:
-    static inline Throttle* active = nullptr;
+    static inline engine::Active<Throttle> active;
 
     engine::Vector2 direction{0.0f, 1.0f};
     engine::Ref<engine::Slider> slider;

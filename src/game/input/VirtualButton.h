@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/audio/Audio.h"
+#include "game/core/UIElement.h"
 #include "game/input/Key.h"
-#include "game/ui/UIElement.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "engine/scene/Handle.h"
+#include "engine/core/Handle.h"
 #include "game/input/Key.h"
 
 namespace game {

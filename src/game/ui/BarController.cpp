@@ -90,15 +90,11 @@ engine::Task BarController::Animate() {
 }
 
 void UIHealth::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 void UIArmor::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 }  // namespace game

@@ -3,7 +3,7 @@
 // nothing and reads 0.
 #pragma once
 
-#include "game/ui/UIElement.h"
+#include "game/core/UIElement.h"
 
 namespace game {
 
@@ -51,16 +51,16 @@ private:
 // The match HUD's health bar.
 class UIHealth : public BarController {
 public:
-    static inline UIHealth* active = nullptr;
-    void OnAwake() override { active = this; }
+    static inline engine::Active<UIHealth> active;
+    void OnAwake() override { active.Set(this); }
     void OnDestroy() override;
 };
 
 // The match HUD's armour bar.
 class UIArmor : public BarController {
 public:
-    static inline UIArmor* active = nullptr;
-    void OnAwake() override { active = this; }
+    static inline engine::Active<UIArmor> active;
+    void OnAwake() override { active.Set(this); }
     void OnDestroy() override;
 };
 

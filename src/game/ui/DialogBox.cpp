@@ -32,7 +32,7 @@ std::string LabelOf(DialogButton b) {
 
 void DialogBox::Awake() {
     Initialize();
-    _active = this;
+    _active.Set(this);
     if (engine::SceneObject* o = object().FindChild("text")) {
         text = o->GetComponent<engine::Text>();
     }
@@ -52,9 +52,7 @@ void DialogBox::Awake() {
 }
 
 void DialogBox::OnDestroy() {
-    if (_active == this) {
-        _active = nullptr;
-    }
+    _active.Clear(this);
 }
 
 bool DialogBox::isShowing() {

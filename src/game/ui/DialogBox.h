@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "game/ui/UIElement.h"
+#include "game/core/UIElement.h"
 
 namespace game {
 
@@ -50,7 +50,7 @@ private:
     void Layout();
     void Pressed(int button);
 
-    static inline DialogBox* _active = nullptr;
+    static inline engine::Active<DialogBox> _active;
     Callback _callback;
 };
 

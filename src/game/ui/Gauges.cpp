@@ -33,7 +33,7 @@ int RoundToInt(float v) {
 
 void Speedometer::Awake() {
     Initialize();
-    active = this;
+    active.Set(this);
     text = FirstChildText(object());
     if (engine::SceneObject* p = object().FindChild("pointer")) {
         pointer = p->GetComponent<engine::RectTransform>();
@@ -41,9 +41,7 @@ void Speedometer::Awake() {
 }
 
 void Speedometer::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 void Speedometer::Apply(float speed, float maxSpeed) {
@@ -60,14 +58,12 @@ void Speedometer::Apply(float speed, float maxSpeed) {
 // --- HeightIndicator -------------------------------------------------------------------------
 
 void HeightIndicator::OnAwake() {
-    active = this;
+    active.Set(this);
     text = FirstChildText(object());
 }
 
 void HeightIndicator::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 void HeightIndicator::Apply(float height, float maxHeight) {
@@ -85,13 +81,11 @@ void Ping::DescribeFields(engine::FieldTable& t) {
 
 void Ping::Awake() {
     Initialize();
-    active = this;
+    active.Set(this);
 }
 
 void Ping::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 void Ping::Start() {
@@ -134,13 +128,11 @@ void Ping::ShowRoundTrip(const std::string& region, int roundTripMs) {
 
 void Fps::Awake() {
     Initialize();
-    active = this;
+    active.Set(this);
 }
 
 void Fps::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 void Fps::Start() {
@@ -176,14 +168,12 @@ void UIMedic::DescribeFields(engine::FieldTable& t) {
 
 void UIMedic::Awake() {
     Initialize();
-    active = this;
+    active.Set(this);
     btn = GetComponent<VirtualButton>();
 }
 
 void UIMedic::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 void UIMedic::UpdateUI(int medicKits) {

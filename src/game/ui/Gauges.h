@@ -5,8 +5,8 @@
 #include <string>
 
 #include "game/core/Timer.h"
+#include "game/core/UIElement.h"
 #include "game/ui/BarController.h"
-#include "game/ui/UIElement.h"
 
 namespace game {
 
@@ -15,7 +15,7 @@ class VirtualButton;
 // A needle (child "pointer", moved vertically) and a km/h text for the horizontal speed.
 class Speedometer : public UIElement {
 public:
-    static inline Speedometer* active = nullptr;
+    static inline engine::Active<Speedometer> active;
     engine::Ref<engine::Text> text;              // the first text among its children
     engine::Ref<engine::RectTransform> pointer;  // child "pointer"
 
@@ -29,7 +29,7 @@ public:
 // A bar and a metres text for the height in the map.
 class HeightIndicator : public BarController {
 public:
-    static inline HeightIndicator* active = nullptr;
+    static inline engine::Active<HeightIndicator> active;
     engine::Ref<engine::Text> text;  // the first text among its children
 
     // The bar clamps at the map's maximum; the text keeps the true height.
@@ -42,7 +42,7 @@ public:
 // The network round-trip time, optionally under the server region's code.
 class Ping : public UIElement {
 public:
-    static inline Ping* active = nullptr;
+    static inline engine::Active<Ping> active;
     bool showServer = false;
 
     static void DescribeFields(engine::FieldTable& t);
@@ -65,7 +65,7 @@ private:
 // Frames per second over half-second periods of real time.
 class Fps : public UIElement {
 public:
-    static inline Fps* active = nullptr;
+    static inline engine::Active<Fps> active;
 
     void ApplySettings();
     int currentFps() const { return _currentFps; }
@@ -86,7 +86,7 @@ private:
 // The repair button's medic-kit counter.
 class UIMedic : public UIElement {
 public:
-    static inline UIMedic* active = nullptr;
+    static inline engine::Active<UIMedic> active;
     engine::Color passiveColor = engine::Color::gray();  // no kit
     engine::Color activeColor = engine::Color::white();  // at least one
     engine::Ref<VirtualButton> btn;

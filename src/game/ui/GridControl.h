@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "game/ui/UIElement.h"
+#include "game/core/UIElement.h"
 
 namespace game {
 

@@ -131,15 +131,11 @@ bool LoadingController::IsActive(std::initializer_list<LoadingAction> actions) c
 }
 
 void UILoading::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 void UIRepair::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 }  // namespace game

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ui/UIElement.h"
+#include "game/core/UIElement.h"
 
 namespace game {
 
@@ -76,8 +76,8 @@ private:
 // The match HUD's timed-action bar (reload, repair, respawn); hidden until a run starts.
 class UILoading : public LoadingController {
 public:
-    static inline UILoading* active = nullptr;
-    void OnAwake() override { active = this; }
+    static inline engine::Active<UILoading> active;
+    void OnAwake() override { active.Set(this); }
     void OnStart() override { Hide(); }
     void OnDestroy() override;
 };
@@ -85,8 +85,8 @@ public:
 // The hangar's repair bar; hidden until a run starts.
 class UIRepair : public LoadingController {
 public:
-    static inline UIRepair* active = nullptr;
-    void OnAwake() override { active = this; }
+    static inline engine::Active<UIRepair> active;
+    void OnAwake() override { active.Set(this); }
     void OnStart() override { Hide(); }
     void OnDestroy() override;
 };

@@ -13,7 +13,7 @@ constexpr float kSpinDegreesPerSecond = 200.0f;
 
 void LoadingAnim::Awake() {
     Initialize();
-    _active = this;
+    _active.Set(this);
     // Parts first: a hidden object's children are not found by name.
     if (engine::SceneObject* o = object().FindChild("text")) {
         text = o->GetComponent<engine::Text>();
@@ -25,9 +25,7 @@ void LoadingAnim::Awake() {
 }
 
 void LoadingAnim::OnDestroy() {
-    if (_active == this) {
-        _active = nullptr;
-    }
+    _active.Clear(this);
 }
 
 bool LoadingAnim::isShowing() {
@@ -79,7 +77,7 @@ engine::Task LoadingAnim::Spin(engine::Ref<LoadingAnim> self, std::uint32_t gene
 
 void LoadingGame::Awake() {
     Initialize();
-    _active = this;
+    _active.Set(this);
     if (engine::SceneObject* o = object().FindChild("info")) {
         info = o->GetComponent<engine::Text>();
     }
@@ -87,9 +85,7 @@ void LoadingGame::Awake() {
 }
 
 void LoadingGame::OnDestroy() {
-    if (_active == this) {
-        _active = nullptr;
-    }
+    _active.Clear(this);
 }
 
 bool LoadingGame::isShowing() {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/core/GameMode.h"
-#include "game/ui/UIElement.h"
+#include "game/core/UIElement.h"
 
 namespace game {
 
@@ -29,7 +29,7 @@ private:
     // Owner-less, like the timed-action run: hiding deactivates the object.
     static engine::Task Spin(engine::Ref<LoadingAnim> self, std::uint32_t generation);
 
-    static inline LoadingAnim* _active = nullptr;
+    static inline engine::Active<LoadingAnim> _active;
     bool _isTurning = false;
     // A spin whose generation is not the current one stops (Close then Show in one frame).
     std::uint32_t _spinGeneration = 0;
@@ -49,7 +49,7 @@ public:
     void OnDestroy() override;
 
 private:
-    static inline LoadingGame* _active = nullptr;
+    static inline engine::Active<LoadingGame> _active;
 };
 
 }  // namespace game

@@ -26,13 +26,11 @@ float Dt() {
 }  // namespace
 
 void UIManager::Awake() {
-    _active = this;
+    _active.Set(this);
 }
 
 void UIManager::OnDestroy() {
-    if (_active == this) {
-        _active = nullptr;
-    }
+    _active.Clear(this);
 }
 
 void UIManager::Run(Task task) {

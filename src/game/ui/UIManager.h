@@ -9,7 +9,7 @@
 
 #include "engine/scene/Scene.h"
 #include "engine/widgets/Widgets.h"
-#include "game/ui/UIElement.h"
+#include "game/core/UIElement.h"
 
 namespace game {
 
@@ -69,7 +69,7 @@ private:
 
     static void Run(engine::Task task);
 
-    static inline UIManager* _active = nullptr;
+    static inline engine::Active<UIManager> _active;
 };
 
 }  // namespace game

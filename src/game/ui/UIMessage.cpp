@@ -22,7 +22,7 @@ engine::SceneObject* InstantiateTemplate(engine::Component& owner, const std::st
     if (w == nullptr || path.empty()) {
         return nullptr;
     }
-    engine::AssetDatabase* db = w->assets();
+    engine::AssetDatabase* db = w->Get<engine::AssetDatabase>();
     const engine::SceneObject* tpl = db != nullptr ? db->LoadTemplate(path) : nullptr;
     if (tpl == nullptr) {
         return nullptr;
@@ -41,13 +41,11 @@ void UIMessage::DescribeFields(engine::FieldTable& t) {
 
 void UIMessage::Awake() {
     Initialize();
-    active = this;
+    active.Set(this);
 }
 
 void UIMessage::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 void UIMessage::Show(const std::string& message, const engine::Color& color) {
@@ -98,13 +96,11 @@ void UITakeUp::DescribeFields(engine::FieldTable& t) {
 
 void UITakeUp::Awake() {
     Initialize();
-    active = this;
+    active.Set(this);
 }
 
 void UITakeUp::OnDestroy() {
-    if (active == this) {
-        active = nullptr;
-    }
+    active.Clear(this);
 }
 
 void UITakeUp::Show(const std::shared_ptr<engine::Sprite>& itemIcon) {

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "game/ui/UIElement.h"
+#include "game/core/UIElement.h"
 
 namespace game {
 
 class UIMessage : public UIElement {
 public:
-    static inline UIMessage* active = nullptr;
+    static inline engine::Active<UIMessage> active;
 
     float opacity = 1.0f;         // alpha given to the message's colour
     std::string messageTemplate;  // a graphic with a child "text"
@@ -32,7 +32,7 @@ public:
 
 class UITakeUp : public UIElement {
 public:
-    static inline UITakeUp* active = nullptr;
+    static inline engine::Active<UITakeUp> active;
 
     std::string takeUpTemplate;  // a graphic with a child "icon"
 

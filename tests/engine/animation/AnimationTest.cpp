@@ -101,7 +101,7 @@ const char* const kGearClip = R"({
 })";
 
 TEST(AnimationClip, ParsesTheJsonForm) {
-    std::vector<AssetError> errors;
+    std::vector<LoadError> errors;
     auto clip = AnimationClip::Parse(kGearClip, "gear.json", errors);
     ASSERT_TRUE(clip) << errors.front().ToString();
     EXPECT_EQ(clip->name, "gear_up");
@@ -137,7 +137,7 @@ TEST(AnimationClip, BrokenJsonSaysWhereAndWhat) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::vector<AssetError> errors;
+        std::vector<LoadError> errors;
         EXPECT_EQ(AnimationClip::Parse(c.text, "bad.json", errors), nullptr);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].file, "bad.json");
@@ -166,7 +166,7 @@ struct AnimationWorld : ::testing::Test {
         db = std::make_unique<AssetDatabase>(root);
         RegisterMediaLoaders(*db);
         world = std::make_unique<World>();
-        world->SetAssets(db.get());
+        db->Serve(*world);
         loop = std::make_unique<FrameLoop>(*world);
         Clock::Reset();
     }

@@ -80,7 +80,7 @@ TEST(Application, BrokenTemplateFailsTheRunWithFileAndPointer) {
     Application app(o);
     EXPECT_NE(app.Run(), 0);
     ASSERT_FALSE(app.assets().errors().empty());
-    const AssetError& e = app.assets().errors().front();
+    const LoadError& e = app.assets().errors().front();
     EXPECT_NE(e.file.find("Spinner.json"), std::string::npos);
     EXPECT_EQ(e.pointer, "/components/0/fields/degreesPerSecond/1");
 }
@@ -112,7 +112,7 @@ struct CountingSystem : FrameSystem {
     void PollInput() override { log += "i"; }
     void DispatchNetwork() override { log += "n"; }
     void FixedStep(float dt) override {
-        EXPECT_FLOAT_EQ(dt, FrameLoop::kFixedDeltaTime);
+        EXPECT_FLOAT_EQ(dt, FrameLoop::kDefaultFixedDeltaTime);
         log += "f";
     }
     void DeliverContacts() override { log += "c"; }

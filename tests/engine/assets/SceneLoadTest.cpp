@@ -49,7 +49,7 @@ struct SceneFixture : ::testing::Test {
             {"name": "Game", "components": [{"type": "Noter", "fields": {"label": "game"}}]}]})");
         db = std::make_unique<AssetDatabase>(folder.root());
         world = std::make_unique<World>();
-        world->SetAssets(db.get());
+        db->Serve(*world);
         loop = std::make_unique<FrameLoop>(*world);
     }
 };

@@ -140,11 +140,11 @@ bool SameJson(const nlohmann::json& a, const nlohmann::json& b) {
 TEST_F(TemplateFixture, DumpReadsBackToTheSameTree) {
     SceneObject* tpl = db->LoadTemplate("Weapons/Gun");
     ASSERT_NE(tpl, nullptr);
-    std::string first = DumpObjectTree(*tpl);
+    std::string first = DumpObjectTree(*tpl, 2, db.get());
     auto parsed = db->ParseTemplate(first, "dump.json");
     ASSERT_NE(parsed, nullptr) << first;
     auto json = nlohmann::json::parse(first);
-    EXPECT_TRUE(SameJson(nlohmann::json::parse(DumpObjectTree(*parsed)), json));
+    EXPECT_TRUE(SameJson(nlohmann::json::parse(DumpObjectTree(*parsed, 2, db.get())), json));
     EXPECT_EQ(json["components"][0]["fields"]["mode"], "Burst");
     EXPECT_EQ(json["components"][0]["fields"]["barrel"]["ref"], "body/barrel");
     EXPECT_EQ(json["components"][0]["fields"]["effect"]["template"], "Effects/Flash");
@@ -181,14 +181,14 @@ TEST_P(BadTemplate, IsReportedWithFilePointerAndExpectation) {
     folder.Write("templates/Bad.json", c.text);
     EXPECT_EQ(db->LoadTemplate("Bad"), nullptr);
     // The error of this file (a missing dependency reports its own error first).
-    const AssetError* found = nullptr;
-    for (const AssetError& e : db->errors()) {
+    const LoadError* found = nullptr;
+    for (const LoadError& e : db->errors()) {
         if (e.file.find("Bad.json") != std::string::npos && !found) {
             found = &e;
         }
     }
     ASSERT_NE(found, nullptr);
-    const AssetError& e = *found;
+    const LoadError& e = *found;
     EXPECT_EQ(e.pointer, c.pointer) << e.ToString();
     EXPECT_NE(e.message.find(c.expected), std::string::npos) << e.ToString();
 }
@@ -242,14 +242,19 @@ TEST_F(TemplateFixture, AssetKindsLoadThroughTheirLoaders) {
     });
     SceneObject* tpl = db->LoadTemplate("Weapons/Gun");
     ASSERT_NE(tpl, nullptr);
+    EXPECT_EQ(loads, 1) << "references load when the template is read, not on first use";
     auto* gun = tpl->GetComponent<Gun>();
     ASSERT_NE(gun->icon.get(), nullptr);
     EXPECT_EQ(gun->icon->path, "Icons/gun");
     Asset<Texture> same("Icons/gun");
+    EXPECT_EQ(same.get(), nullptr) << "a path set at run time loads nothing by itself";
+    EXPECT_TRUE(db->Resolve(same));
     EXPECT_EQ(same.get(), gun->icon.get()) << "one load per path";
     EXPECT_EQ(loads, 1);
     Asset<int> noLoader("x");
+    EXPECT_FALSE(db->Resolve(noLoader));
     EXPECT_EQ(noLoader.get(), nullptr);
+    EXPECT_EQ(db->Load<int>("x"), nullptr);
     EXPECT_FALSE(db->errors().empty());
 }
 

@@ -1,7 +1,10 @@
 // The navigation components on a small map: ground and a wall as colliders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "engine/nav/Nav.h"
 #include "engine/physics/Physics.h"
@@ -36,7 +39,7 @@ protected:
         o->transform().SetPosition(at);
         auto* box = o->AddComponent<BoxCollider>();
         box->size = size;
-        box->navigation = use;
+        o->AddComponent<NavContributor>()->contribution = use;
         o->SetActive(true);
     }
     NavAgentComponent* Agent(const Vector3& at) {
@@ -54,8 +57,8 @@ protected:
             loop.Step(1.0f / 60.0f);
         }
     }
-    PhysicsSystem physics;
     World world;
+    PhysicsSystem physics{world};
     FrameLoop loop{world};
 };
 
@@ -64,7 +67,7 @@ TEST_F(NavComponentsTest, AnAgentDrivesItsObjectRoundTheWallToItsDestination) {
     agent->SetDestination({70, 0, 50});  // before the mesh exists: kept until it does
     EXPECT_TRUE(agent->pathPending());
     Run(0.1f);
-    ASSERT_NE(NavMeshSurface::current()->mesh(), nullptr);
+    ASSERT_NE(NavMeshSurface::current(world)->mesh(), nullptr);
     ASSERT_NE(agent->agent(), nullptr);
     EXPECT_GT(agent->remainingDistance(), 50.0f);
     float closest = 100.0f;
@@ -87,6 +90,54 @@ TEST_F(NavComponentsTest, ADisabledAgentComponentKeepsItsObjectStill) {
     Run(2.0f);
     EXPECT_EQ(agent->transform().position(), start);
     EXPECT_FALSE(agent->hasPath());
+}
+
+// Each static collider gives the mesh what its object's contributor says; without one (or
+// while it is disabled) a collider is an obstacle, and a moving body gives nothing.
+TEST_F(NavComponentsTest, CollidersGiveTheMeshWhatTheirContributorSays) {
+    using enum NavContribution;
+    struct Case {
+        const char* name;
+        std::optional<NavContribution> contributor;  // none: no contributor on the object
+        bool contributorEnabled;
+        bool moving;
+        std::size_t walkable, obstacle;  // triangles added by the collider
+    };
+    const std::vector<Case> cases = {
+        {"unmarked", std::nullopt, true, false, 0, 12},
+        {"walkable", Walkable, true, false, 12, 0},
+        {"obstacle", Obstacle, true, false, 0, 12},
+        {"ignored", Ignore, true, false, 0, 0},
+        {"disabled contributor", Walkable, false, false, 0, 12},
+        {"moving body", Walkable, true, true, 0, 0},
+    };
+    auto count = [](const NavGeometry& g, NavArea area) {
+        return static_cast<std::size_t>(std::count(g.areas.begin(), g.areas.end(), area));
+    };
+    NavMeshSurface* surface = NavMeshSurface::current(world);
+    ASSERT_NE(surface, nullptr);
+    const NavGeometry before = surface->CollectGeometry();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        SceneObject* o = world.CreateObject(k.name);
+        o->SetActive(false);
+        o->transform().SetPosition({20, 1, 20});
+        o->AddComponent<BoxCollider>()->size = {2, 2, 2};
+        if (k.contributor) {
+            auto* contributor = o->AddComponent<NavContributor>();
+            contributor->contribution = *k.contributor;
+            contributor->SetEnabled(k.contributorEnabled);
+        }
+        if (k.moving) {
+            o->AddComponent<RigidbodyComponent>();
+        }
+        o->SetActive(true);
+        const NavGeometry g = surface->CollectGeometry();
+        EXPECT_EQ(count(g, NavArea::Walkable) - count(before, NavArea::Walkable), k.walkable);
+        EXPECT_EQ(count(g, NavArea::Obstacle) - count(before, NavArea::Obstacle), k.obstacle);
+        world.Destroy(o);
+        loop.Step(1.0f / 60.0f);
+    }
 }
 
 }  // namespace

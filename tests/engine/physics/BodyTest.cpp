@@ -69,6 +69,27 @@ TEST_F(BodyTest, OnlyContinuousDetectionStopsAFastBodyAtAThinSheet) {
     }
 }
 
+// The look-ahead that decides whether a fast body needs its sweep covers the step actually
+// taken: at 0.04 s a shot 30 m short of the sheet passes it within one step.
+TEST_F(BodyTest, ContinuousDetectionHoldsAtEveryStepLength) {
+    const float front = 620.0f - 0.05f;
+    for (const float dt : {0.005f, 0.01f, 0.04f}) {
+        SCOPED_TRACE(::testing::Message() << "dt " << dt);
+        RigidBody* shot = Projectile({590.0f, 15.0f, 420.0f}, true);
+        shot->SetVelocity({1000.0f, 0, 0});
+        bool touched = false;
+        float furthest = 0.0f;
+        for (float t = 0.0f; t < 0.5f; t += dt) {
+            scene.world.Step(dt);
+            furthest = std::max(furthest, shot->collider().position().x);
+            touched = touched || ContactOf(&shot->collider()) != nullptr;
+        }
+        EXPECT_TRUE(touched);
+        EXPECT_LT(furthest, front);
+        scene.world.DestroyCollider(&shot->collider());
+    }
+}
+
 TEST_F(BodyTest, AFastBodyFiredIntoTheHillsStopsAtTheirSurface) {
     const Heightmap& map = *scene.heightmap;
     for (const Vector3& velocity :

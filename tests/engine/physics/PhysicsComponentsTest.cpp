@@ -1,6 +1,9 @@
 // Physics components in a world driven by the frame loop, on assets/scenes/physics_test.json.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/time/Time.h"
 
@@ -21,13 +24,11 @@ public:
 
 class PhysicsSceneTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        RegisterEngineComponents();
-        RegisterPhysicsComponents();
-    }
+    static void SetUpTestSuite() { RegisterPhysicsComponents(); }
     void SetUp() override {
         Clock::Reset();
-        world.SetAssets(&assets);
+        RegisterPhysicsAssetLoaders(assets);
+        assets.Serve(world);
         loop.AddSystem(physics);
         scene = &world.CreateScene("physics_test");
         ASSERT_TRUE(assets.LoadSceneInto(world, *scene));
@@ -56,8 +57,8 @@ protected:
     }
 
     AssetDatabase assets;
-    PhysicsSystem physics;
     World world;
+    PhysicsSystem physics{world};
     FrameLoop loop{world};
     Scene* scene = nullptr;
 };
@@ -163,6 +164,57 @@ TEST_F(PhysicsSceneTest, AMissingHeightmapIsReportedAndMakesNoCollider) {
     EXPECT_EQ(physics.world().colliderCount(), before);
     ASSERT_FALSE(assets.errors().empty());
     EXPECT_NE(assets.errors().back().ToString().find("terrain/missing"), std::string::npos);
+}
+
+// FixedStep advances the world by the dt it is given, whatever step physics.json names: a body
+// falls as far in a second of 0.01 s steps as in one of 0.04 s steps, and comes to rest on the
+// terrain at the same height.
+TEST_F(PhysicsSceneTest, FixedStepsIntegrateOverTheirOwnLength) {
+    constexpr float g = 9.81f;
+    RaycastHit ground;
+    ASSERT_TRUE(physics.Raycast(Ray({500, 100, 500}, Vector3::down()), 100.0f, kEyeMask, ground));
+    const float restHeight = ground.point.y + 0.5f;  // a 1 m box lying on the terrain
+    for (const float dt : {0.005f, 0.01f, 0.02f, 0.04f}) {
+        SCOPED_TRACE(::testing::Message() << "dt " << dt);
+        SceneObject* faller = MakeInactive("Faller", {440, 400, 560}, 15);
+        faller->AddComponent<BoxCollider>();
+        auto* fallerBody = faller->AddComponent<RigidbodyComponent>();
+        SceneObject* lander = MakeInactive("Lander", {500, restHeight + 0.5f * g, 500}, 15);
+        lander->AddComponent<BoxCollider>();
+        lander->AddComponent<RigidbodyComponent>();
+        faller->SetActive(true);
+        lander->SetActive(true);
+        const int stepsPerSecond = static_cast<int>(std::lround(1.0f / dt));
+        for (int i = 0; i < stepsPerSecond; ++i) {
+            physics.FixedStep(dt);
+        }
+        // Stepped integration falls a little further than g t^2 / 2: by a factor 1 + dt.
+        EXPECT_NEAR(400.0f - faller->transform().position().y, 0.5f * g * (1.0f + dt), 0.01f);
+        EXPECT_NEAR(fallerBody->velocity().y, -g, 0.01f);
+        for (int i = 0; i < 2 * stepsPerSecond; ++i) {
+            physics.FixedStep(dt);
+        }
+        EXPECT_NEAR(lander->transform().position().y, restHeight, 0.05f);
+        world.Destroy(faller);
+        world.Destroy(lander);
+        world.ProcessDestroys();
+    }
+}
+
+// A step of no time (or of a broken one) moves nothing and reports no contacts.
+TEST_F(PhysicsSceneTest, AStepOfNoTimeMovesNothing) {
+    SceneObject* crate = scene->FindRoot("FallingCrate");
+    ASSERT_NE(crate, nullptr);
+    const Vector3 start = crate->transform().position();
+    for (const float dt : {0.0f, -0.02f, std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(::testing::Message() << "dt " << dt);
+        physics.FixedStep(dt);
+        EXPECT_EQ(crate->transform().position(), start);
+        EXPECT_TRUE(physics.world().contacts().empty());
+    }
+    physics.FixedStep(0.02f);
+    EXPECT_LT(crate->transform().position().y, start.y);
 }
 
 }  // namespace

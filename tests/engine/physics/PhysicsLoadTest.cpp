@@ -69,27 +69,44 @@ TEST(PhysicsConfig, BadFilesAreRefusedWithTheFileAndTheValue) {
         {R"({ "gravity": [0, "down", 0] })", "/gravity"},
         {R"({ "gravity": [0, 1e50, 0] })", "/gravity"},
         {R"({ "fixedTimeStep": 0 })", "/fixedTimeStep"},
+        {R"({ "fixedTimeStep": -0.02 })", "got -0.02"},
+        {R"({ "fixedTimeStep": 0.5 })", "from 0.001 to 0.1"},
+        {R"({ "fixedTimeStep": 0.0001 })", "from 0.001 to 0.1"},
+        {R"({ "fixedTimeStep": 1e300 })", "/fixedTimeStep"},
+        {R"({ "fixedTimeStep": "0.02" })", "expected a number of seconds"},
         {R"({ "terrainLayer": "Nowhere" })", "/terrainLayer"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.text);
-        std::string error;
+        LoadError error;
         EXPECT_FALSE(PhysicsConfig::Parse(k.text, "physics.json", error));
-        EXPECT_NE(error.find("physics.json"), std::string::npos) << error;
-        EXPECT_NE(error.find(k.mentions), std::string::npos) << error;
+        EXPECT_NE(error.ToString().find("physics.json"), std::string::npos) << error.ToString();
+        EXPECT_NE(error.ToString().find(k.mentions), std::string::npos) << error.ToString();
     }
-    std::string error;
+    LoadError error;
     EXPECT_FALSE(PhysicsConfig::Load("/nonexistent/physics.json", error));
-    EXPECT_NE(error.find("/nonexistent/physics.json"), std::string::npos);
+    EXPECT_NE(error.ToString().find("/nonexistent/physics.json"), std::string::npos);
+}
+
+TEST(PhysicsConfig, TheFixedStepIsReadAtEitherEndOfItsRange) {
+    for (const char* step : {"0.001", "0.01", "0.1"}) {
+        SCOPED_TRACE(step);
+        LoadError error;
+        const auto config = PhysicsConfig::Parse(
+            std::string(R"({ "fixedTimeStep": )") + step + " }", "physics.json", error);
+        ASSERT_TRUE(config) << error.ToString();
+        EXPECT_FLOAT_EQ(config->fixedTimeStep, std::stof(step));
+        EXPECT_FLOAT_EQ(PhysicsWorld(*config).fixedTimeStep(), std::stof(step));
+    }
 }
 
 TEST(PhysicsConfig, LayersWithoutRowsCollideWithEachOtherOnly) {
-    std::string error;
+    LoadError error;
     auto config = PhysicsConfig::Parse(
         R"({ "layers": { "1": "A", "2": "B", "3": "C" }, // comments are allowed
              "collisions": { "A": ["B"] } })",
         "test.json", error);
-    ASSERT_TRUE(config) << error;
+    ASSERT_TRUE(config) << error.ToString();
     EXPECT_TRUE(config->matrix.Collides(1, 2));
     EXPECT_FALSE(config->matrix.Collides(1, 1));
     EXPECT_FALSE(config->matrix.Collides(1, 3));
@@ -112,10 +129,11 @@ protected:
 
 TEST_F(HeightmapFiles, SavedHeightmapsLoadBackTheSameSamples) {
     const auto map = test::MakeTestHeightmap(33);
-    std::string error;
-    ASSERT_TRUE(map->Save(dir / "terrain.json", error)) << error;
+    std::string saveError;
+    ASSERT_TRUE(map->Save(dir / "terrain.json", saveError)) << saveError;
+    LoadError error;
     const auto loaded = Heightmap::Load(dir / "terrain.json", error);
-    ASSERT_TRUE(loaded) << error;
+    ASSERT_TRUE(loaded) << error.ToString();
     EXPECT_EQ(loaded->resolution, 33);
     EXPECT_EQ(loaded->samples, map->samples);
     EXPECT_EQ(loaded->size, map->size);
@@ -152,9 +170,9 @@ TEST_F(HeightmapFiles, MalformedHeightmapsAreLoadErrorsNamingTheFile) {
         SCOPED_TRACE(k.name);
         Write("t.json", k.description);
         Write("h.r16", k.raw);
-        std::string error;
+        LoadError error;
         EXPECT_FALSE(Heightmap::Load(dir / "t.json", error));
-        EXPECT_NE(error.find(k.mentions), std::string::npos) << error;
+        EXPECT_NE(error.ToString().find(k.mentions), std::string::npos) << error.ToString();
     }
 }
 

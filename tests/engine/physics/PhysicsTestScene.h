@@ -25,7 +25,7 @@ inline constexpr LayerMask kBulletMask = 0x4C00;
 inline constexpr LayerMask kEyeMask = 0xE00;
 
 inline PhysicsConfig ProjectPhysicsConfig() {
-    std::string error;
+    LoadError error;
     auto config = PhysicsConfig::Load(std::string(RS_ASSETS_DIR) + "/config/physics.json", error);
     return config ? *config : PhysicsConfig{};
 }

@@ -9,8 +9,8 @@
 
 #include "engine/app/App.h"
 #include "engine/app/MediaSystem.h"
-#include "engine/app/Window.h"
 #include "engine/assets/Assets.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Model.h"
 #include "engine/render/Render.h"
 #include "engine/render/RenderComponents.h"
@@ -85,20 +85,19 @@ TEST_F(ModelRenderTest, ModelDrawsLitAndTexturedWithItsEmission) {
     std::ofstream(root / "templates" / "Shot.json") << R"({"name": "Shot", "children": [
         {"name": "Model", "position": [0, 0, 8], "components": [
             {"type": "ModelInstance", "fields": {"model": "Models/Panel"}}]},
-        {"name": "Sun", "components": [{"type": "DirectionalLight"}]},
+        {"name": "Sun", "components": [{"type": "DirectionalLight"},
+                                       {"type": "Environment", "fields": {"fog": false}}]},
         {"name": "Eye", "components": [{"type": "Camera", "fields": {
             "clearMode": "SolidColor", "backgroundColor": [0.05, 0.05, 0.05]}}]}]})";
     AssetDatabase db(root);
     RegisterMediaLoaders(db);
     {
         World world;
-        world.SetAssets(&db);
+        db.Serve(world);
         SceneObject* shot = world.Instantiate(*db.LoadTemplate("Shot"));
         ASSERT_TRUE(shot);
         EXPECT_TRUE(db.errors().empty());
-        RenderSettings::current() = RenderSettings();
-        RenderSettings::current().fog = false;
-        RenderWorld();
+        RenderWorld(world);
         auto frame = Graphics::CaptureFrame();
         ASSERT_TRUE(frame);
         std::filesystem::create_directories(RS_TEST_OUTPUT_DIR);
@@ -113,13 +112,13 @@ TEST_F(ModelRenderTest, ModelDrawsLitAndTexturedWithItsEmission) {
         for (int y = 0; y < frame->height(); y += 2) {
             for (int x = 0; x < frame->width(); x += 2) {
                 const Color p = frame->GetPixel(x, y);
-                const bool r = p.r > 0.4f && p.g < 0.2f && p.b < 0.2f;
-                const bool b = p.b > 0.4f && p.r < 0.2f && p.g < 0.2f;
+                const bool r = p.r > 0.4f && p.r > 2.0f * p.g && p.r > 2.0f * p.b;
+                const bool b = p.b > 0.4f && p.b > 2.0f * p.r && p.b > 2.0f * p.g;
                 red += r ? 1 : 0;
                 blue += b ? 1 : 0;
                 redX += r ? x : 0;
                 blueX += b ? x : 0;
-                green += (p.g > 0.5f && p.r < 0.3f && p.b < 0.4f) ? 1 : 0;
+                green += (p.g > 0.5f && p.g > 2.0f * p.r && p.g > 1.5f * p.b) ? 1 : 0;
             }
         }
         const int quarter = frame->width() * frame->height() / 4;

@@ -76,7 +76,7 @@ std::string TriangleGltf(const std::string& indexCount = "3", const std::string&
 })";
 }
 
-std::shared_ptr<Model> Load(const std::string& text, std::vector<AssetError>& errors,
+std::shared_ptr<Model> Load(const std::string& text, std::vector<LoadError>& errors,
                             const ModelFileReader& reader = {}) {
     return LoadModel(std::span<const std::uint8_t>(
                          reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
@@ -84,7 +84,7 @@ std::shared_ptr<Model> Load(const std::string& text, std::vector<AssetError>& er
 }
 
 TEST(ModelLoad, ConvertsGltfsFrameAndKeepsTheFrontFacingTheSameWay) {
-    std::vector<AssetError> errors;
+    std::vector<LoadError> errors;
     auto m = Load(TriangleGltf(), errors);
     ASSERT_TRUE(m);
     EXPECT_TRUE(errors.empty()) << errors.front().ToString();
@@ -121,7 +121,7 @@ TEST(ModelLoad, NodeMatrixReadsAsTheSamePlacement) {
         R"("translation": [1, 2, 3], "rotation": [0, 0.70710678, 0, 0.70710678])";
     text.replace(text.find(trs), trs.size(),
                  R"("matrix": [0, 0, -2, 0, 0, 2, 0, 0, 2, 0, 0, 0, 1, 2, 3, 1])");
-    std::vector<AssetError> errors;
+    std::vector<LoadError> errors;
     auto m = Load(text, errors);
     EXPECT_TRUE(errors.empty()) << errors.front().ToString();
     const ModelNode& root = m->nodes[0];
@@ -167,7 +167,7 @@ TEST(ModelLoad, GlbRoundTripKeepsEverything) {
     const std::vector<std::uint8_t> glb = WriteModelGlb(original);
     ASSERT_GT(glb.size(), 12u);
     EXPECT_EQ(std::memcmp(glb.data(), "glTF", 4), 0);
-    std::vector<AssetError> errors;
+    std::vector<LoadError> errors;
     auto m = LoadModel(glb, "Sample.glb", {}, errors);
     ASSERT_TRUE(m);
     EXPECT_TRUE(errors.empty()) << errors.front().ToString();
@@ -216,7 +216,7 @@ TEST(ModelLoad, ModelOfEmptyNodesRoundTrips) {
         {"root", -1, {1}, {}, Quaternion::identity(), Vector3::one(), -1},
         {"exhaustExit1", 0, {}, Vector3(1, 0, 0), Quaternion::identity(), Vector3::one(), -1}};
     m.roots = {0};
-    std::vector<AssetError> errors;
+    std::vector<LoadError> errors;
     auto back = LoadModel(WriteModelGlb(m), "Empty.glb", {}, errors);
     EXPECT_TRUE(errors.empty()) << errors.front().ToString();
     EXPECT_FALSE(back->isPlaceholder);
@@ -232,7 +232,7 @@ TEST(ModelLoad, EmbeddedImagesKeepTheirPixelsAndSampler) {
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
-    std::vector<AssetError> errors;
+    std::vector<LoadError> errors;
     auto m = LoadModel(bytes, "textured_triangle.glb", {}, errors);
     EXPECT_TRUE(errors.empty()) << errors.front().ToString();
     ASSERT_EQ(m->textures.size(), 1u);
@@ -281,7 +281,7 @@ TEST(ModelLoad, DamagedFilesReportTheFaultAndKeepWhatTheyCan) {
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<AssetError> errors;
+        std::vector<LoadError> errors;
         auto m = Load(c.text, errors);
         ASSERT_TRUE(m);
         EXPECT_EQ(m->isPlaceholder, c.placeholderModel);
@@ -305,7 +305,7 @@ TEST(ModelLoad, BadIndexGivesThePlaceholderMeshAndSaysWhichIndex) {
     std::memcpy(b.data() + 36, idx, sizeof idx);
     const std::string good = TriangleBuffer();
     text.replace(text.find(good), good.size(), "data:application/octet-stream;base64," + Base64(b));
-    std::vector<AssetError> errors;
+    std::vector<LoadError> errors;
     auto m = Load(text, errors);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].pointer, "/meshes/0/primitives/0/indices");
@@ -326,7 +326,7 @@ TEST(ModelLoad, MissingTextureBecomesThePlaceholderTexture) {
         asked.push_back(uri);
         return false;
     };
-    std::vector<AssetError> errors;
+    std::vector<LoadError> errors;
     auto m = Load(text, errors, reader);
     ASSERT_EQ(m->textures.size(), 2u);
     EXPECT_TRUE(m->textures[0]->isPlaceholder());
@@ -334,7 +334,7 @@ TEST(ModelLoad, MissingTextureBecomesThePlaceholderTexture) {
     // The path that climbs out of the model's folder is never asked for.
     EXPECT_EQ(asked, std::vector<std::string>{"skin.png"});
     bool reported = false;
-    for (const AssetError& e : errors) {
+    for (const LoadError& e : errors) {
         reported = reported ||
                    (e.pointer == "/images/0" && e.message.find("skin.png") != std::string::npos);
     }
@@ -345,7 +345,7 @@ TEST(ModelLoad, TruncatedGlbGivesThePlaceholder) {
     const std::vector<std::uint8_t> glb = WriteModelGlb(SampleModel());
     for (std::size_t cut : {std::size_t{7}, std::size_t{20}, glb.size() / 2, glb.size() - 3}) {
         SCOPED_TRACE(cut);
-        std::vector<AssetError> errors;
+        std::vector<LoadError> errors;
         auto m = LoadModel(std::span(glb.data(), cut), "Sample.glb", {}, errors);
         ASSERT_TRUE(m);
         EXPECT_TRUE(m->isPlaceholder);
@@ -372,7 +372,7 @@ struct ModelWorld : ::testing::Test {
         db = std::make_unique<AssetDatabase>(root);
         RegisterMediaLoaders(*db);
         world = std::make_unique<World>();
-        world->SetAssets(db.get());
+        db->Serve(*world);
     }
     ~ModelWorld() override {
         world.reset();

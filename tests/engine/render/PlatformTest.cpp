@@ -19,7 +19,7 @@ namespace {
 struct SceneWithCamera {
     World world;
     FrameLoop loop{world};
-    MediaSystem media;
+    MediaSystem media{world};
 
     SceneWithCamera() {
         RegisterEngineComponents();
@@ -90,8 +90,8 @@ TEST(Platform, HeadlessRunUsesTheNullDevicesAndKeepsQueriesWorking) {
     s.loop.AddSystem(platform);
     s.loop.Step(1.0f / 60.0f);
     EXPECT_EQ(Graphics::stats().meshesDrawn, 1);
-    ASSERT_TRUE(Camera::main());
-    const Vector3 p = Camera::main()->WorldToScreenPoint({0, 0, 5});
+    ASSERT_TRUE(Camera::main(s.world));
+    const Vector3 p = Camera::main(s.world)->WorldToScreenPoint({0, 0, 5});
     EXPECT_NEAR(p.x, Screen::width() * 0.5f, 1e-3f);
     EXPECT_FALSE(std::filesystem::exists("never.png"));
     s.loop.RemoveSystem(platform);

@@ -42,7 +42,7 @@ struct RenderWorldFixture : ::testing::Test {
     std::unique_ptr<AssetDatabase> db;
     std::unique_ptr<World> world;
     std::unique_ptr<FrameLoop> loop;
-    MediaSystem media;
+    std::unique_ptr<MediaSystem> media;
 
     RenderWorldFixture() {
         RegisterEngineComponents();
@@ -57,9 +57,10 @@ struct RenderWorldFixture : ::testing::Test {
         db = std::make_unique<AssetDatabase>(root);
         RegisterMediaLoaders(*db);
         world = std::make_unique<World>();
-        world->SetAssets(db.get());
+        db->Serve(*world);
         loop = std::make_unique<FrameLoop>(*world);
-        loop->AddSystem(media);
+        media = std::make_unique<MediaSystem>(*world);
+        loop->AddSystem(*media, FrameOrder::Media);
         Graphics::Initialize(GraphicsDevice::Null);
         Audio::Initialize(AudioDevice::Null);
         Clock::Reset();
@@ -114,7 +115,7 @@ TEST_F(RenderWorldFixture, CameraComponentAnswersQueriesFromItsTransform) {
     ASSERT_TRUE(a);
     auto* cam = a->transform().Find("eye")->object().GetComponent<Camera>();
     ASSERT_TRUE(cam);
-    EXPECT_EQ(Camera::main(), cam);
+    EXPECT_EQ(Camera::main(*world), cam);
     const Transform& eye = cam->transform();
     const Vector3 target = eye.position() + eye.rotation() * Vector3(3, -2, 40);
     const Vector3 s = cam->WorldToScreenPoint(target);
@@ -176,6 +177,7 @@ TEST_F(RenderWorldFixture, MissingClipIsReportedAndPlaysAsSilence) {
     SceneObject* o = world->CreateObject("speaker");
     auto* s = o->AddComponent<SoundSource>();
     s->clip.SetPath("Sounds/none");
+    db->Resolve(s->clip);
     s->Play();
     EXPECT_FALSE(s->isPlaying());
     ASSERT_FALSE(db->errors().empty());

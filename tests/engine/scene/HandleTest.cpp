@@ -103,17 +103,16 @@ TEST(Handle, RegistriesFieldsAndTasksOutliveTheirTargetsSafely) {
 }
 
 TEST(Handle, EveryObjectIsFreedWithItsWorld) {
-    const std::size_t before = Object::liveCount();
-    {
-        World world;
-        for (int i = 0; i < 10; ++i) {
-            SceneObject* o = world.CreateObject("O");
-            o->AddComponent<Marker>();
-            world.CreateObject("Child", &o->transform())->AddComponent<Marker>();
-        }
-        EXPECT_EQ(world.objectCount(), 20u);
+    World world;
+    for (int i = 0; i < 10; ++i) {
+        SceneObject* o = world.CreateObject("O");
+        o->AddComponent<Marker>();
+        world.CreateObject("Child", &o->transform())->AddComponent<Marker>();
     }
-    EXPECT_EQ(Object::liveCount(), before);
+    EXPECT_EQ(world.objectCount(), 20u);
+    EXPECT_EQ(world.objects().liveCount(), 40u);  // objects and components
+    world.Clear();
+    EXPECT_EQ(world.objects().liveCount(), 0u);
 }
 
 }  // namespace

@@ -230,7 +230,8 @@ TEST(Lifecycle, InstantiationDataIsReadableInAwake) {
         void Awake() override { seen = object().instantiationData(); }
     };
     World world;
-    SceneObject tpl("Tpl");
+    ObjectRegistry templates;
+    SceneObject tpl(templates, "Tpl");
     tpl.AddComponent<Reader>();
     SceneObject* copy = world.Instantiate(tpl, Vector3{1, 2, 3}, Quaternion::identity(), nullptr,
                                           {true, std::string("id"), std::uint8_t{7}});

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/app/Window.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Render.h"
 #include "engine/widgets/Widgets.h"
 
@@ -33,7 +33,7 @@ protected:
         scene = &world.CreateScene("ui_gallery");
         world.SetActiveScene(*scene);
         ASSERT_TRUE(db.LoadSceneInto(world, *scene));
-        for (const AssetError& e : db.errors()) {
+        for (const LoadError& e : db.errors()) {
             ADD_FAILURE() << e.ToString();
         }
         gallery = scene->FindRoot("Gallery");

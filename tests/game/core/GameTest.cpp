@@ -10,6 +10,7 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
+#include "game/GameComponents.h"
 #include "game/core/App.h"
 #include "game/core/Game.h"
 #include "game/flight/CameraController.h"
@@ -35,19 +36,17 @@ protected:
         Write("scenes/map.json", R"({"objects": [{"name": "Game", "components": [
             {"type": "Game", "fields": {"lockCursor": true, "UIScene": "hud", "mapSize": 1000}}]}]})");
         Write("scenes/hud.json", R"({"objects": [{"name": "HudMarker"}]})");
-        RegisterCoreComponents();
-        RegisterCameraComponents();
+        RegisterGameComponents();
         engine::RegisterEngineComponents();
         _db = std::make_unique<engine::AssetDatabase>(_root);
         _world = std::make_unique<engine::World>();
-        _world->SetAssets(_db.get());
+        _db->Serve(*_world);
         _loop = std::make_unique<engine::FrameLoop>(*_world);
         _input.SetDevice(&_device);
-        engine::Input::SetMain(&_input);
+        _world->Set<engine::Input>(&_input);
         App::Initialize(false, false);
     }
     void TearDown() override {
-        engine::Input::SetMain(nullptr);
         _loop.reset();
         _world.reset();
         Game::active = nullptr;
@@ -157,8 +156,9 @@ TEST_F(GameTest, WhenTheHudIsReadyTheRigTakesOverTheMapCamerasSkyAndViewDistance
             {"name": "Cam", "components": [{"type": "Camera", "fields": {"farClipPlane": 500}}]}]}]})");
     Game::Initialize(false);
     LoadMap();
-    ASSERT_NE(CameraController::active, nullptr);
-    engine::Camera* rigCam = CameraController::active->cam.get();
+    CameraController* rig = CameraController::active;
+    ASSERT_NE(rig, nullptr);
+    engine::Camera* rigCam = rig->cam.get();
     ASSERT_NE(rigCam, nullptr);
     auto* mapCamera = _world->activeScene().FindRoot("MapCamera");
     ASSERT_NE(mapCamera, nullptr);

@@ -26,16 +26,18 @@ public:
         engine::Random::Seed(11);
         world = std::make_unique<engine::World>();
         loop = std::make_unique<engine::FrameLoop>(*world);
-        physics = std::make_unique<engine::PhysicsSystem>();
+        physics = std::make_unique<engine::PhysicsSystem>(*world);
         loop->AddSystem(*physics);
-        loop->AddSystem(media);
+        media = std::make_unique<engine::MediaSystem>(*world);
+        loop->AddSystem(*media, engine::FrameOrder::Media);
     }
     ~EffectsHarness() {
-        loop->RemoveSystem(media);
+        loop->RemoveSystem(*media);
         loop->RemoveSystem(*physics);
         loop.reset();
-        world.reset();
+        world->Clear();
         physics.reset();
+        world.reset();
     }
     EffectsHarness(const EffectsHarness&) = delete;
     EffectsHarness& operator=(const EffectsHarness&) = delete;
@@ -71,7 +73,7 @@ public:
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::FrameLoop> loop;
     std::unique_ptr<engine::PhysicsSystem> physics;
-    engine::MediaSystem media;
+    std::unique_ptr<engine::MediaSystem> media;
 };
 
 }  // namespace game::testing

@@ -57,7 +57,7 @@ class ImpactTest : public ::testing::Test {
 protected:
     ImpactTest() {
         for (const char* name : {"blood", "soil", "stone", "wood", "metal", "water", "own"}) {
-            templates.push_back(std::make_unique<SceneObject>(name));
+            templates.push_back(std::make_unique<SceneObject>(templateObjects, name));
         }
     }
     // An impact on a fresh surface of the given material; the frame after creation starts it.
@@ -100,6 +100,7 @@ protected:
     }
 
     EffectsHarness h;
+    engine::ObjectRegistry templateObjects;
     std::vector<std::unique_ptr<SceneObject>> templates;
     engine::Asset<engine::AudioClip> stoneClip = EffectsHarness::Clip("stone", 0.5f);
     engine::Asset<engine::AudioClip> woodClip = EffectsHarness::Clip("wood", 0.5f);
@@ -183,7 +184,8 @@ TEST_F(ImpactTest, AnEmptySoundListPicksNothing) {
 
 TEST(Effect, ShowsOneVariantScaledBySizePlaysOneSoundAndEndsAfterItsLifeTime) {
     EffectsHarness h;
-    auto variant = std::make_unique<SceneObject>("fireball");
+    engine::ObjectRegistry templateObjects;
+    auto variant = std::make_unique<SceneObject>(templateObjects, "fireball");
     variant->transform().SetLocalScale({1.5f, 1.5f, 1.5f});
     SceneObject* o = h.world->CreateObject("Explosion");
     o->transform().SetPosition({4, 0, 0});

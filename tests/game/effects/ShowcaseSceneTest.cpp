@@ -5,19 +5,17 @@
 #include "engine/app/Runtime.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/Scene.h"
+#include "game/GameComponents.h"
 #include "game/core/Game.h"
 #include "game/effects/Decal.h"
 #include "game/effects/Effect.h"
-#include "game/effects/EffectsComponents.h"
 #include "game/flight/CameraController.h"
 
 namespace game {
 namespace {
 
 TEST(ShowcaseScene, LoadsCleanlyAndShowsItsEffects) {
-    RegisterCoreComponents();
-    RegisterCameraComponents();
-    RegisterEffectsComponents();
+    RegisterGameComponents();
     engine::RuntimeOptions options;
     options.app.headless = true;
     options.app.scene = "showcase";

@@ -39,18 +39,18 @@ public:
         config.inputs = {mouseX, mouseY};
         input.SetConfig(config);
         input.SetDevice(&device);
-        engine::Input::SetMain(&input);
         world = std::make_unique<engine::World>();
+        world->Set<engine::Input>(&input);
         loop = std::make_unique<engine::FrameLoop>(*world);
-        physics = std::make_unique<engine::PhysicsSystem>();
+        physics = std::make_unique<engine::PhysicsSystem>(*world);
         loop->AddSystem(*physics);
     }
     ~CameraHarness() {
-        engine::Input::SetMain(nullptr);
         loop->RemoveSystem(*physics);
         loop.reset();
-        world.reset();
+        world->Clear();
         physics.reset();
+        world.reset();
         App::Initialize(false, false);
     }
     CameraHarness(const CameraHarness&) = delete;

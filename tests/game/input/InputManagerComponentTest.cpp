@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
+#include "game/GameComponents.h"
 #include "game/input/InputManager.h"
 
 namespace game {
@@ -39,14 +40,13 @@ protected:
         engine::Clock::Reset();
         InputManager::Initialize();
         input.SetDevice(&device);
-        engine::Input::SetMain(&input);
+        world.Set<engine::Input>(&input);
         loop.AddSystem(system);
         SceneObject* o = world.CreateObject("InputManager");
         o->AddComponent<InputManager>();
         reader = world.CreateObject("reader")->AddComponent<KeyReader>();
     }
     void TearDown() override {
-        engine::Input::SetMain(nullptr);
         InputManager::joystickVisible = nullptr;
         engine::Clock::Reset();
     }
@@ -84,7 +84,7 @@ TEST_F(InputManagerComponentTest, TheMovementAxesFollowTheirInputsOnlyWhileTheSt
 }
 
 TEST_F(InputManagerComponentTest, WithoutAnInputTheComponentDoesNothing) {
-    engine::Input::SetMain(nullptr);
+    world.Set<engine::Input>(nullptr);
     device.PressMouseButton(1, engine::MouseButton::Left);
     loop.Step(1.0f / 60.0f);
     loop.Step(1.0f / 60.0f);
@@ -92,7 +92,7 @@ TEST_F(InputManagerComponentTest, WithoutAnInputTheComponentDoesNothing) {
 }
 
 TEST(InputComponents, AreRegisteredUnderTheirNames) {
-    RegisterInputComponents();
+    RegisterGameComponents();
     EXPECT_NE(engine::ComponentRegistry::Global().Find("InputManager"), nullptr);
 }
 

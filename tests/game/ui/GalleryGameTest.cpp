@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "UiHarness.h"
-#include "engine/app/Window.h"
+#include "engine/platform/Window.h"
+#include "game/GameComponents.h"
 #include "game/core/Game.h"
 #include "game/input/TouchControls.h"
 #include "game/ui/BarController.h"
@@ -42,10 +43,10 @@ public:
     explicit GameGallery(engine::AssetDatabase& db) : _db(db) {
         engine::RegisterWidgetComponents();
         engine::RegisterWidgetAssets(db);
-        RegisterUiComponents();
+        RegisterGameComponents();
         engine::Clock::Reset();
         InputManager::Initialize();
-        world.SetAssets(&db);
+        db.Serve(world);
         loop.AddSystem(step);
         scene = &world.CreateScene("ui_gallery_game");
         world.SetActiveScene(*scene);
@@ -128,7 +129,7 @@ TEST(GalleryGame, SetsUpEveryGameWidgetHeadless) {
     engine::AssetDatabase db{std::filesystem::path(RS_SOURCE_DIR) / "assets"};
     GameGallery g(db);
     ASSERT_TRUE(g.loaded);
-    for (const engine::AssetError& e : db.errors()) {
+    for (const engine::LoadError& e : db.errors()) {
         ADD_FAILURE() << e.ToString();
     }
     ASSERT_NE(g.root, nullptr);

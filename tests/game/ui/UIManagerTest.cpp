@@ -3,7 +3,7 @@
 #include <set>
 
 #include "UiHarness.h"
-#include "game/ui/UIElement.h"
+#include "game/core/UIElement.h"
 #include "game/ui/UIManager.h"
 
 namespace game {

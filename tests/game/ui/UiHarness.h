@@ -16,11 +16,11 @@
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "engine/widgets/Widgets.h"
+#include "game/GameComponents.h"
 #include "game/core/App.h"
 #include "game/hud/UIScreen.h"
 #include "game/input/InputManager.h"
 #include "game/ui/UIManager.h"
-#include "game/ui/UiComponents.h"
 
 namespace game::testing {
 
@@ -34,6 +34,10 @@ T& Deref(T* p) {
         std::abort();
     }
     return *p;
+}
+template <class T>
+T& Deref(const engine::Active<T>& active) {
+    return Deref(active.get());
 }
 
 // The target of a reference the test relies on (aborts the test run when it is missing).
@@ -81,13 +85,13 @@ public:
         engine::RegisterEngineComponents();
         engine::RegisterWidgetComponents();
         engine::RegisterWidgetAssets(db);
-        RegisterUiComponents();
+        RegisterGameComponents();
         engine::Clock::Reset();
         engine::Screen::SetSize(1280, 720);
-        world.SetAssets(&db);
+        db.Serve(world);
         device.SetTouchSupported(true);
         input.SetDevice(&device);
-        engine::Input::SetMain(&input);
+        world.Set<engine::Input>(&input);
         InputManager::Initialize();
         loop.AddSystem(inputStep);
         loop.AddSystem(widgets);
@@ -96,10 +100,7 @@ public:
         canvas->AddComponent<engine::Canvas>();
         manager = canvas->AddComponent<UIManager>();
     }
-    ~UiHarness() {
-        engine::Input::SetMain(nullptr);
-        App::Initialize(false, false);
-    }
+    ~UiHarness() { App::Initialize(false, false); }
     UiHarness(const UiHarness&) = delete;
     UiHarness& operator=(const UiHarness&) = delete;
 

@@ -1,0 +1,86 @@
+// The one table of the game's component types, by the names templates and scenes use. It sits
+// above every folder of the game, so no folder has to know the ones above it.
+#include "game/GameComponents.h"
+
+#include "engine/scene/Scene.h"
+#include "game/core/Game.h"
+#include "game/demo/Showcase.h"
+#include "game/effects/Decal.h"
+#include "game/effects/Effect.h"
+#include "game/effects/Impact.h"
+#include "game/effects/PhysicsObject.h"
+#include "game/effects/SoundManager.h"
+#include "game/flight/CameraController.h"
+#include "game/flight/CameraRecoil.h"
+#include "game/flight/CameraShake.h"
+#include "game/hud/HudSetup.h"
+#include "game/hud/UIScreen.h"
+#include "game/input/InputManager.h"
+#include "game/input/TouchControls.h"
+#include "game/input/VirtualButton.h"
+#include "game/ui/BarController.h"
+#include "game/ui/DialogBox.h"
+#include "game/ui/Gauges.h"
+#include "game/ui/GridControl.h"
+#include "game/ui/LoadingController.h"
+#include "game/ui/LoadingScreens.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/UIMessage.h"
+
+namespace game {
+
+void RegisterGameComponents() {
+    // Steps of a match start and of the HUD becoming ready, from the floors above the match
+    // controller, in the order they run.
+    Game::AddInitializeStep(&InputManager::Initialize);
+    Game::AddUIReadyStep(&ShowModeWidgets);
+    Game::AddUIReadyStep(&CameraController::TakeOverMapCamera);
+
+    auto& r = engine::ComponentRegistry::Global();
+    // core
+    r.Add<Game>("Game");
+    // input
+    r.Add<InputManager>("InputManager");
+    r.Add<VirtualButton>("VirtualButton");
+    r.Add<Joystick>("Joystick");
+    r.Add<Throttle>("Throttle");
+    r.Add<TouchTesting>("TouchTesting");
+    // ui
+    r.Add<UIManager>("UIManager");
+    r.Add<BarController>("BarController");
+    r.Add<UIHealth>("UIHealth");
+    r.Add<UIArmor>("UIArmor");
+    r.Add<LoadingController>("LoadingController");
+    r.Add<UILoading>("UILoading");
+    r.Add<UIRepair>("UIRepair");
+    r.Add<DialogBox>("DialogBox");
+    r.Add<LoadingAnim>("LoadingAnim");
+    r.Add<LoadingGame>("LoadingGame");
+    r.Add<UIMessage>("UIMessage");
+    r.Add<UITakeUp>("UITakeUp");
+    r.Add<GridControl>("GridControl");
+    r.Add<RowControl>("RowControl");
+    r.Add<Speedometer>("Speedometer");
+    r.Add<HeightIndicator>("HeightIndicator");
+    r.Add<Ping>("Ping");
+    r.Add<Fps>("Fps");
+    r.Add<UIMedic>("UIMedic");
+    // effects
+    r.Add<PhysicsObject>("PhysicsObject");
+    r.Add<Impact>("Impact");
+    r.Add<Effect>("Effect");
+    r.Add<Decal>("Decal");
+    r.Add<SoundManager>("SoundManager");
+    r.Add<SoundObject>("SoundObject");
+    // hud
+    r.Add<UIScreen>("UIScreen");
+    // flight
+    r.Add<CameraController>("CameraController");
+    r.Add<CameraShake>("CameraShake");
+    r.Add<CameraRecoil>("CameraRecoil");
+    // demo scenes
+    r.Add<ExplosionLoop>("ExplosionLoop");
+    r.Add<GunLoop>("GunLoop");
+}
+
+}  // namespace game

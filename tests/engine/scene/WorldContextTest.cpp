@@ -1,0 +1,225 @@
+// Each world is a context of its own: its handles, its systems, its renderers and sounds. Two
+// worlds in one process never see each other.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/Audio.h"
+#include "engine/audio/SoundComponents.h"
+#include "engine/frame/FrameLoop.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/scene/Copy.h"
+#include "engine/scene/Scene.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+namespace {
+
+struct Pointer : Component {
+    Ref<SceneObject> target;
+    static void DescribeFields(FieldTable& t) { t.Add("target", &Pointer::target); }
+};
+
+struct Single : Component {
+    static inline Active<Single> active;
+    void Awake() override { active.Set(this); }
+    void OnDestroy() override { active.Clear(this); }
+};
+
+struct Physics {
+    int steps = 0;
+};
+
+TEST(WorldContext, HandlesOfTwoWorldsLiveInSeparateRegistries) {
+    World a;
+    World b;
+    SceneObject* inA = a.CreateObject("A");
+    SceneObject* inB = b.CreateObject("B");
+    EXPECT_NE(inA->handle().registry(), inB->handle().registry());
+    EXPECT_EQ(inA->registry(), &a.objects());
+    const Ref<SceneObject> refA(inA);
+    const Ref<SceneObject> refB(inB);
+    b.Clear();
+    EXPECT_EQ(refB.get(), nullptr);
+    EXPECT_EQ(refA.get(), inA) << "clearing one world leaves the other alone";
+    EXPECT_EQ(b.objects().liveCount(), 0u);
+    EXPECT_EQ(a.objects().liveCount(), 1u);
+}
+
+TEST(WorldContext, AHandleKeptFromAGoneWorldNamesNothingInALaterOne) {
+    Ref<SceneObject> stale;
+    {
+        World old;
+        stale = old.CreateObject("old");
+    }
+    // The new world may get the old one's registry number and slot; the handle must not
+    // read its object.
+    World fresh;
+    SceneObject* o = fresh.CreateObject("new");
+    EXPECT_EQ(stale.get(), nullptr);
+    EXPECT_EQ(Ref<SceneObject>(o).get(), o);
+}
+
+TEST(WorldContext, SystemsAreFoundPerWorldAndOwnedOnesGoWithTheirWorld) {
+    World a;
+    World b;
+    Physics physics;
+    a.Set<Physics>(&physics);
+    EXPECT_EQ(a.Get<Physics>(), &physics);
+    EXPECT_EQ(b.Get<Physics>(), nullptr);
+    SceneObject* o = a.CreateObject("o");
+    EXPECT_EQ(o->AddComponent<Pointer>()->GetSystem<Physics>(), &physics);
+    a.Set<Physics>(nullptr);
+    EXPECT_EQ(a.Get<Physics>(), nullptr);
+
+    int& made = b.Ensure<int>();
+    made = 7;
+    EXPECT_EQ(&b.Ensure<int>(), &made) << "made once";
+    EXPECT_EQ(a.Get<int>(), nullptr);
+}
+
+TEST(WorldContext, ActiveNamesTheLiveHolderAndForgetsItWhenItGoes) {
+    World world;
+    FrameLoop loop(world);
+    SceneObject* first = world.CreateObject("first");
+    Single* one = first->AddComponent<Single>();
+    EXPECT_EQ(Single::active.get(), one);
+    Single* two = world.CreateObject("second")->AddComponent<Single>();
+    EXPECT_EQ(Single::active, two) << "the newest holder takes over";
+    // The first one going must not clear the second.
+    world.Destroy(first);
+    loop.Step(0.02f);
+    EXPECT_EQ(Single::active, two);
+    world.Clear();
+    EXPECT_EQ(Single::active.get(), nullptr);
+    EXPECT_TRUE(Single::active == nullptr);
+}
+
+TEST(WorldContext, AdoptingATreeFromAnotherRegistryCopiesItWithItsReferences) {
+    World world;
+    ObjectRegistry elsewhere;
+    auto root = std::make_unique<SceneObject>(elsewhere, "root");
+    auto* child = new SceneObject(elsewhere, "child");
+    child->transform().SetParent(&root->transform(), false);
+    root->AddComponent<Pointer>()->target = child;
+    root->SetInstantiationData({std::int32_t{5}});
+    SceneObject* adopted = world.Adopt(std::move(root));
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_EQ(adopted->registry(), &world.objects());
+    EXPECT_EQ(elsewhere.liveCount(), 0u) << "the original tree is gone";
+    auto* pointer = adopted->GetComponent<Pointer>();
+    ASSERT_NE(pointer, nullptr);
+    const SceneObject* target = pointer->target.get();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->name(), "child");
+    EXPECT_EQ(target->registry(), &world.objects());
+    ASSERT_EQ(adopted->instantiationData().size(), 1u);
+}
+
+// Renders through the null device and counts what each world drew.
+class TwoWorldsRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Graphics::Initialize(GraphicsDevice::Null); }
+
+    static void Populate(World& world, int renderers) {
+        world.CreateObject("eye")->AddComponent<Camera>();
+        for (int i = 0; i < renderers; ++i) {
+            SceneObject* box = world.CreateObject("box");
+            box->transform().SetPosition({0, 0, 5});
+            box->AddComponent<MeshRenderer>()->SetMesh(Mesh::CreateBox());
+        }
+    }
+};
+
+TEST_F(TwoWorldsRender, EachWorldDrawsOnlyItsOwnRenderers) {
+    World a;
+    World b;
+    Populate(a, 2);
+    Populate(b, 5);
+    RenderWorld(a);
+    EXPECT_EQ(Graphics::stats().meshesDrawn, 2);
+    EXPECT_EQ(Graphics::stats().cameras, 1);
+    RenderWorld(b);
+    EXPECT_EQ(Graphics::stats().meshesDrawn, 5);
+    EXPECT_EQ(Camera::all(a).size(), 1u);
+    const Camera* main = Camera::main(a);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->world(), &a);
+    b.Clear();
+    EXPECT_TRUE(Camera::all(b).empty());
+    RenderWorld(a);
+    EXPECT_EQ(Graphics::stats().meshesDrawn, 2);
+}
+
+TEST(WorldContext, SoundListenersAndSourcesBelongToTheirWorld) {
+    Audio::Initialize(AudioDevice::Null);
+    World a;
+    World b;
+    SoundListener* la = a.CreateObject("ears")->AddComponent<SoundListener>();
+    EXPECT_EQ(SoundListener::current(a), la);
+    EXPECT_EQ(SoundListener::current(b), nullptr);
+    b.CreateObject("speaker")->AddComponent<SoundSource>();
+    EXPECT_EQ(b.Ensure<AudioScene>().sources.size(), 1u);
+    EXPECT_TRUE(a.Ensure<AudioScene>().sources.empty());
+}
+
+struct Recorder : FrameSystem {
+    Recorder(std::vector<std::string>& out, std::string label) : log(out), name(std::move(label)) {}
+    void PollInput() override { log.push_back(name + ".poll"); }
+    void FixedStep(float dt) override {
+        log.push_back(name + ".fixed");
+        simulated += dt;
+    }
+    void Render() override { log.push_back(name + ".render"); }
+    std::vector<std::string>& log;
+    std::string name;
+    float simulated = 0.0f;
+};
+
+TEST(FrameLoopOrder, SystemsRunByTheirOrderWhateverOrderTheyWereAdded) {
+    Clock::Reset();
+    World world;
+    FrameLoop loop(world);
+    std::vector<std::string> log;
+    Recorder media(log, "media");
+    Recorder platform(log, "platform");
+    Recorder input(log, "input");
+    loop.AddSystem(media, FrameOrder::Media);
+    loop.AddSystem(input, FrameOrder::Input);
+    loop.AddSystem(platform, FrameOrder::Platform);
+    loop.AddSystem(platform, FrameOrder::Media);  // already in: stays where it is
+    loop.Step(0.02f);
+    const std::vector<std::string> expected = {"platform.poll",   "input.poll",   "media.poll",
+                                               "platform.fixed",  "input.fixed",  "media.fixed",
+                                               "platform.render", "input.render", "media.render"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST(FrameLoopOrder, TheFixedStepIsTheOneSetAndSystemsGetIt) {
+    struct Case {
+        float fixed;
+        int stepsPerSecond;
+    };
+    for (const Case c : {Case{0.02f, 50}, Case{0.01f, 100}, Case{0.04f, 25}}) {
+        Clock::Reset();
+        World world;
+        FrameLoop loop(world);
+        loop.maxFixedStepsPerFrame = 10;
+        loop.SetFixedDeltaTime(c.fixed);
+        std::vector<std::string> log;
+        Recorder physics(log, "physics");
+        loop.AddSystem(physics, FrameOrder::Physics);
+        for (int frame = 0; frame < 60; ++frame) {
+            loop.Step(1.0f / 60.0f);
+        }
+        EXPECT_NEAR(static_cast<float>(loop.fixedStepCount()), c.stepsPerSecond, 1.0f)
+            << "fixed step " << c.fixed;
+        EXPECT_NEAR(physics.simulated, 1.0f, c.fixed + 1e-4f) << "fixed step " << c.fixed;
+    }
+    Clock::Reset();
+}
+
+}  // namespace
+}  // namespace engine
