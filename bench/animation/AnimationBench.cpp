@@ -65,7 +65,7 @@ void BM_InstantiateHelicopter(benchmark::State& state) {
 }
 BENCHMARK(BM_InstantiateHelicopter)->Unit(benchmark::kMicrosecond);
 
-void AddAnimator(engine::SceneObject& o) {
+bool AddAnimator(engine::SceneObject& o, engine::AssetDatabase& db) {
     auto* a = o.AddComponent<engine::Animator>();
     a->parameters = {{"Vel", engine::AnimatorParameterType::Float, 0.0f, false}};
     a->states.resize(3);
@@ -75,12 +75,18 @@ void AddAnimator(engine::SceneObject& o) {
         a->states[static_cast<std::size_t>(i)].name = names[i];
         a->states[static_cast<std::size_t>(i)].clip.SetPath(clips[i]);
     }
+    // Paths set in code are resolved by hand (a template's are when it is read).
+    bool ok = true;
+    for (engine::AnimatorState& st : a->states) {
+        ok = db.Resolve(st.clip) && ok;
+    }
     // Spin -> GearUp when fast, GearUp -> GearDown after a play, GearDown -> Spin after one.
     a->transitions = {
         {"Spin", "GearUp", 0.3f, -1.0f, {{"Vel", engine::AnimatorConditionMode::Greater, 5.0f}}},
         {"GearUp", "GearDown", 0.3f, 1.0f, {}},
         {"GearDown", "Spin", 0.3f, 1.0f, {{"Vel", engine::AnimatorConditionMode::Less, 5.0f}}},
     };
+    return ok;
 }
 
 // One LateUpdate pass over 100 animators (each samples one or, while cross-fading, two clips).
@@ -94,7 +100,10 @@ void BM_Animators100(benchmark::State& state) {
     db.Serve(world);
     engine::ObjectRegistry templates;
     auto original = HeliTemplate(templates, model);
-    AddAnimator(*original);  // on the template, so that each copy wakes with its states
+    // On the template, so that each copy wakes with its states.
+    if (!AddAnimator(*original, db)) {
+        state.SkipWithError("the helicopter's clips did not load");
+    }
     std::vector<engine::Animator*> animators;
     for (int i = 0; i < 100; ++i) {
         animators.push_back(world.Instantiate(*original)->GetComponent<engine::Animator>());

@@ -19,12 +19,10 @@ using engine::Mesh;
 using engine::Model;
 using engine::ModelAnimation;
 using engine::ModelChannel;
-using engine::ModelMaterial;
 using engine::ModelNode;
 using engine::Quaternion;
 using engine::Texture;
 using engine::Vector3;
-using engine::Vector4;
 
 // A primitive scaled to `size` (of its unit shape), turned by `euler` and moved by `offset`,
 // baked into the vertices so that nodes keep a scale of one and children stay undistorted.
@@ -194,21 +192,26 @@ Model MakeHelicopter() {
                Shape(Mesh::CreateCylinder(12), {0.5f, 1.8f, 0.5f}, {}, {90, 0, 0}), body);
     b.Node("tailFin", tail, {0, 0.55f, -1.6f}, {-20, 0, 0},
            Shape(Mesh::CreateBox(), {0.1f, 1.3f, 0.8f}), body);
-    const int tailRotor =
-        b.Node("tailRotor", tail, {0.3f, 0.55f, -1.8f}, {},
-               Shape(Mesh::CreateCylinder(8), {0.18f, 0.1f, 0.18f}, {}, {0, 0, 90}), metal);
-    b.Node("tailBlade1", tailRotor, {0.08f, 0, 0}, {},
-           Shape(Mesh::CreateBox(), {0.04f, 1.2f, 0.14f}), metal);
-    b.Node("tailBlade2", tailRotor, {0.08f, 0, 0}, {90, 0, 0},
-           Shape(Mesh::CreateBox(), {0.04f, 1.2f, 0.14f}), metal);
-
-    const int rotor = b.Node("rotor", root, {0, 3.05f, 0}, {},
-                             Shape(Mesh::CreateCylinder(12), {0.35f, 0.2f, 0.35f}), metal);
-    for (int i = 0; i < 4; ++i) {
-        b.Node("blade" + std::to_string(i + 1), rotor, {0, 0.12f, 0},
-               {0, 90.0f * static_cast<float>(i), 0},
-               Shape(Mesh::CreateBox(), {0.32f, 0.05f, 4.4f}, {0, 0, 2.3f}), metal);
-    }
+    // Rotors spin about their local up axis; the blades (wing1, wing2, ...) lie along their
+    // local z so that a pitch about x droops or lifts them, and "propeller" is the blurred
+    // disc shown instead of the blades while the rotor spins fast.
+    const int blur =
+        b.Material("propeller", Color(0.2f, 0.2f, 0.2f, 0.28f), -1, Color::black(), true);
+    const auto rotor = [&](const std::string& name, int parent, const Vector3& at,
+                           const Vector3& euler, int blades, float radius, float chord) {
+        const int r =
+            b.Node(name, parent, at, euler,
+                   Shape(Mesh::CreateCylinder(12), {radius * 0.08f, 0.2f, radius * 0.08f}), metal);
+        for (int i = 0; i < blades; ++i) {
+            b.Node("wing" + std::to_string(i + 1), r, {0, 0.12f, 0},
+                   {0, 360.0f / static_cast<float>(blades) * static_cast<float>(i), 0},
+                   Shape(Mesh::CreateBox(), {chord, 0.05f, radius}, {0, 0, radius * 0.5f}), metal);
+        }
+        b.Node("propeller", r, {0, 0.12f, 0}, {},
+               Shape(Mesh::CreateCylinder(24), {radius * 2.0f, 0.01f, radius * 2.0f}), blur);
+    };
+    rotor("tailRotor", tail, {0.3f, 0.55f, -1.8f}, {0, 0, -90}, 2, 0.65f, 0.14f);
+    rotor("rotor", root, {0, 3.05f, 0}, {}, 4, 4.6f, 0.32f);
 
     const int gear = b.Node("gear", root, {});
     for (const auto& [name, x, z] :
@@ -224,7 +227,7 @@ Model MakeHelicopter() {
 
     ModelAnimation spin{"rotorSpin", {}};
     Spin(b, spin, "rotor", Vector3::up(), 0.6f, 1);
-    Spin(b, spin, "tailRotor", Vector3::right(), 0.6f, 3);
+    Spin(b, spin, "tailRotor", Vector3::up(), 0.6f, 3);
     b.Add(std::move(spin));
     // Gear up: the struts fold in and the whole gear tucks under the cabin.
     ModelAnimation up{"gearUp", {}};
@@ -239,7 +242,6 @@ Model MakeHelicopter() {
     b.Keys(idle, "helmet", KeyProperty::Rotation, {0, 1.5f, 3.0f, 4.5f, 6.0f},
            {{0, 0, 0}, {5, -25, 0}, {0, 0, 0}, {-3, 20, 0}, {0, 0, 0}});
     b.Add(std::move(idle));
-    (void)pilot;
     return b.Take();
 }
 
@@ -314,7 +316,6 @@ Model MakeTurret() {
     b.Keys(recoil, "barrel", KeyProperty::Position, {0, 0.06f, 0.4f},
            {{0, 0.1f, 0.9f}, {0, 0.1f, 0.55f}, {0, 0.1f, 0.9f}});
     b.Add(std::move(recoil));
-    (void)barrel;
     return b.Take();
 }
 

@@ -1,8 +1,9 @@
 // The game's procedural models, written as .glb into "Models/" so that any of them can be
 // swapped for one exported from a 3D editor with the same node names:
-//   Models/Heli    root, cabin (glass, Pilot, nose, lights, exhaustExit1/2), wings (pylons),
-//                  tail (tailFin, tailRotor with two blades), rotor (blade1..4), gear (struts,
-//                  skids); animations rotorSpin, gearUp, gearDown, pilotIdle.
+//   Models/Heli    root, cabin (glass, Pilot with helmet, nose, lights, exhaustExit1/2),
+//                  wings (pylons), tail (tailFin, tailRotor), rotor, gear (struts, skids); each
+//                  rotor has blades wing1, wing2, ... and a "propeller" disc; animations
+//                  rotorSpin, gearUp, gearDown, pilotIdle.
 //   Models/Jeep    root, body, cabin, windshield, wheelFL/FR/BL/BR, lights; animation drive.
 //   Models/Turret  root, base, head (barrel with muzzle); animations traverse, recoil.
 #pragma once

@@ -276,6 +276,18 @@ bool Animator::Play(std::string_view state, float duration) {
     return true;
 }
 
+const AnimationClip* Animator::Bound(int state) {
+    const auto s = static_cast<std::size_t>(state);
+    const AnimationClip* c = states[s].clip.get();
+    // Bound on first use, not on entry: the first state is entered while the object wakes,
+    // possibly before the components that build its children (a ModelInstance) have.
+    if (_bound[s] == 0 && c != nullptr) {
+        _bindings[s].Bind(*c, object());
+        _bound[s] = 1;
+    }
+    return c;
+}
+
 void Animator::Enter(int state, float duration) {
     if (static_cast<std::size_t>(state) >= states.size()) {
         return;
@@ -283,13 +295,6 @@ void Animator::Enter(int state, float duration) {
     if (_bindings.size() != states.size()) {  // states edited after Awake
         _bindings.assign(states.size(), ClipBinding{});
         _bound.assign(states.size(), 0);
-    }
-    const auto s = static_cast<std::size_t>(state);
-    if (_bound[s] == 0) {
-        if (const AnimationClip* c = states[s].clip.get()) {
-            _bindings[s].Bind(*c, object());
-        }
-        _bound[s] = 1;
     }
     if (duration > 0.0f && _current >= 0 && _current != state) {
         _previous = _current;
@@ -372,7 +377,7 @@ void Animator::Step(float deltaTime) {
             _fadeLength = 0.0f;
         }
     }
-    if (const AnimationClip* c = cur.clip.get()) {
+    if (const AnimationClip* c = Bound(_current)) {
         _bindings[static_cast<std::size_t>(_current)].Apply(c->LocalTime(_time, cur.wrap), weight);
     }
 }

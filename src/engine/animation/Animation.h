@@ -160,6 +160,7 @@ private:
     int FindParameter(std::string_view name) const;
     int FindState(std::string_view name) const;
     void Enter(int state, float duration);
+    const AnimationClip* Bound(int state);
     bool Check(const AnimatorTransition& t) const;
 
     std::vector<Value> _values;

@@ -384,9 +384,9 @@ void ReadNodePlacement(const tg::Node& n, ModelNode& out) {
         const auto& m = n.matrix;  // column-major
         double cols[3][3];
         double s[3];
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
-                cols[i][j] = m[static_cast<std::size_t>(i * 4 + j)];
+        for (std::size_t i = 0; i < 3; ++i) {
+            for (std::size_t j = 0; j < 3; ++j) {
+                cols[i][j] = m[i * 4 + j];
             }
             s[i] = std::sqrt(cols[i][0] * cols[i][0] + cols[i][1] * cols[i][1] +
                              cols[i][2] * cols[i][2]);
@@ -572,35 +572,62 @@ void ReadNodes(const Reader& r, Model& model) {
             r.Error("/nodes/" + std::to_string(i) + "/mesh", "expected the index of a mesh");
         }
     }
-    // Parents from the children lists; a node claimed twice, by itself or in a loop keeps
-    // only its first parent that does not make a loop.
+    // Parents from the children lists: the first claim on a node wins; a link that closes a
+    // loop is dropped. Linear in the number of nodes and links, however deep the tree.
+    const auto childPointer = [](std::size_t parent, std::size_t k) {
+        return "/nodes/" + std::to_string(parent) + "/children/" + std::to_string(k);
+    };
+    std::vector<std::size_t> slot(n, 0);  // where in its parent's list a node was claimed
     for (std::size_t i = 0; i < n; ++i) {
         const auto& kids = r.m.nodes[i].children;
         for (std::size_t k = 0; k < kids.size(); ++k) {
             const int c = kids[k];
-            const std::string at = "/nodes/" + std::to_string(i) + "/children/" + std::to_string(k);
             if (c < 0 || static_cast<std::size_t>(c) >= n) {
-                r.Error(at, "expected the index of a node");
-                continue;
+                r.Error(childPointer(i, k), "expected the index of a node");
+            } else if (model.nodes[static_cast<std::size_t>(c)].parent != -1 ||
+                       static_cast<std::size_t>(c) == i) {
+                r.Error(childPointer(i, k),
+                        static_cast<std::size_t>(c) == i
+                            ? "a node cannot be its own child"
+                            : "node " + std::to_string(c) + " already has a parent");
+            } else {
+                model.nodes[static_cast<std::size_t>(c)].parent = static_cast<int>(i);
+                slot[static_cast<std::size_t>(c)] = k;
             }
-            if (model.nodes[static_cast<std::size_t>(c)].parent != -1) {
-                r.Error(at, "node " + std::to_string(c) + " already has a parent");
-                continue;
+        }
+    }
+    // Walk up from each node once: 1 = on the current walk, 2 = known to reach a top node.
+    std::vector<std::uint8_t> state(n, 0);
+    std::vector<int> walk;
+    for (std::size_t start = 0; start < n; ++start) {
+        walk.clear();
+        int a = static_cast<int>(start);
+        while (a != -1 && state[static_cast<std::size_t>(a)] == 0) {
+            state[static_cast<std::size_t>(a)] = 1;
+            walk.push_back(a);
+            a = model.nodes[static_cast<std::size_t>(a)].parent;
+        }
+        if (a != -1 && state[static_cast<std::size_t>(a)] == 1) {
+            // `a` is on this walk: cutting it from its parent opens the loop.
+            ModelNode& loopNode = model.nodes[static_cast<std::size_t>(a)];
+            r.Error(childPointer(static_cast<std::size_t>(loopNode.parent),
+                                 slot[static_cast<std::size_t>(a)]),
+                    "node " + std::to_string(a) + " would be its own ancestor");
+            loopNode.parent = -1;
+        }
+        for (int w : walk) {
+            state[static_cast<std::size_t>(w)] = 2;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& kids = r.m.nodes[i].children;
+        for (std::size_t k = 0; k < kids.size(); ++k) {
+            const int c = kids[k];
+            if (c >= 0 && static_cast<std::size_t>(c) < n &&
+                model.nodes[static_cast<std::size_t>(c)].parent == static_cast<int>(i) &&
+                slot[static_cast<std::size_t>(c)] == k) {
+                model.nodes[i].children.push_back(c);
             }
-            bool loop = false;
-            for (int a = static_cast<int>(i); a != -1;
-                 a = model.nodes[static_cast<std::size_t>(a)].parent) {
-                if (a == c) {
-                    loop = true;
-                    break;
-                }
-            }
-            if (loop) {
-                r.Error(at, "node " + std::to_string(c) + " would be its own ancestor");
-                continue;
-            }
-            model.nodes[static_cast<std::size_t>(c)].parent = static_cast<int>(i);
-            model.nodes[i].children.push_back(c);
         }
     }
     std::vector<int> top;
@@ -1014,6 +1041,9 @@ std::vector<std::uint8_t> WriteModelGlb(const Model& model) {
     }
     while (m.buffers[0].data.size() % 4 != 0) {
         m.buffers[0].data.push_back(0);
+    }
+    if (m.buffers[0].data.empty()) {
+        m.buffers.clear();  // a buffer of no bytes is not valid glTF
     }
     std::ostringstream out;
     tg::TinyGLTF gltf;

@@ -350,6 +350,16 @@ TEST_F(AnimationWorld, ModelAnimationsPlayOnTheModelsObjects) {
     EXPECT_NEAR(rotor->localEulerAngles().y, 45.0f, 1.0f);
     EXPECT_TRUE(db->errors().empty());
 
+    // An animator listed before the ModelInstance still finds the model's objects (they are
+    // built after it wakes).
+    std::ofstream(root / "templates" / "Late.json") << R"({"name": "Late", "components": [
+        {"type": "Animator", "fields": {"states": [{"name": "Spin", "clip": "Models/Rotor#spin"}]}},
+        {"type": "ModelInstance", "fields": {"model": "Models/Rotor"}}]})";
+    SceneObject* late = world->Instantiate(*db->LoadTemplate("Late"));
+    ASSERT_TRUE(late);
+    Frames(5);
+    EXPECT_NEAR(late->transform().Find("root/rotor")->localEulerAngles().y, 45.0f, 1.0f);
+
     // A model without that animation is a reported error, not a crash.
     auto missing = db->Load<AnimationClip>("Models/Rotor#fly");
     EXPECT_EQ(missing, nullptr);

@@ -114,6 +114,22 @@ TEST(ModelLoad, ConvertsGltfsFrameAndKeepsTheFrontFacingTheSameWay) {
     EXPECT_EQ(m->meshes[0].primitives[0].material, 0);
 }
 
+TEST(ModelLoad, NodeMatrixReadsAsTheSamePlacement) {
+    // The root's translation and rotation written as one column-major matrix, scaled by 2.
+    std::string text = TriangleGltf();
+    const std::string trs =
+        R"("translation": [1, 2, 3], "rotation": [0, 0.70710678, 0, 0.70710678])";
+    text.replace(text.find(trs), trs.size(),
+                 R"("matrix": [0, 0, -2, 0, 0, 2, 0, 0, 2, 0, 0, 0, 1, 2, 3, 1])");
+    std::vector<LoadError> errors;
+    auto m = Load(text, errors);
+    EXPECT_TRUE(errors.empty()) << errors.front().ToString();
+    const ModelNode& root = m->nodes[0];
+    EXPECT_EQ(root.position, Vector3(-1, 2, 3));
+    EXPECT_EQ(root.rotation * Vector3::forward(), Vector3(-1, 0, 0));
+    EXPECT_EQ(root.scale, Vector3(2, 2, 2));
+}
+
 Model SampleModel() {
     Model m;
     m.name = "Sample";
@@ -192,6 +208,46 @@ TEST(ModelLoad, GlbRoundTripKeepsEverything) {
     EXPECT_EQ(spin.channels[1].times[1], 0.5f);
 }
 
+TEST(ModelLoad, ModelOfEmptyNodesRoundTrips) {
+    // No meshes, textures or animations: nothing for a binary buffer to hold.
+    Model m;
+    m.name = "Empty";
+    m.nodes = {
+        {"root", -1, {1}, {}, Quaternion::identity(), Vector3::one(), -1},
+        {"exhaustExit1", 0, {}, Vector3(1, 0, 0), Quaternion::identity(), Vector3::one(), -1}};
+    m.roots = {0};
+    std::vector<LoadError> errors;
+    auto back = LoadModel(WriteModelGlb(m), "Empty.glb", {}, errors);
+    EXPECT_TRUE(errors.empty()) << errors.front().ToString();
+    EXPECT_FALSE(back->isPlaceholder);
+    ASSERT_EQ(back->nodes.size(), 2u);
+    EXPECT_EQ(back->nodes[1].position, Vector3(1, 0, 0));
+}
+
+TEST(ModelLoad, EmbeddedImagesKeepTheirPixelsAndSampler) {
+    // A hand-made .glb (also a fuzzing seed): a 2x2 PNG in a buffer view, red at its top left.
+    std::ifstream in(
+        std::filesystem::path(RS_SOURCE_DIR) / "fuzz/corpus/model/textured_triangle.glb",
+        std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    std::vector<LoadError> errors;
+    auto m = LoadModel(bytes, "textured_triangle.glb", {}, errors);
+    EXPECT_TRUE(errors.empty()) << errors.front().ToString();
+    ASSERT_EQ(m->textures.size(), 1u);
+    const Texture& t = *m->textures[0];
+    ASSERT_EQ(t.width(), 2);
+    EXPECT_FALSE(t.isPlaceholder());
+    EXPECT_EQ(t.GetPixel(0, 1), Color::red());  // rows are kept bottom first
+    EXPECT_EQ(t.GetPixel(1, 0), Color::white());
+    EXPECT_EQ(t.filterMode, FilterMode::Point);
+    EXPECT_EQ(t.wrapMode, WrapMode::Clamp);
+    ASSERT_EQ(m->animations.size(), 1u);
+    EXPECT_EQ(m->animations[0].channels[0].node, 1);
+    EXPECT_EQ(m->meshes[0].primitives[0].mesh->uv[1], Vector2(1, 1));  // v flipped
+}
+
 // Each damaged file loads with a clear error at the right place and what it could keep.
 struct BrokenCase {
     const char* name;
@@ -207,8 +263,15 @@ TEST(ModelLoad, DamagedFilesReportTheFaultAndKeepWhatTheyCan) {
   "textures": [{"source": 0}])";
     const BrokenCase cases[] = {
         {"accessor longer than its view", TriangleGltf("40"), "/accessors/1", false, true},
-        {"node its own ancestor", TriangleGltf("3", "", "[0]"), "/nodes/0/children/0", false,
-         false},
+        {"node its own child", TriangleGltf("3", "", "[0]"), "/nodes/0/children/0", false, false},
+        {"nodes in a loop",
+         [] {
+             std::string t = TriangleGltf();
+             const std::string blade = R"({"name": "blade", "mesh": 0})";
+             return t.replace(t.find(blade), blade.size(),
+                              R"({"name": "blade", "mesh": 0, "children": [0]})");
+         }(),
+         "/nodes/1/children/0", false, false},
         {"material out of range", TriangleGltf("3", "", "[1]", R"("material": 7,)"),
          "/meshes/0/primitives/0/material", false, false},
         {"missing texture file", TriangleGltf("3", extraImage), "/images/0", false, false},
