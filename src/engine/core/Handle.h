@@ -87,6 +87,14 @@ public:
         const detail::ObjectSlot& s = _slots[slot];
         return s.generation == h.generation ? s.object : nullptr;
     }
+    // The engine's record of "active in a world and not being destroyed" for a handle of this
+    // registry (one look-up for an object and all its components).
+    void SetActive(Handle h, bool active) {
+        const std::uint32_t slot = h.slot();
+        if (slot != 0 && slot < _slots.size() && _slots[slot].generation == h.generation) {
+            _slots[slot].active = active ? 1 : 0;
+        }
+    }
     bool IsActive(Handle h) const {
         const std::uint32_t slot = h.slot();
         if (slot == 0 || slot >= _slots.size()) {
@@ -145,7 +153,7 @@ private:
     // The engine keeps this equal to "active in a world and not being destroyed".
     void SetActiveFlag(bool active) {
         if (ObjectRegistry* r = registry()) {
-            r->_slots[_handle.slot()].active = active ? 1 : 0;
+            r->SetActive(_handle, active);
         }
     }
 

@@ -78,11 +78,31 @@ void MeshRenderer::Awake() {
 }
 
 void MeshRenderer::OnEnable() {
-    Enlist(world()->Ensure<RenderScene>().renderers, this);
+    world()->Ensure<RenderScene>().Add(this);
 }
 
 void MeshRenderer::OnDisable() {
-    Unlist(world()->Ensure<RenderScene>().renderers, this);
+    world()->Ensure<RenderScene>().Remove(this);
+}
+
+void RenderScene::Add(MeshRenderer* r) {
+    if (r->_sceneIndex >= 0) {
+        return;
+    }
+    r->_sceneIndex = static_cast<std::int32_t>(renderers.size());
+    renderers.push_back(r);
+}
+
+void RenderScene::Remove(MeshRenderer* r) {
+    const std::int32_t i = r->_sceneIndex;
+    if (i < 0 || static_cast<std::size_t>(i) >= renderers.size() || renderers[i] != r) {
+        return;
+    }
+    MeshRenderer* last = renderers.back();
+    renderers[static_cast<std::size_t>(i)] = last;
+    last->_sceneIndex = i;
+    renderers.pop_back();
+    r->_sceneIndex = -1;
 }
 
 Bounds MeshRenderer::bounds() const {

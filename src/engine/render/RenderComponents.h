@@ -54,8 +54,10 @@ public:
     Bounds bounds() const;
 
 private:
+    friend struct RenderScene;
     Material _material;
     std::shared_ptr<Mesh> _mesh;
+    std::int32_t _sceneIndex = -1;  // place in its world's RenderScene::renderers, or -1
 };
 
 class Camera : public Component {
@@ -182,7 +184,11 @@ private:
 // What one world draws: its live renderers, cameras and particle systems, in the order they
 // became live, and its lighting. Made on first use (World::Ensure).
 struct RenderScene {
+    // Renderers join and leave in constant time (a match creates and destroys thousands);
+    // leaving moves the last one into the gap, so their order is not kept.
     std::vector<MeshRenderer*> renderers;
+    void Add(MeshRenderer* r);
+    void Remove(MeshRenderer* r);
     std::vector<Camera*> cameras;
     std::vector<ParticleSystem*> particles;
     RenderSettings settings;

@@ -55,9 +55,14 @@ Component* SceneObject::AddComponent(const ComponentType& type) {
 
 void SceneObject::UpdateActiveFlags() {
     const bool active = _activeInHierarchy && !_destroyQueued;
-    SetActiveFlag(active);
+    ObjectRegistry* r = registry();
+    if (r == nullptr) {
+        return;
+    }
+    r->SetActive(handle(), active);
+    // An object's components hold slots in its registry.
     for (Component* c : _components) {
-        c->SetActiveFlag(active && !c->_destroyQueued);
+        r->SetActive(c->handle(), active && !c->_destroyQueued);
     }
 }
 

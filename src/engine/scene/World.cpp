@@ -28,6 +28,7 @@ std::size_t NextSystemSlot() {
 }  // namespace detail
 
 World::World() {
+    _tasks.SetOwnerRegistry(&_objects);
     _scenes.push_back(std::unique_ptr<Scene>(new Scene(this, "DontDestroyOnLoad", -1, true)));
     _persistent = _scenes.back().get();
     _activeScene = &CreateScene("Untitled");

@@ -126,6 +126,9 @@ public:
         _check = check;
         _checkContext = context;
     }
+    // The registry most owners live in (the world's): checked directly, without the
+    // directory look-up, as the step walks thousands of owners a frame.
+    void SetOwnerRegistry(const ObjectRegistry* registry) { _registry = registry; }
 
     // Starts a task under an owner (and optionally a name); it first runs in the next step.
     TaskId Start(Handle owner, Task task, std::string name = {});
@@ -165,7 +168,16 @@ private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     void Kill(std::size_t index);
     bool OwnerLive(Handle owner) const {
-        return owner.isNull() || (_check ? _check(owner, _checkContext) : Object::IsActive(owner));
+        if (owner.isNull()) {
+            return true;
+        }
+        if (_check) {
+            return _check(owner, _checkContext);
+        }
+        if (_registry != nullptr && owner.registry() == _registry->number()) {
+            return _registry->IsActive(owner);
+        }
+        return Object::IsActive(owner);
     }
 
     std::vector<Entry> _entries;
@@ -177,6 +189,7 @@ private:
     bool _dirty = false;
     OwnerCheck _check = nullptr;
     void* _checkContext = nullptr;
+    const ObjectRegistry* _registry = nullptr;
 };
 
 }  // namespace engine
