@@ -18,6 +18,9 @@
 #include "game/input/InputManager.h"
 #include "game/input/TouchControls.h"
 #include "game/input/VirtualButton.h"
+#include "game/objects/BaseObject.h"
+#include "game/objects/Character.h"
+#include "game/objects/Team.h"
 #include "game/ui/BarController.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/Gauges.h"
@@ -32,6 +35,9 @@ namespace game {
 void RegisterGameComponents() {
     // Steps of a match start and of the HUD becoming ready, from the floors above the match
     // controller, in the order they run.
+    // Registries in the order: teams, items, damageable objects, spawn points, bot spawns, keys.
+    Game::AddInitializeStep(&Team::Initialize);
+    Game::AddInitializeStep(&BaseObject::Initialize);
     Game::AddInitializeStep(&InputManager::Initialize);
     Game::AddUIReadyStep(&ShowModeWidgets);
     Game::AddUIReadyStep(&CameraController::TakeOverMapCamera);
@@ -78,6 +84,9 @@ void RegisterGameComponents() {
     r.Add<CameraController>("CameraController");
     r.Add<CameraShake>("CameraShake");
     r.Add<CameraRecoil>("CameraRecoil");
+    // objects
+    r.Add<BaseObject>("BaseObject");
+    r.Add<Character>("Character");
     // demo scenes
     r.Add<ExplosionLoop>("ExplosionLoop");
     r.Add<GunLoop>("GunLoop");

@@ -1,0 +1,174 @@
+// The damageable object that fights: every player helicopter and every bot. Identity (player
+// id and name, player or bot, local or remote), creation data, body parts, the start-up
+// sequence with its hooks, the damage path (computed on the shooter's client, applied on the
+// owner's), armour absorption, death, kill attribution and its messages, respawn, the wreck,
+// the remote commands and the state stream.
+//
+// Commands run at once on this copy offline; online they go through the world's
+// ObjectNetwork and arrive back through the Receive* entry points, which check the sender.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/audio/SoundComponents.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/scene/Scene.h"
+#include "game/flight/SpeedController.h"
+#include "game/objects/BaseObject.h"
+#include "game/objects/ObjectNetwork.h"
+#include "game/objects/PlayerStats.h"
+
+namespace game {
+
+class BotBehaviour;
+class Item;
+
+// A character's state as its owner streams it: alive flag, whole health and statistics.
+struct CharacterState {
+    bool isAlive = false;
+    std::int32_t health = 0;
+    std::int32_t rank = 0;
+    std::int32_t deaths = 0;
+    std::int32_t kills = 0;
+    std::int32_t crates = 0;
+    std::int32_t hits = 0;
+};
+
+class Character : public BaseObject {
+public:
+    // The local player's character; set once in the start sequence.
+    static inline engine::Active<Character> active;
+
+    // The largest damage one hit can carry: the heaviest rocket (100) and the heaviest block
+    // (100). CmdApplyDamage refuses anything above it.
+    static constexpr float kMaxDamageRate = 100.0f;
+    // Seconds before a dead body that cannot come back is hidden.
+    static constexpr float kHideDeadBodyTime = 30.0f;
+    // Within this distance of the camera a dying character leaves world-space smoke.
+    static constexpr float kDeathSmokeDistance = 750.0f;
+
+    // --- template values ---
+    std::vector<engine::Ref<engine::MeshRenderer>> bodies;
+    std::vector<engine::Asset<engine::Texture>> skins;
+    SpeedController sch;  // horizontal speed
+    SpeedController scv;  // vertical speed
+
+    // --- run-time state ---
+    PlayerStats stats;
+    std::string playerId;
+    std::string playerName;
+    bool isPlayer = false;
+    bool isLocalPlayer = false;
+    engine::Ref<engine::SoundSource> audio;
+    engine::Ref<engine::CharacterControllerComponent> controller;
+    engine::ObjectRef root;
+    engine::Ref<engine::ColliderComponent> rootCollider;
+    engine::Ref<engine::RigidbodyComponent> rootRigidbody;
+
+    static void DescribeFields(engine::FieldTable& t);
+
+    // --- look-ups and creation data ---
+    static Character* FindByViewId(int viewId);
+    static Character* FindByPlayerId(std::string_view playerId);
+    // isPlayer, id, name, then skin, spawner and team cut to 8 bits.
+    static engine::InstanceData CreateData(bool isPlayer, const std::string& id,
+                                           const std::string& name, int skinId, int spawnerId,
+                                           int teamId);
+
+    // --- identity ---
+    bool isBot() const { return !isPlayer; }
+    bool isNetworkPlayer() const { return isPlayer && !isLocalPlayer; }
+    bool isLocalBot() const { return !isPlayer && isMine(); }
+    bool isNetworkBot() const { return !isPlayer && !isMine(); }
+    // The actor damage is sent to: the owner of a player's character, else the master.
+    int player() const;
+    BotBehaviour* ai();
+    int skinId() const { return _skinId; }
+    // An index outside `skins` is refused (logged); the skin stays as it was.
+    void SetSkinId(int value);
+
+    // --- motion ---
+    float speedByController() const;
+    engine::Vector3 bodyDirection() const;
+    engine::Vector3 bodyDirectionXZ() const;
+    engine::Vector3 moveDirection() const;
+    engine::Vector3 moveDirectionXZ() const;
+    engine::Vector2 Get2DMoveDirection(const engine::Vector3& velocity,
+                                       float minForwardAngle) const;
+
+    // --- body ---
+    void PlaySound(const engine::Asset<engine::AudioClip>& clip, bool loop);
+    static void ShowObj(engine::Transform* obj, bool value);
+    static bool ObjIsShowing(const engine::Transform* obj);
+    void DisableCollider(float time);
+
+    // --- damage and life ---
+    // The damage of one projectile hit on this character, computed on the shooter's client:
+    // `damageRate` is the projectile's rate for this target. Takes off what the build absorbs,
+    // sends the rest to the owner, counts the shooter's hit and shows its hit marker.
+    void ApplyBulletDamage(Character* shooter, float damageRate, DamageType damageType,
+                           const engine::Vector3& hitPoint, const engine::Vector3& hitNormal);
+    // Damage without a projectile (flying into a block).
+    void OnDamage(float damageRate);
+    // Applies damage on the owning client. Refused: a rate that is not finite or outside
+    // (0, kMaxDamageRate].
+    void CmdApplyDamage(const DamageCommand& command);
+    void CmdWriteKill(const std::string& killOwnerId, DamageType damageType);
+    void CmdWriteZoneDead();
+    void CmdCreateCrate();
+    // Online arrivals with the sender's actor: applied only when that sender may send them.
+    void ReceiveApplyDamage(int sender, const DamageCommand& command);
+    void ReceiveWriteKill(int sender, const std::string& killOwnerId, DamageType damageType);
+    void ReceiveWriteZoneDead(int sender);
+    void ReceiveCreateCrate(int sender);
+
+    void Dead();
+    void Respawn();
+    void StartRagdoll(const engine::Vector3& velocity);
+    void AddTorque();
+    void StopRagdoll();
+    void ResetRagdoll();
+    void DoHideDeadBody();
+    // How many times the character has come back (a kill counts once per life).
+    int life() const { return _life; }
+
+    // --- state stream ---
+    CharacterState GetNetworkData() const;
+    void ApplyNetworkData(const CharacterState& data);
+
+    // --- hooks ---
+    // The part of a hit the build absorbs (aircraft: their durability).
+    virtual float CalcDurabilityRate(float damageRate);
+    virtual void OnDestroyAllEffects();
+    virtual void OnUIReady() {}
+    virtual void OnStartGame() {}
+    virtual void OnEndGame() {}
+    virtual void OnStartReloadWeapon() {}
+    virtual void OnDead() {}
+    virtual void OnRespawn() {}
+    virtual void OnItemReceived(Item* item) { (void)item; }
+    // Every bot in its start sequence, with the object of the bot spawner it came from.
+    virtual void OnLoadBot(engine::SceneObject* spawner) { (void)spawner; }
+
+    void Awake() override;
+    void Start() override;
+
+private:
+    void ReadCreationData();
+    void SendApplyDamage(const DamageCommand& command);
+    void ShowMessage(const std::string& text, const engine::Color& color) const;
+    engine::Task WaitForUIReady();
+
+    engine::Ref<BotBehaviour> _ai;
+    std::int32_t _skinId = 0;
+    int _life = 0;
+    int _killWrittenLife = -1;
+    float _lastShakeTime = -1.0e9f;
+    engine::Vector3 _rootRestPosition;
+    engine::Quaternion _rootRestRotation;
+};
+
+}  // namespace game
