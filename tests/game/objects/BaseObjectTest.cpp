@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "ObjectsHarness.h"
 #include "game/objects/BaseObject.h"
-#include "game/objects/ObjectsHarness.h"
 
 namespace game {
 namespace {

@@ -33,6 +33,20 @@
 
 namespace game::testing {
 
+// A pointer the test relies on (aborts the test run when it is null).
+template <class T>
+T& Deref(T* p) {
+    if (p == nullptr) {
+        ADD_FAILURE() << "an expected object is missing";
+        std::abort();
+    }
+    return *p;
+}
+template <class T>
+T& Deref(const engine::Ref<T>& ref) {
+    return Deref(ref.get());
+}
+
 // A character of a test template: a capsule controller on the object, a kinematic hull box
 // under "root" with a fuselage renderer, three skins, and the game's effect templates.
 inline constexpr const char* kTestCharacter = R"({
