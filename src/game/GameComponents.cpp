@@ -18,6 +18,8 @@
 #include "game/input/InputManager.h"
 #include "game/input/TouchControls.h"
 #include "game/input/VirtualButton.h"
+#include "game/net/Commands.h"
+#include "game/net/NetworkView.h"
 #include "game/objects/BaseObject.h"
 #include "game/objects/Character.h"
 #include "game/objects/Team.h"
@@ -84,9 +86,12 @@ void RegisterGameComponents() {
     r.Add<CameraController>("CameraController");
     r.Add<CameraShake>("CameraShake");
     r.Add<CameraRecoil>("CameraRecoil");
+    // net
+    r.Add<NetworkView>("NetworkView");
     // objects
     r.Add<BaseObject>("BaseObject");
     r.Add<Character>("Character");
+    CommandRegistry::Global().Add<Character>();
     // demo scenes
     r.Add<ExplosionLoop>("ExplosionLoop");
     r.Add<GunLoop>("GunLoop");

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "ModelGenerators.h"
+
 namespace assetgen {
 
 std::span<const Generator> AllGenerators() {
@@ -18,6 +20,8 @@ std::span<const Generator> AllGenerators() {
                   &GenerateSounds},
         Generator{"sprites", "UI sprite atlas: HUD and menu icons, button and bar backgrounds",
                   &GenerateSprites},
+        Generator{"models", "helicopter, vehicle and turret models with animations (.glb)",
+                  &GenerateModels},
     };
     return kGenerators;
 }

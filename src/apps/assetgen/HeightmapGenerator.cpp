@@ -99,8 +99,13 @@ engine::Heightmap GenerateHeightmap(const HeightmapParams& p) {
             const float wz = static_cast<float>(iz) * map.spacingZ();
             const float nx = wx / p.featureSize;
             const float nz = wz / p.featureSize;
-            float h = p.baseHeight + p.smoothAmount * Smooth(nx, nz, p.octaves, p.seed) +
-                      p.ridgedAmount * Ridged(nx * 0.7f, nz * 0.7f, p.octaves, p.seed);
+            float h = 0.0f;
+            if (p.shape) {
+                h = p.shape(wx - p.size.x * 0.5f, wz - p.size.z * 0.5f) / p.size.y;
+            } else {
+                h = p.baseHeight + p.smoothAmount * Smooth(nx, nz, p.octaves, p.seed) +
+                    p.ridgedAmount * Ridged(nx * 0.7f, nz * 0.7f, p.octaves, p.seed);
+            }
             for (const auto& f : p.flats) {
                 const float d = std::hypot(wx - f.x, wz - f.z);
                 if (d <= f.radius) {
@@ -119,6 +124,123 @@ engine::Heightmap GenerateHeightmap(const HeightmapParams& p) {
     return map;
 }
 
+namespace {
+
+float SmoothStep(float edge0, float edge1, float x) {
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+
+// A round, steep-sided hill of `peak` metres and `radius` metres across its top third.
+float Mesa(float x, float z, float cx, float cz, float radius, float peak) {
+    const float d = std::hypot(x - cx, z - cz);
+    return peak * (1.0f - SmoothStep(radius * 0.8f, radius * 1.15f, d));
+}
+
+// A dome-shaped island: `peak` metres high in the middle, reaching the sea at `radius`.
+float Island(float x, float z, float cx, float cz, float radius, float peak) {
+    const float d = std::hypot(x - cx, z - cz) / radius;
+    if (d >= 1.0f) {
+        return 0.0f;
+    }
+    const float s = 1.0f - d * d;
+    return peak * s * std::sqrt(s);
+}
+
+// Greenfork Valley: a green river valley running north-south, its floor 10-40 m, rolling
+// hills up to 110 m on either side and wooded ridges to 210 m in the outer 250 m east and west.
+float ValleyShape(float x, float z, std::uint32_t seed) {
+    const float river = 120.0f * std::sin(z / 420.0f) + 55.0f * std::sin(z / 160.0f + 1.3f);
+    const float d = std::fabs(x - river);
+    const float floor = 10.0f + 30.0f * Smooth(x / 700.0f, z / 700.0f, 3, seed);
+    const float hills =
+        20.0f + 90.0f * SmoothStep(0.3f, 0.75f, Smooth(x / 320.0f, z / 320.0f, 5, seed + 17u));
+    float h = Lerp(floor, std::max(floor, hills), SmoothStep(180.0f, 650.0f, d));
+    const float ridgeT = SmoothStep(1000.0f, 1250.0f, std::fabs(x));
+    h = Lerp(h, 150.0f + 60.0f * Ridged(x / 260.0f, z / 260.0f, 5, seed + 31u), ridgeT);
+    // The river bed: 25 m across, 3 m above the sea.
+    return Lerp(3.0f, h, SmoothStep(12.0f, 45.0f, d));
+}
+
+// Redrock Canyon: a desert plateau of 160-200 m cut by branching slot canyons (floors 30-60 m,
+// sheer walls), eight mesas to 300 m and a dry lake in the north-east.
+float CanyonShape(float x, float z, std::uint32_t seed) {
+    const float plateau = 160.0f + 40.0f * Smooth(x / 500.0f, z / 500.0f, 4, seed);
+    const float canyonFloor = 30.0f + 30.0f * Smooth(x / 300.0f, z / 300.0f, 2, seed + 5u);
+    // Canyons follow the zero lines of two noise fields: the nearer to zero, the deeper.
+    const float a = std::fabs(Noise(x / 900.0f, z / 900.0f, seed + 11u));
+    const float b = std::fabs(Noise(x / 520.0f + 13.0f, z / 520.0f - 7.0f, seed + 23u));
+    const float cut =
+        std::max(1.0f - SmoothStep(0.025f, 0.06f, a), 0.8f * (1.0f - SmoothStep(0.02f, 0.05f, b)));
+    float h = Lerp(plateau, canyonFloor, cut);
+    const float mesas[8][3] = {{-700, 650, 110},  {350, 900, 90},    {900, -300, 120},
+                               {-250, -850, 100}, {-1150, -700, 80}, {150, 250, 95},
+                               {1200, 1150, 85},  {-450, 150, 75}};
+    for (const auto& m : mesas) {
+        h = std::max(h, Mesa(x, z, m[0], m[1], m[2], 285.0f + 15.0f * Smooth(m[0], m[1], 1, seed)));
+    }
+    // The dry lake: a flat pan at 140 m.
+    const float lake = 1.0f - SmoothStep(260.0f, 420.0f, std::hypot(x - 900.0f, z - 950.0f));
+    return Lerp(h, 140.0f, lake);
+}
+
+// Saltwind Isles: open sea with two base islands (south-west, north-east; hills to 140 m), a
+// central volcano (peak 260 m with a crater) and four islets up to 60 m; lagoons by both bases.
+float IslandsShape(float x, float z, std::uint32_t seed) {
+    const float roughness = 0.85f + 0.3f * Smooth(x / 180.0f, z / 180.0f, 4, seed);
+    float h = 0.0f;
+    // Each base island: a broad low shoulder round the base and its hills on the far side.
+    for (const float s : {-1.0f, 1.0f}) {
+        h = std::max(h, Island(x, z, s * 950.0f, s * 950.0f, 650.0f, 45.0f) * roughness);
+        h = std::max(h, Island(x, z, s * 1230.0f, s * 1230.0f, 380.0f, 140.0f) * roughness);
+    }
+    const float dv = std::hypot(x, z);
+    const float crater = 60.0f * (1.0f - SmoothStep(60.0f, 110.0f, dv));
+    h = std::max(h, Island(x, z, 0.0f, 0.0f, 520.0f, 260.0f) * (0.95f + 0.1f * roughness) - crater);
+    const float islets[4][2] = {{-1050, 650}, {1050, -650}, {350, -1150}, {-350, 1150}};
+    for (const auto& i : islets) {
+        h = std::max(h, Island(x, z, i[0], i[1], 170.0f, 60.0f) * roughness);
+    }
+    // Lagoons: shallow water beside each base, on the side facing the centre.
+    for (const float s : {-1.0f, 1.0f}) {
+        const float dl = std::hypot(x - s * 600.0f, z - s * 780.0f);
+        h = Lerp(h, 0.5f, 1.0f - SmoothStep(90.0f, 170.0f, dl));
+    }
+    return h;
+}
+
+// Endless Reach: salt flats of 0-5 m with mesas of 180-260 m (about one per 2 km²) and 400 m
+// cliffs in the outer 1000 m.
+float SaltFlatsShape(float x, float z, float halfSize, std::uint32_t seed) {
+    float h = 2.5f + 2.5f * Smooth(x / 900.0f, z / 900.0f, 3, seed);
+    // One mesa per 1.4 km cell, placed off-centre by the cell's hash.
+    const float cell = 1400.0f;
+    const auto cx = static_cast<std::int32_t>(std::floor(x / cell));
+    const auto cz = static_cast<std::int32_t>(std::floor(z / cell));
+    for (std::int32_t ox = -1; ox <= 1; ++ox) {
+        for (std::int32_t oz = -1; oz <= 1; ++oz) {
+            const std::uint32_t hsh = Hash(cx + ox, cz + oz, seed + 97u);
+            const float mx = (static_cast<float>(cx + ox) + 0.2f +
+                              0.6f * static_cast<float>(hsh & 0xFFu) / 255.0f) *
+                             cell;
+            const float mz = (static_cast<float>(cz + oz) + 0.2f +
+                              0.6f * static_cast<float>((hsh >> 8) & 0xFFu) / 255.0f) *
+                             cell;
+            const float radius = 90.0f + 90.0f * static_cast<float>((hsh >> 16) & 0xFFu) / 255.0f;
+            const float peak = 180.0f + 80.0f * static_cast<float>((hsh >> 24) & 0xFFu) / 255.0f;
+            h = std::max(h, Mesa(x, z, mx, mz, radius, peak));
+        }
+    }
+    const float edge = std::max(std::fabs(x), std::fabs(z));
+    return Lerp(h, 400.0f, SmoothStep(halfSize - 1000.0f, halfSize - 700.0f, edge));
+}
+
+}  // namespace
+
 std::vector<HeightmapParams> TerrainCatalogue() {
     HeightmapParams test;
     test.name = "test_terrain";
@@ -131,7 +253,52 @@ std::vector<HeightmapParams> TerrainCatalogue() {
         {850.0f, 150.0f, 25.0f, 30.0f, 0.45f}, {150.0f, 850.0f, 25.0f, 30.0f, 0.45f},
         {850.0f, 850.0f, 25.0f, 30.0f, 0.45f},
     };
-    return {test};
+    // The battle maps: the terrain reaches 500 m past each map area's edge so the border never
+    // shows a cliff into nothing.
+    HeightmapParams valley;
+    valley.name = "map_valley";
+    valley.seed = 0x6A11E1u;
+    valley.resolution = 1025;
+    valley.size = {3500.0f, 260.0f, 3500.0f};
+    valley.shape = [seed = valley.seed](float x, float z) { return ValleyShape(x, z, seed); };
+    // Base compounds at the valley's ends (300 x 200 m) and the central village.
+    valley.flats = {
+        {1750.0f, 1750.0f - 950.0f, 170.0f, 60.0f, 22.0f / 260.0f},
+        {1750.0f, 1750.0f + 950.0f, 170.0f, 60.0f, 22.0f / 260.0f},
+        {1750.0f + 260.0f, 1750.0f, 90.0f, 50.0f, 16.0f / 260.0f},
+    };
+
+    HeightmapParams canyon;
+    canyon.name = "map_canyon";
+    canyon.seed = 0xC4A70u;
+    canyon.resolution = 1025;
+    canyon.size = {3800.0f, 320.0f, 3800.0f};
+    canyon.shape = [seed = canyon.seed](float x, float z) { return CanyonShape(x, z, seed); };
+    canyon.flats = {
+        {1900.0f - 1050.0f, 1900.0f, 200.0f, 60.0f, 185.0f / 320.0f},
+        {1900.0f + 1050.0f, 1900.0f, 200.0f, 60.0f, 185.0f / 320.0f},
+    };
+
+    HeightmapParams islands;
+    islands.name = "map_islands";
+    islands.seed = 0x15A1Eu;
+    islands.resolution = 1025;
+    islands.size = {4000.0f, 280.0f, 4000.0f};
+    islands.shape = [seed = islands.seed](float x, float z) { return IslandsShape(x, z, seed); };
+    islands.flats = {
+        {2000.0f - 950.0f, 2000.0f - 950.0f, 170.0f, 90.0f, 30.0f / 280.0f},
+        {2000.0f + 950.0f, 2000.0f + 950.0f, 170.0f, 90.0f, 30.0f / 280.0f},
+    };
+
+    HeightmapParams helirun;
+    helirun.name = "map_helirun";
+    helirun.seed = 0xE4D1E55u;
+    helirun.resolution = 2049;
+    helirun.size = {20000.0f, 420.0f, 20000.0f};
+    helirun.shape = [seed = helirun.seed](float x, float z) {
+        return SaltFlatsShape(x, z, 10000.0f, seed);
+    };
+    return {test, valley, canyon, islands, helirun};
 }
 
 bool GenerateTerrains(const std::filesystem::path& outDir, std::string& error) {

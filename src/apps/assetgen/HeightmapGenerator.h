@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct HeightmapParams {
     float smoothAmount = 0.35f;  // fraction of the height from smooth hills
     float ridgedAmount = 0.35f;  // fraction of the height from ridges
     std::vector<FlatArea> flats;
+    // A map's own landform: the height in metres at a point given in metres from the
+    // terrain's centre (x east, z north). When set it replaces the noise terms above; the
+    // flats still apply.
+    std::function<float(float x, float z)> shape;
 };
 
 engine::Heightmap GenerateHeightmap(const HeightmapParams& params);

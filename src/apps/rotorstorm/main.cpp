@@ -2,9 +2,13 @@
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "engine/app/App.h"
 #include "engine/app/Runtime.h"
+#include "engine/input/ScriptedDevice.h"
 #include "game/GameComponents.h"
 #include "game/core/Game.h"
 #include "game/data/DataPath.h"
@@ -38,6 +42,10 @@ int main(int argc, char** argv) {
                    "Frame-rate target without vsync (0: unlimited)");
     cli.add_option("--screenshot", platform.screenshotPath,
                    "Write the last frame (see --frames) to this PNG and exit");
+    std::string inputScript;
+    cli.add_option("--input-script", inputScript,
+                   "Play this input script (see the README) beside the keyboard and mouse, or "
+                   "alone with --headless");
     CLI11_PARSE(cli, argc, argv);
     platform.headless = options.headless;
     platform.window.vsync = !noVsync;
@@ -48,11 +56,22 @@ int main(int argc, char** argv) {
         platform.screenshotFrame = options.frames;
     }
     spdlog::set_level(spdlog::level::info);
+    // A bad script stops the run before anything opens: a replay that went wrong on line 3
+    // would only mislead.
+    std::unique_ptr<engine::ScriptedDevice> script;
+    if (!inputScript.empty()) {
+        script = std::make_unique<engine::ScriptedDevice>();
+        std::string error;
+        if (!script->LoadFile(inputScript, error)) {
+            spdlog::error("{}", error);
+            return 1;
+        }
+    }
     spdlog::info("Rotorstorm{}", options.headless ? " (headless)" : "");
     game::RegisterGameComponents();
     if (!dataDir.empty()) {
         game::DataPath::SetDataDirectoryOverride(dataDir);
     }
-    engine::Runtime runtime({options, platform, {}});
+    engine::Runtime runtime({options, platform, {}}, std::move(script));
     return runtime.Run();
 }

@@ -1,6 +1,8 @@
 #include "engine/app/MediaSystem.h"
 
+#include "engine/animation/Animation.h"
 #include "engine/audio/SoundComponents.h"
+#include "engine/render/Model.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/time/Time.h"
 
@@ -20,11 +22,15 @@ void MediaSystem::MixAudio() {
 
 void RegisterMediaComponents() {
     RegisterRenderComponents();
+    RegisterModelComponents();
+    RegisterAnimationComponents();
     RegisterAudioComponents();
 }
 
 void RegisterMediaLoaders(AssetDatabase& db) {
     RegisterRenderAssetLoaders(db);
+    RegisterModelLoader(db);
+    RegisterAnimationLoaders(db);
     RegisterAudioAssetLoaders(db);
 }
 

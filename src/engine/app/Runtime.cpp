@@ -2,17 +2,41 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputConfig.h"
 #include "engine/input/ScriptedDevice.h"
 #include "engine/input/SdlInputDevice.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/render/Graphics.h"
 #include "engine/widgets/Widgets.h"
 
 namespace engine {
 
-Runtime::Runtime(RuntimeOptions options) {
+namespace {
+
+// The settings' engine side: the window's pace, the renderer's texture limit, the mixer.
+class RuntimeSettings final : public EngineSettings {
+public:
+    explicit RuntimeSettings(Platform& platform) : _platform(platform) {}
+
+    void SetTargetFrameRate(int framesPerSecond) override {
+        if (Window* w = _platform.window()) {
+            w->SetTargetFrameRate(framesPerSecond);
+        }
+    }
+    void SetTextureLimit(int limit) override { Graphics::SetTextureLimit(limit); }
+    void SetMasterVolume(float volume) override { Audio::SetVolume(volume); }
+    void SetAudioPaused(bool paused) override { Audio::SetPaused(paused); }
+
+private:
+    Platform& _platform;
+};
+
+}  // namespace
+
+Runtime::Runtime(RuntimeOptions options, std::unique_ptr<ScriptedDevice> script) {
     RegisterPhysicsComponents();
     RegisterNavigationComponents();
     RegisterWidgetComponents();
@@ -27,24 +51,48 @@ Runtime::Runtime(RuntimeOptions options) {
     _platform = std::make_unique<Platform>(options.platform, [this] { _app->Quit(); });
     loop.AddSystem(*_platform, FrameOrder::Platform);
     world.Set<Window>(_platform->window());
+    _engineSettings = std::make_unique<RuntimeSettings>(*_platform);
+    world.Set<EngineSettings>(_engineSettings.get());
 
-    InputConfigError error;
-    const std::string path =
-        options.inputConfigPath.empty() ? DefaultInputConfigPath() : options.inputConfigPath;
-    if (auto config = LoadInputConfig(path, error)) {
+    // The project's named inputs come through the asset database like every other file; a
+    // test may point at a file of its own.
+    RegisterInputAssetLoaders(_app->assets());
+    std::optional<InputConfig> config;
+    if (options.inputConfigPath.empty()) {
+        if (auto loaded = _app->assets().Load<InputConfig>("config/input")) {
+            config = *loaded;
+        }
+    } else {
+        LoadError error;
+        config = LoadInputConfig(options.inputConfigPath, error);
+        if (!config) {
+            spdlog::error("{}", error.ToString());
+        }
+    }
+    if (config) {
         _input = std::make_unique<Input>(std::move(*config));
     } else {
-        spdlog::error("{}", error.ToString());
         _input = std::make_unique<Input>();
         _ok = false;
     }
+    _script = std::move(script);
+    InputDevice* device = nullptr;
     if (_platform->hasWindow()) {
-        _device = std::make_unique<SdlInputDevice>(_platform->window());
+        _windowDevice = std::make_unique<SdlInputDevice>(_platform->window());
+        device = _windowDevice.get();
+        if (_script) {
+            _combined = std::make_unique<CombinedDevice>(
+                std::vector<InputDevice*>{_windowDevice.get(), _script.get()});
+            device = _combined.get();
+        }
     } else {
-        // Headless runs read an empty script: nothing is pressed unless a test scripts it.
-        _device = std::make_unique<ScriptedDevice>();
+        // Headless runs without a script read an empty one: nothing is pressed.
+        if (!_script) {
+            _script = std::make_unique<ScriptedDevice>();
+        }
+        device = _script.get();
     }
-    _input->SetDevice(_device.get());
+    _input->SetDevice(device);
     world.Set<Input>(_input.get());
     _inputSystem = std::make_unique<InputSystem>(*_input);
     loop.AddSystem(*_inputSystem, FrameOrder::Input);
@@ -69,10 +117,13 @@ Runtime::~Runtime() {
     loop.RemoveSystem(*_inputSystem);
     loop.RemoveSystem(*_platform);
     _app.reset();
+    _engineSettings.reset();
     _physics.reset();
     _widgets.reset();
     _inputSystem.reset();
-    _device.reset();
+    _combined.reset();
+    _script.reset();
+    _windowDevice.reset();
     _input.reset();
     _platform.reset();
 }

@@ -11,13 +11,17 @@
 #include <string>
 
 #include "engine/app/App.h"
+#include "engine/app/EngineSettings.h"
 #include "engine/app/Platform.h"
+#include "engine/input/ScriptedDevice.h"
 
 namespace engine {
 
+class CombinedDevice;
 class Input;
 class InputDevice;
 class InputSystem;
+class SdlInputDevice;
 class PhysicsSystem;
 class WidgetSystem;
 
@@ -31,8 +35,10 @@ struct RuntimeOptions {
 class Runtime {
 public:
     // False in `ok()` (and logged) when the input configuration is broken; the run then has
-    // no named inputs but still works.
-    explicit Runtime(RuntimeOptions options);
+    // no named inputs but still works. A script (loaded by the caller, so that a bad one stops
+    // the program before anything opens) plays beside the window's keyboard, mouse and touch,
+    // or alone in a headless run.
+    explicit Runtime(RuntimeOptions options, std::unique_ptr<ScriptedDevice> script = nullptr);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -40,6 +46,9 @@ public:
     Application& app() { return *_app; }
     Input& input() { return *_input; }
     Platform& platform() { return *_platform; }
+    // The frame-rate target, texture limit and master volume, for the player's settings
+    // (Settings::Apply takes it); also the world's world.Get<EngineSettings>().
+    EngineSettings& engineSettings() { return *_engineSettings; }
     bool ok() const { return _ok; }
 
     // Loads the first scene and runs; the exit code of Application::Run, or 1 when the input
@@ -51,10 +60,14 @@ private:
     std::unique_ptr<Application> _app;
     std::unique_ptr<Platform> _platform;
     std::unique_ptr<Input> _input;
-    std::unique_ptr<InputDevice> _device;
+    // The devices the input reads: the window's, a script, or both through _combined.
+    std::unique_ptr<SdlInputDevice> _windowDevice;
+    std::unique_ptr<ScriptedDevice> _script;
+    std::unique_ptr<CombinedDevice> _combined;
     std::unique_ptr<InputSystem> _inputSystem;
     std::unique_ptr<WidgetSystem> _widgets;
     std::unique_ptr<PhysicsSystem> _physics;
+    std::unique_ptr<EngineSettings> _engineSettings;
 };
 
 }  // namespace engine

@@ -59,6 +59,7 @@ void Input::Update(float deltaTime) {
     _mouseUp.reset();
     _mouseDelta = Vector2::zero();
     _wheelDelta = Vector2::zero();
+    _inputString.clear();
 
     // Fingers lifted last frame are gone; the others are stationary until they move.
     std::erase_if(_fingers, [](const Finger& f) {
@@ -151,6 +152,9 @@ void Input::Apply(const InputEvent& e) {
             break;
         case Type::TouchCancel:
             FingerLift(e.fingerId, e.position, false, TouchPhase::Canceled);
+            break;
+        case Type::Text:
+            _inputString += e.text;
             break;
     }
 }
@@ -378,8 +382,8 @@ void InputSystem::PollInput() {
 }
 
 void InputSystem::EndFrame() {
-    if (auto* sdl = dynamic_cast<SdlInputDevice*>(_input.device())) {
-        sdl->ApplyCursor(_input.cursorLockState(), _input.cursorVisible());
+    if (InputDevice* device = _input.device()) {
+        device->ApplyCursor(_input.cursorLockState(), _input.cursorVisible());
     }
 }
 

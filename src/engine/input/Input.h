@@ -22,20 +22,9 @@
 #include "engine/input/InputDevice.h"
 #include "engine/input/KeyCode.h"
 #include "engine/input/ScriptedDevice.h"
-#include "engine/input/SdlInputDevice.h"
 #include "engine/math/Math.h"
 
 namespace engine {
-
-// How the window treats the pointer; the window layer applies it.
-enum class CursorLockMode {
-    // Moves freely and may leave the window.
-    Free,
-    // Hidden and held at the window's centre; only relative motion is reported.
-    Locked,
-    // Kept inside the window.
-    Confined,
-};
 
 class Input {
 public:
@@ -70,6 +59,9 @@ public:
     // Pointer motion since the last frame (pixels); reported while locked too.
     Vector2 mouseDelta() const { return _mouseDelta; }
     Vector2 mouseScrollDelta() const { return _wheelDelta; }
+
+    // Text typed since the last frame (UTF-8, in the order typed; empty when none).
+    std::string_view inputString() const { return _inputString; }
 
     // Named inputs. An unknown name reads as idle and is reported once in the log as a
     // configuration error.
@@ -151,6 +143,7 @@ private:
     Vector2 _mousePosition;
     Vector2 _mouseDelta;
     Vector2 _wheelDelta;
+    std::string _inputString;
 
     std::vector<Finger> _fingers;
     std::vector<Touch> _touches;
@@ -166,8 +159,7 @@ private:
 };
 
 // Takes an Input into the frame loop: updated in the input step of every frame with the raw
-// frame time, and its cursor setting handed to the SDL device (when that is the device) at the
-// end of the frame.
+// frame time, and its cursor setting handed to the device at the end of the frame.
 class InputSystem : public FrameSystem {
 public:
     explicit InputSystem(Input& input) : _input(input) {}

@@ -2,11 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
+#include "engine/assets/Assets.h"
 #include "engine/core/LoadError.h"
 
 namespace engine {
@@ -14,11 +17,6 @@ namespace engine {
 namespace {
 
 using nlohmann::json;
-
-struct Failure {
-    std::string pointer;
-    std::string message;
-};
 
 std::string Pointer(std::string_view base, std::string_view token) {
     return json_pointer::Join(base, token);
@@ -28,157 +26,197 @@ std::string TypeName(const json& value) {
     return value.type_name();
 }
 
-void ReadBindings(const json& list, const std::string& at, std::vector<InputBinding>& out) {
-    if (!list.is_array()) {
-        throw Failure{at, "expected an array of key or mouse button names, got " + TypeName(list)};
+// Reads one document; the first problem is kept in `error` and every step after it stops.
+class ConfigReader {
+public:
+    explicit ConfigReader(LoadError& error) : _error(error) {}
+
+    bool Fail(std::string pointer, std::string message) {
+        _error.pointer = std::move(pointer);
+        _error.message = std::move(message);
+        return false;
     }
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const json& item = list[i];
-        const std::string itemAt = Pointer(at, std::to_string(i));
-        if (!item.is_string()) {
-            throw Failure{itemAt, "expected a key or mouse button name, got " + TypeName(item)};
+
+    bool ReadBindings(const json& list, const std::string& at, std::vector<InputBinding>& out) {
+        if (!list.is_array()) {
+            return Fail(at,
+                        "expected an array of key or mouse button names, got " + TypeName(list));
         }
-        const auto& name = item.get_ref<const std::string&>();
-        if (auto key = KeyCodeFromName(name)) {
-            out.push_back(InputBinding::Of(*key));
-        } else if (auto button = MouseButtonFromName(name)) {
-            out.push_back(InputBinding::Of(*button));
-        } else {
-            throw Failure{itemAt, fmt::format("unknown key or mouse button \"{}\"", name)};
-        }
-    }
-}
-
-float ReadNumber(const json& value, const std::string& at, float min) {
-    if (!value.is_number()) {
-        throw Failure{at, "expected a number, got " + TypeName(value)};
-    }
-    const double v = value.get<double>();
-    if (!(v >= min) || v > 1e9) {
-        throw Failure{at, fmt::format("expected a number from {} to 1e9, got {}", min, v)};
-    }
-    return static_cast<float>(v);
-}
-
-bool ReadBool(const json& value, const std::string& at) {
-    if (!value.is_boolean()) {
-        throw Failure{at, "expected true or false, got " + TypeName(value)};
-    }
-    return value.get<bool>();
-}
-
-InputDefinition ReadInput(const std::string& name, const json& body, const std::string& at) {
-    if (!body.is_object()) {
-        throw Failure{at, "expected an object describing the input, got " + TypeName(body)};
-    }
-    InputDefinition def;
-    def.name = name;
-    bool minSet = false;
-    for (const auto& [field, value] : body.items()) {
-        const std::string fieldAt = Pointer(at, field);
-        if (field == "positive") {
-            ReadBindings(value, fieldAt, def.positive);
-        } else if (field == "negative") {
-            ReadBindings(value, fieldAt, def.negative);
-        } else if (field == "mouse") {
-            const std::string text = value.is_string() ? value.get<std::string>() : "";
-            if (text == "X") {
-                def.mouse = MouseAxis::X;
-            } else if (text == "Y") {
-                def.mouse = MouseAxis::Y;
-            } else if (text == "Wheel") {
-                def.mouse = MouseAxis::Wheel;
-            } else {
-                throw Failure{fieldAt, "expected \"X\", \"Y\" or \"Wheel\", got " + value.dump()};
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const json& item = list[i];
+            const std::string itemAt = json_pointer::Join(at, i);
+            if (!item.is_string()) {
+                return Fail(itemAt, "expected a key or mouse button name, got " + TypeName(item));
             }
-        } else if (field == "sensitivity") {
-            def.sensitivity = ReadNumber(value, fieldAt, 0.0f);
-        } else if (field == "gravity") {
-            def.gravity = ReadNumber(value, fieldAt, 0.0f);
-        } else if (field == "dead") {
-            def.dead = ReadNumber(value, fieldAt, 0.0f);
-        } else if (field == "snap") {
-            def.snap = ReadBool(value, fieldAt);
-        } else if (field == "invert") {
-            def.invert = ReadBool(value, fieldAt);
-        } else if (field == "min") {
-            def.min = ReadNumber(value, fieldAt, -1e9f);
-            minSet = true;
-        } else if (field == "max") {
-            def.max = ReadNumber(value, fieldAt, -1e9f);
-        } else {
-            throw Failure{fieldAt,
-                          fmt::format("unknown field \"{}\" (expected positive, negative, mouse, "
-                                      "sensitivity, gravity, dead, snap, invert, min or max)",
-                                      field)};
+            const auto& name = item.get_ref<const std::string&>();
+            if (auto key = KeyCodeFromName(name)) {
+                out.push_back(InputBinding::Of(*key));
+            } else if (auto button = MouseButtonFromName(name)) {
+                out.push_back(InputBinding::Of(*button));
+            } else {
+                return Fail(itemAt, fmt::format("unknown key or mouse button \"{}\"", name));
+            }
         }
+        return true;
     }
-    const bool hasButtons = !def.positive.empty() || !def.negative.empty();
-    if (hasButtons == (def.mouse != MouseAxis::None)) {
-        throw Failure{at,
-                      "expected either key or mouse button bindings (\"positive\", "
-                      "\"negative\") or a mouse axis (\"mouse\"), not both or neither"};
-    }
-    if (!(def.min < def.max)) {
-        throw Failure{Pointer(at, minSet ? "min" : "max"),
-                      fmt::format("expected min below max, got {} and {}", def.min, def.max)};
-    }
-    return def;
-}
 
-InputConfig ReadConfig(const json& root) {
-    if (!root.is_object()) {
-        throw Failure{"", "expected an object with \"inputs\", got " + TypeName(root)};
-    }
-    for (const auto& [field, value] : root.items()) {
-        if (field != "inputs") {
-            throw Failure{Pointer("", field), fmt::format("unknown field \"{}\"", field)};
+    bool ReadNumber(const json& value, const std::string& at, float min, float& out) {
+        if (!value.is_number()) {
+            return Fail(at, "expected a number, got " + TypeName(value));
         }
+        const double v = value.get<double>();
+        if (!(v >= min) || v > 1e9) {
+            return Fail(at, fmt::format("expected a number from {} to 1e9, got {}", min, v));
+        }
+        out = static_cast<float>(v);
+        return true;
     }
-    auto inputs = root.find("inputs");
-    if (inputs == root.end()) {
-        throw Failure{"", "missing \"inputs\""};
+
+    bool ReadBool(const json& value, const std::string& at, bool& out) {
+        if (!value.is_boolean()) {
+            return Fail(at, "expected true or false, got " + TypeName(value));
+        }
+        out = value.get<bool>();
+        return true;
     }
-    if (!inputs->is_object()) {
-        throw Failure{"/inputs", "expected an object of named inputs, got " + TypeName(*inputs)};
+
+    bool ReadMouse(const json& value, const std::string& at, MouseAxis& out) {
+        const std::string text = value.is_string() ? value.get<std::string>() : "";
+        if (text == "X") {
+            out = MouseAxis::X;
+        } else if (text == "Y") {
+            out = MouseAxis::Y;
+        } else if (text == "Wheel") {
+            out = MouseAxis::Wheel;
+        } else {
+            return Fail(at, "expected \"X\", \"Y\" or \"Wheel\", got " + value.dump());
+        }
+        return true;
+    }
+
+    bool ReadField(const std::string& field, const json& value, const std::string& at,
+                   InputDefinition& def, bool& minSet) {
+        if (field == "positive") {
+            return ReadBindings(value, at, def.positive);
+        }
+        if (field == "negative") {
+            return ReadBindings(value, at, def.negative);
+        }
+        if (field == "mouse") {
+            return ReadMouse(value, at, def.mouse);
+        }
+        if (field == "sensitivity") {
+            return ReadNumber(value, at, 0.0f, def.sensitivity);
+        }
+        if (field == "gravity") {
+            return ReadNumber(value, at, 0.0f, def.gravity);
+        }
+        if (field == "dead") {
+            return ReadNumber(value, at, 0.0f, def.dead);
+        }
+        if (field == "snap") {
+            return ReadBool(value, at, def.snap);
+        }
+        if (field == "invert") {
+            return ReadBool(value, at, def.invert);
+        }
+        if (field == "min") {
+            minSet = true;
+            return ReadNumber(value, at, -1e9f, def.min);
+        }
+        if (field == "max") {
+            return ReadNumber(value, at, -1e9f, def.max);
+        }
+        return Fail(at, fmt::format("unknown field \"{}\" (expected positive, negative, mouse, "
+                                    "sensitivity, gravity, dead, snap, invert, min or max)",
+                                    field));
+    }
+
+    bool ReadInput(const std::string& name, const json& body, const std::string& at,
+                   InputDefinition& def) {
+        if (!body.is_object()) {
+            return Fail(at, "expected an object describing the input, got " + TypeName(body));
+        }
+        def.name = name;
+        bool minSet = false;
+        for (const auto& [field, value] : body.items()) {
+            if (!ReadField(field, value, Pointer(at, field), def, minSet)) {
+                return false;
+            }
+        }
+        const bool hasButtons = !def.positive.empty() || !def.negative.empty();
+        if (hasButtons == (def.mouse != MouseAxis::None)) {
+            return Fail(at,
+                        "expected either key or mouse button bindings (\"positive\", "
+                        "\"negative\") or a mouse axis (\"mouse\"), not both or neither");
+        }
+        if (!(def.min < def.max)) {
+            return Fail(Pointer(at, minSet ? "min" : "max"),
+                        fmt::format("expected min below max, got {} and {}", def.min, def.max));
+        }
+        return true;
+    }
+
+    bool ReadConfig(const json& root, InputConfig& config) {
+        if (!root.is_object()) {
+            return Fail("", "expected an object with \"inputs\", got " + TypeName(root));
+        }
+        for (const auto& [field, value] : root.items()) {
+            if (field != "inputs") {
+                return Fail(Pointer("", field), fmt::format("unknown field \"{}\"", field));
+            }
+        }
+        auto inputs = root.find("inputs");
+        if (inputs == root.end()) {
+            return Fail("", "missing \"inputs\"");
+        }
+        if (!inputs->is_object()) {
+            return Fail("/inputs", "expected an object of named inputs, got " + TypeName(*inputs));
+        }
+        for (const auto& [name, body] : inputs->items()) {
+            const std::string at = Pointer("/inputs", name);
+            if (name.empty()) {
+                return Fail(at, "an input needs a name");
+            }
+            InputDefinition def;
+            if (!ReadInput(name, body, at, def)) {
+                return false;
+            }
+            config.inputs.push_back(std::move(def));
+        }
+        return true;
+    }
+
+private:
+    LoadError& _error;
+};
+
+}  // namespace
+
+std::optional<InputConfig> ParseInputConfig(std::string_view text, std::string_view file,
+                                            LoadError& error) {
+    error = {std::string(file), "", ""};
+    const json root = json::parse(text.begin(), text.end(), nullptr, false, true);
+    if (root.is_discarded()) {
+        error.message = "not valid JSON";
+        // Once more with exceptions, kept inside this function, for where and why.
+        try {
+            const json again = json::parse(text.begin(), text.end(), nullptr, true, true);
+            (void)again;
+        } catch (const json::parse_error& e) {
+            error.message = fmt::format("not valid JSON (at byte {}): {}", e.byte, e.what());
+        }
+        return std::nullopt;
     }
     InputConfig config;
-    for (const auto& [name, body] : inputs->items()) {
-        const std::string at = Pointer("/inputs", name);
-        if (name.empty()) {
-            throw Failure{at, "an input needs a name"};
-        }
-        config.inputs.push_back(ReadInput(name, body, at));
+    ConfigReader reader(error);
+    if (!reader.ReadConfig(root, config)) {
+        return std::nullopt;
     }
     return config;
 }
 
-}  // namespace
-
-std::string InputConfigError::ToString() const {
-    return fmt::format("{}: {}: {}", file, pointer.empty() ? "/" : pointer, message);
-}
-
-std::optional<InputConfig> ParseInputConfig(std::string_view text, std::string_view file,
-                                            InputConfigError& error) {
-    error = {std::string(file), "", ""};
-    json root;
-    try {
-        root = json::parse(text.begin(), text.end(), nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        error.message = fmt::format("not valid JSON (at byte {}): {}", e.byte, e.what());
-        return std::nullopt;
-    }
-    try {
-        return ReadConfig(root);
-    } catch (const Failure& f) {
-        error.pointer = f.pointer;
-        error.message = f.message;
-        return std::nullopt;
-    }
-}
-
-std::optional<InputConfig> LoadInputConfig(const std::string& path, InputConfigError& error) {
+std::optional<InputConfig> LoadInputConfig(const std::string& path, LoadError& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = {path, "", "cannot open the file"};
@@ -191,6 +229,27 @@ std::optional<InputConfig> LoadInputConfig(const std::string& path, InputConfigE
         return std::nullopt;
     }
     return ParseInputConfig(text.str(), path, error);
+}
+
+void RegisterInputAssetLoaders(AssetDatabase& db) {
+    db.RegisterLoader<InputConfig>([](AssetDatabase& d, const std::string& path) {
+        const std::filesystem::path file = d.FindFile(path, {"."}, {".json"});
+        if (file.empty()) {
+            d.Report({path, "", "expected the named inputs (a .json file) here"});
+            return std::shared_ptr<InputConfig>();
+        }
+        std::string text;
+        if (!d.ReadFile(file, text)) {
+            return std::shared_ptr<InputConfig>();
+        }
+        LoadError error;
+        auto config = ParseInputConfig(text, file.string(), error);
+        if (!config) {
+            d.Report(std::move(error));
+            return std::shared_ptr<InputConfig>();
+        }
+        return std::make_shared<InputConfig>(std::move(*config));
+    });
 }
 
 std::string DefaultInputConfigPath() {

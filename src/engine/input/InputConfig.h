@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/LoadError.h"
 #include "engine/input/KeyCode.h"
 
 namespace engine {
@@ -56,21 +57,15 @@ struct InputConfig {
     std::vector<InputDefinition> inputs;
 };
 
-// A problem in a configuration file: which file, where in it (a JSON pointer), and what.
-struct InputConfigError {
-    std::string file;
-    std::string pointer;
-    std::string message;
-
-    // "assets/config/input.json: /inputs/Fire1/positive/0: unknown key or button \"Mouse9\""
-    std::string ToString() const;
-};
-
 // Parses the JSON text (comments allowed); file names the source in errors.
 std::optional<InputConfig> ParseInputConfig(std::string_view text, std::string_view file,
-                                            InputConfigError& error);
-std::optional<InputConfig> LoadInputConfig(const std::string& path, InputConfigError& error);
+                                            LoadError& error);
+std::optional<InputConfig> LoadInputConfig(const std::string& path, LoadError& error);
 // assets/config/input.json of this build.
 std::string DefaultInputConfigPath();
+
+class AssetDatabase;
+// The named inputs as an asset kind: db.Load<InputConfig>("config/input").
+void RegisterInputAssetLoaders(AssetDatabase& db);
 
 }  // namespace engine

@@ -3,13 +3,25 @@
 // device behave alike.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/input/KeyCode.h"
 #include "engine/math/Math.h"
 
 namespace engine {
+
+// How the window treats the pointer; the device that owns the window applies it.
+enum class CursorLockMode {
+    // Moves freely and may leave the window.
+    Free,
+    // Hidden and held at the window's centre; only relative motion is reported.
+    Locked,
+    // Kept inside the window.
+    Confined,
+};
 
 enum class TouchPhase {
     Began,
@@ -47,6 +59,9 @@ struct InputEvent {
         TouchMove,
         TouchUp,
         TouchCancel,
+        // text: typed characters (UTF-8), after keyboard layouts and input methods. Kept apart
+        // from KeyDown: one key may type nothing, several, or a character composed of many.
+        Text,
     };
 
     Type type = Type::KeyDown;
@@ -55,6 +70,7 @@ struct InputEvent {
     int fingerId = 0;
     Vector2 position;
     Vector2 delta;
+    std::string text;
 };
 
 // A source of input events, polled once per frame.
@@ -65,6 +81,40 @@ public:
     virtual void Poll(std::vector<InputEvent>& events) = 0;
     // Whether the device has a touch screen (a desktop without one gets the keyboard shortcuts).
     virtual bool touchSupported() const { return false; }
+    // Puts the pointer into the given mode, for devices that own a window (once per frame).
+    virtual void ApplyCursor(CursorLockMode mode, bool visible) {
+        (void)mode;
+        (void)visible;
+    }
+};
+
+// Several devices as one, polled in the order given (a script played over the window's own
+// devices). The devices are not owned.
+class CombinedDevice : public InputDevice {
+public:
+    explicit CombinedDevice(std::vector<InputDevice*> devices) : _devices(std::move(devices)) {}
+
+    void Poll(std::vector<InputEvent>& events) override {
+        for (InputDevice* d : _devices) {
+            d->Poll(events);
+        }
+    }
+    bool touchSupported() const override {
+        for (const InputDevice* d : _devices) {
+            if (d->touchSupported()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void ApplyCursor(CursorLockMode mode, bool visible) override {
+        for (InputDevice* d : _devices) {
+            d->ApplyCursor(mode, visible);
+        }
+    }
+
+private:
+    std::vector<InputDevice*> _devices;
 };
 
 }  // namespace engine

@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -27,6 +31,66 @@ bool ParseInteger(std::string_view text, std::int64_t& out) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
+}
+
+// Splits a line into words: blanks separate, '#' outside quotes starts a comment, and a
+// double-quoted word keeps what it holds. Returns the problem, if any.
+std::optional<std::string> SplitWords(std::string_view line, std::vector<std::string>& out) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == '#') {
+            break;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        std::string w;
+        if (c == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                const char q = line[i++];
+                if (q == '"') {
+                    closed = true;
+                    break;
+                }
+                if (q != '\\') {
+                    w.push_back(q);
+                    continue;
+                }
+                if (i == line.size()) {
+                    break;
+                }
+                const char esc = line[i++];
+                switch (esc) {
+                    case '"':
+                    case '\\':
+                        w.push_back(esc);
+                        break;
+                    case 'n':
+                        w.push_back('\n');
+                        break;
+                    case 't':
+                        w.push_back('\t');
+                        break;
+                    default:
+                        return fmt::format("unknown escape \"\\{}\" in quoted text", esc);
+                }
+            }
+            if (!closed) {
+                return std::string("quoted text without its closing '\"'");
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+                   line[i] != '#' && line[i] != '"') {
+                w.push_back(line[i++]);
+            }
+        }
+        out.push_back(std::move(w));
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -104,6 +168,12 @@ void ScriptedDevice::TouchCancel(std::int64_t frame, int fingerId) {
     Add(frame, e);
 }
 
+void ScriptedDevice::TypeText(std::int64_t frame, std::string_view utf8) {
+    InputEvent e = Make(InputEvent::Type::Text);
+    e.text = std::string(utf8);
+    Add(frame, e);
+}
+
 void ScriptedDevice::Poll(std::vector<InputEvent>& events) {
     ++_frame;
     auto it = _script.find(_frame);
@@ -125,28 +195,37 @@ void ScriptedDevice::Poll(std::vector<InputEvent>& events) {
     _script.erase(it);
 }
 
-bool ScriptedDevice::Load(std::string_view script, std::string& error) {
+bool ScriptedDevice::LoadFile(const std::string& path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = fmt::format("{}: can't read the input script ({})", path, std::strerror(errno));
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return Load(text.str(), error, path);
+}
+
+bool ScriptedDevice::Load(std::string_view script, std::string& error, std::string_view file) {
     std::vector<std::pair<std::int64_t, Step>> parsed;
     std::istringstream lines{std::string(script)};
     std::string line;
     int lineNumber = 0;
+    std::vector<std::string> w;
     while (std::getline(lines, line)) {
         ++lineNumber;
-        if (auto hash = line.find('#'); hash != std::string::npos) {
-            line.erase(hash);
-        }
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) {
-            w.push_back(word);
+        auto fail = [&](const std::string& what) {
+            error = file.empty() ? fmt::format("line {}: {}", lineNumber, what)
+                                 : fmt::format("{}:{}: {}", file, lineNumber, what);
+            return false;
+        };
+        w.clear();
+        if (auto problem = SplitWords(line, w)) {
+            return fail(*problem);
         }
         if (w.empty()) {
             continue;
         }
-        auto fail = [&](const std::string& what) {
-            error = fmt::format("line {}: {}", lineNumber, what);
-            return false;
-        };
         std::int64_t frame = 0;
         if (!ParseInteger(w[0], frame) || frame < 1) {
             return fail(fmt::format("expected a frame number of 1 or more, got \"{}\"", w[0]));
@@ -232,6 +311,12 @@ bool ScriptedDevice::Load(std::string_view script, std::string& error) {
                 step.event.position =
                     Vector2(static_cast<float>(numbers[0]), static_cast<float>(numbers[1]));
             }
+        } else if (action == "text") {
+            if (w.size() != 3) {
+                return fail("\"text\" takes one word or one double-quoted string");
+            }
+            step.event = Make(InputEvent::Type::Text);
+            step.event.text = w[2];
         } else {
             return fail(fmt::format("unknown action \"{}\"", action));
         }

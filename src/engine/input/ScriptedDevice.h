@@ -29,14 +29,20 @@ public:
     void TouchMove(std::int64_t frame, int fingerId, Vector2 position);
     void TouchUp(std::int64_t frame, int fingerId, Vector2 position);
     void TouchCancel(std::int64_t frame, int fingerId);
+    // Typed text (UTF-8), as the window reports it after the keyboard layout.
+    void TypeText(std::int64_t frame, std::string_view utf8);
     void Add(std::int64_t frame, const InputEvent& event);
 
     // Reads a script of one action per line: "<frame> <action> <arguments>", '#' starts a
     // comment. Actions: press KEY, release KEY (key or mouse button names such as "W",
     // "LeftShift", "MouseLeft"), mouse X Y, mouseby DX DY, scroll DX DY,
-    // touch began|moved|ended|canceled ID X Y. Returns false and describes the first bad line
-    // in error ("line 3: unknown key \"Foo\"") without adding anything.
-    bool Load(std::string_view script, std::string& error);
+    // touch began|moved|ended|canceled ID X Y, text "TYPED" (a double-quoted string keeps
+    // spaces and '#'; \" \\ \n \t are its escapes; one word needs no quotes). Returns false
+    // and describes the first bad line in error ("line 3: unknown key \"Foo\"", or
+    // "FILE:3: ..." when file is given) without adding anything.
+    bool Load(std::string_view script, std::string& error, std::string_view file = {});
+    // Load of a file's text; a file that can't be read is an error naming it.
+    bool LoadFile(const std::string& path, std::string& error);
 
     void SetTouchSupported(bool value) { _touchSupported = value; }
 

@@ -12,6 +12,8 @@ namespace engine {
 SdlInputDevice::SdlInputDevice(Window* window) : _window(window) {
     if (_window != nullptr) {
         _window->AddEventSink(this);
+        // Typed text is reported from now on (SDL may start it by itself; ask to be sure).
+        SDL_StartTextInput();
     }
 }
 
@@ -130,10 +132,14 @@ void SdlInputDevice::OnPlatformEvent(const SDL_Event& e) {
             }
             break;
         }
+        case SDL_TEXTINPUT:
+            out.type = InputEvent::Type::Text;
+            out.text = e.text.text;
+            break;
         default:
             return;
     }
-    _pending.push_back(out);
+    _pending.push_back(std::move(out));
 }
 
 void SdlInputDevice::Poll(std::vector<InputEvent>& events) {

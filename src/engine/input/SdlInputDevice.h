@@ -11,12 +11,11 @@
 
 namespace engine {
 
-enum class CursorLockMode;
-
 class SdlInputDevice : public InputDevice, public PlatformEventSink {
 public:
-    // Listens to the window's events until destroyed; without a window it only translates
-    // events handed to OnPlatformEvent (positions then use the screen size as is).
+    // Listens to the window's events until destroyed, typed text included; without a window
+    // it only translates events handed to OnPlatformEvent (positions then use the screen size
+    // as is).
     explicit SdlInputDevice(Window* window);
     ~SdlInputDevice() override;
     SdlInputDevice(const SdlInputDevice&) = delete;
@@ -27,7 +26,7 @@ public:
     bool touchSupported() const override;
 
     // Puts the window's pointer into the given mode (once per frame, after the game set it).
-    void ApplyCursor(CursorLockMode mode, bool visible);
+    void ApplyCursor(CursorLockMode mode, bool visible) override;
 
 private:
     Vector2 ToScreen(float x, float y) const;

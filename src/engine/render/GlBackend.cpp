@@ -38,6 +38,8 @@ struct GlMesh : GpuResource {
 struct GlTexture : GpuResource {
     GLuint id = 0;
     unsigned generation = 0;
+    // The first mip level sampled (the texture limit as applied to this texture).
+    int baseLevel = 0;
     ~GlTexture() override {
         if (generation == gContextGeneration && id != 0) {
             glDeleteTextures(1, &id);
@@ -369,16 +371,36 @@ private:
         glUniform4f(location, receive ? _fog[0] : 0.0f, _fog[1], _fog[2], _fog[3]);
     }
 
+    // The first mip level to sample under the texture limit: only mipmapped textures have
+    // smaller levels, and the smallest is 1x1.
+    static int BaseLevel(const Texture& t) {
+        if (t.filterMode != FilterMode::Trilinear) {
+            return 0;
+        }
+        int top = 0;
+        for (int size = std::max(t.width(), t.height()); size > 1; size /= 2) {
+            ++top;
+        }
+        return std::min(Graphics::textureLimit(), top);
+    }
+
     void BindTexture(int unit, const Texture* t) {
         if (t == nullptr) {
             t = Texture::White().get();
         }
-        const bool stale = t->gpuVersion != t->version() || t->gpu == nullptr;
+        const auto* g = dynamic_cast<const GlTexture*>(t->gpu.get());
+        const int level = BaseLevel(*t);
+        const bool stale = t->gpuVersion != t->version() || g == nullptr || g->baseLevel != level;
         if (!stale && _bound[static_cast<std::size_t>(unit)] == t) {
             return;
         }
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         glBindTexture(GL_TEXTURE_2D, Upload(*t));
+        if (auto* bound = dynamic_cast<GlTexture*>(t->gpu.get());
+            bound != nullptr && bound->baseLevel != level) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, level);
+            bound->baseLevel = level;
+        }
         _bound[static_cast<std::size_t>(unit)] = t;
     }
 

@@ -20,6 +20,7 @@ struct GraphicsState {
     UiDrawList ui;
     RenderStats stats;
     bool inFrame = false;
+    int textureLimit = 0;
 };
 
 GraphicsState& State() {
@@ -89,6 +90,14 @@ bool Graphics::Initialize(GraphicsDevice device) {
 void Graphics::Shutdown() {
     State().backend.reset();
     State().device = GraphicsDevice::Null;
+}
+
+void Graphics::SetTextureLimit(int limit) {
+    State().textureLimit = std::max(0, limit);
+}
+
+int Graphics::textureLimit() {
+    return State().textureLimit;
 }
 
 GraphicsDevice Graphics::device() {

@@ -110,6 +110,12 @@ public:
     static bool SaveScreenshot(const std::string& path);
 
     static const RenderStats& stats();
+
+    // Texture resolution reduction: 0 full, 1 half, 2 quarter, ... Mipmapped (trilinear)
+    // textures are sampled from that many levels down, never below 1x1; textures without
+    // mips (glyphs, sprite atlases, point-filtered ones) keep full resolution. Negative: 0.
+    static void SetTextureLimit(int limit);
+    static int textureLimit();
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/Input.h"
 #include "engine/render/UiBatch.h"
 #include "engine/time/Time.h"
 #include "engine/widgets/RectTransform.h"
@@ -52,6 +53,38 @@ void InputField::DeactivateInputField() {
         s->SetFocus(nullptr);
     }
     onEndEdit.Invoke(text);
+}
+
+void InputField::ProcessInput(const Input& in) {
+    if (!_focused) {
+        return;
+    }
+    if (!in.inputString().empty()) {
+        InsertText(in.inputString());
+    }
+    const bool shift = in.GetKey(KeyCode::LeftShift) || in.GetKey(KeyCode::RightShift);
+    const bool ctrl = in.GetKey(KeyCode::LeftControl) || in.GetKey(KeyCode::RightControl);
+    const struct {
+        KeyCode key;
+        EditKey edit;
+    } keys[] = {
+        {KeyCode::Backspace, EditKey::Backspace}, {KeyCode::Delete, EditKey::Delete},
+        {KeyCode::Left, EditKey::Left},           {KeyCode::Right, EditKey::Right},
+        {KeyCode::Home, EditKey::Home},           {KeyCode::End, EditKey::End},
+        {KeyCode::Return, EditKey::Submit},       {KeyCode::KpEnter, EditKey::Submit},
+        {KeyCode::Escape, EditKey::Cancel},
+    };
+    for (const auto& k : keys) {
+        if (in.GetKeyDown(k.key)) {
+            ProcessKey(k.edit, shift);
+            if (!_focused) {
+                return;
+            }
+        }
+    }
+    if (ctrl && in.GetKeyDown(KeyCode::A)) {
+        ProcessKey(EditKey::SelectAll);
+    }
 }
 
 void InputField::SetTextWithoutNotify(const std::string& value) {

@@ -1,8 +1,8 @@
-// Text inputs: a one-line (or multi-line) field the user types into. A click focuses it; typed
-// text (any UTF-8) arrives through the widget system from the platform's text input; editing
-// keys move the caret, select and delete; Return (one-line fields) or a click elsewhere ends
-// editing and raises onEndEdit. characterLimit counts code points and is never exceeded:
-// pasted or typed text is cut at a code point boundary.
+// Text inputs: a one-line (or multi-line) field the user types into. A click focuses it; while
+// focused it reads the typed text (any UTF-8) and the editing keys from the Input the widget
+// system hands it: editing keys move the caret, select and delete; Return (one-line fields) or a
+// click elsewhere ends editing and raises onEndEdit. characterLimit counts code points and is never
+// exceeded: pasted or typed text is cut at a code point boundary.
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class Input;
 class Text;
 
 enum class EditKey : std::uint8_t {
@@ -48,7 +49,10 @@ public:
     void SetTextWithoutNotify(const std::string& value);
     void SetText(const std::string& value);
 
-    // Editing, as the widget system drives it while focused (tests call them directly).
+    // One frame of editing while focused: the text typed this frame, then the editing keys
+    // pressed this frame (the widget system calls it).
+    void ProcessInput(const Input& input);
+    // Editing steps (ProcessInput's parts; tests call them directly).
     void InsertText(std::string_view utf8);
     void ProcessKey(EditKey key, bool shift = false);
 

@@ -5,16 +5,12 @@
 
 #include "engine/input/Input.h"
 #include "engine/platform/Screen.h"
-#include "engine/platform/Window.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/Texture.h"
 #include "engine/widgets/Widgets.h"
 
 namespace engine {
-
-// Defined in WidgetTextInputSdl.cpp: forwards the window's text input events.
-std::unique_ptr<PlatformEventSink> CreateTextInputSink(WidgetSystem& system, Window& window);
 
 namespace {
 
@@ -66,13 +62,9 @@ SceneObject* ObjectOf(PointerTargetId id) {
 
 WidgetSystem::WidgetSystem(World& world) : _world(world) {
     _world.Set<WidgetSystem>(this);
-    if (Window* w = _world.Get<Window>()) {
-        _textSink = CreateTextInputSink(*this, *w);
-    }
 }
 
 WidgetSystem::~WidgetSystem() {
-    _textSink.reset();
     if (_world.Get<WidgetSystem>() == this) {
         _world.Set<WidgetSystem>(nullptr);
     }
@@ -88,10 +80,6 @@ void WidgetSystem::SetFocus(InputField* field) {
     if (old != nullptr && old != field && old->isFocused()) {
         old->DeactivateInputField();
     }
-}
-
-void WidgetSystem::SubmitText(std::string_view utf8) {
-    _typed.append(utf8);
 }
 
 // --- layout and quads ------------------------------------------------------------------------
@@ -396,39 +384,8 @@ void WidgetSystem::ProcessPointers(std::span<const PointerSample> pointers) {
 void WidgetSystem::DriveFocusedField() {
     InputField* f = focused();
     Input* in = _input ? _input : _world.Get<Input>();
-    if (f == nullptr || !f->isFocused()) {
-        _typed.clear();
-        return;
-    }
-    if (!_typed.empty()) {
-        f->InsertText(_typed);
-        _typed.clear();
-    }
-    if (in == nullptr) {
-        return;
-    }
-    const bool shift = in->GetKey(KeyCode::LeftShift) || in->GetKey(KeyCode::RightShift);
-    const bool ctrl = in->GetKey(KeyCode::LeftControl) || in->GetKey(KeyCode::RightControl);
-    const struct {
-        KeyCode key;
-        EditKey edit;
-    } keys[] = {
-        {KeyCode::Backspace, EditKey::Backspace}, {KeyCode::Delete, EditKey::Delete},
-        {KeyCode::Left, EditKey::Left},           {KeyCode::Right, EditKey::Right},
-        {KeyCode::Home, EditKey::Home},           {KeyCode::End, EditKey::End},
-        {KeyCode::Return, EditKey::Submit},       {KeyCode::KpEnter, EditKey::Submit},
-        {KeyCode::Escape, EditKey::Cancel},
-    };
-    for (const auto& k : keys) {
-        if (in->GetKeyDown(k.key)) {
-            f->ProcessKey(k.edit, shift);
-            if (!f->isFocused()) {
-                return;
-            }
-        }
-    }
-    if (ctrl && in->GetKeyDown(KeyCode::A)) {
-        f->ProcessKey(EditKey::SelectAll);
+    if (f != nullptr && f->isFocused() && in != nullptr) {
+        f->ProcessInput(*in);
     }
 }
 

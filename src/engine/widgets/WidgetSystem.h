@@ -5,8 +5,8 @@
 //
 // In the frame loop, add it after the input system (its PollInput reads this frame's input)
 // and before the render system (its Render hands the quads to Graphics::DrawUi, which draws
-// them at Graphics::EndFrame over the cameras). Tests may call Refresh, ProcessPointers,
-// SubmitText and drawList directly.
+// them at Graphics::EndFrame over the cameras). Tests may call Refresh, ProcessPointers and
+// drawList directly.
 #pragma once
 
 #include <memory>
@@ -25,20 +25,19 @@ namespace engine {
 class Canvas;
 class Input;
 class InputField;
-class PlatformEventSink;
 struct UiBuildContext;
 
 class WidgetSystem : public FrameSystem, private PointerTargets {
 public:
     // Becomes the world's widget system (world.Get<WidgetSystem>(): text inputs reach it to
-    // take the focus) until it goes; listens to the window's text input when the world has
-    // a window.
+    // take the focus) until it goes.
     explicit WidgetSystem(World& world);
     ~WidgetSystem() override;
     WidgetSystem(const WidgetSystem&) = delete;
     WidgetSystem& operator=(const WidgetSystem&) = delete;
 
-    // None: the world's Input (world.Get<Input>()).
+    // Pointers, edit keys and typed text come from it. None: the world's Input
+    // (world.Get<Input>()).
     void SetInput(Input* input) { _input = input; }
 
     void PollInput() override;
@@ -48,8 +47,6 @@ public:
     void Refresh();
     // Routes one frame of pointers (after a Refresh) and delivers the events.
     void ProcessPointers(std::span<const PointerSample> pointers);
-    // Text typed this frame (UTF-8), for the focused input.
-    void SubmitText(std::string_view utf8);
     InputField* focused() const;
     void SetFocus(InputField* field);
 
@@ -87,8 +84,6 @@ private:
     std::vector<PointerSample> _samples;
     std::vector<Canvas*> _roots;
     Ref<Component> _focus;
-    std::string _typed;
-    std::unique_ptr<PlatformEventSink> _textSink;
 };
 
 // Registers the widget component types by name and the sprite (and texture) loaders of a

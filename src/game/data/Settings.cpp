@@ -1,5 +1,9 @@
 #include "game/data/Settings.h"
 
+#include <array>
+
+#include "engine/app/EngineSettings.h"
+#include "engine/scene/Scene.h"
 #include "game/data/DataFile.h"
 #include "game/data/Device.h"
 
@@ -24,6 +28,14 @@ constexpr nrbf::Field<Settings> kFields[] = {
 };
 
 constexpr int kLowMemoryMegabytes = 1024;
+
+struct Reader {
+    engine::Ref<engine::Component> component;
+    void (*apply)(engine::Component&) = nullptr;
+};
+
+// One per SettingsReader value, in Apply's order.
+std::array<Reader, static_cast<std::size_t>(SettingsReader::Camera) + 1> gReaders;
 
 }  // namespace
 
@@ -82,12 +94,38 @@ void Settings::Reset() {
     Log(className, "reset");
 }
 
-void Settings::Apply() {
-    // The frame-rate target, texture limit, master volume and the readouts, sound manager,
-    // crosshair and camera take these values once the engine and HUD parts that own them
-    // exist; until then applying only marks the record applied.
+void Settings::Apply(engine::EngineSettings* engine) {
+    if (const Settings* s = active.get(); s != nullptr && engine != nullptr) {
+        engine->SetTargetFrameRate(s->targetFrameRate);
+        engine->SetTextureLimit(s->masterTextureLimit);
+        engine->SetMasterVolume(s->soundVolume);
+        engine->SetAudioPaused(!s->soundActive);
+    }
+    for (Reader& r : gReaders) {
+        if (engine::Component* c = r.component.get(); c != nullptr && r.apply != nullptr) {
+            r.apply(*c);
+        } else {
+            r = Reader{};
+        }
+    }
     isApplied = true;
     Log(className, "apply");
+}
+
+void Settings::SetReader(SettingsReader slot, engine::Component& reader,
+                         void (*apply)(engine::Component&)) {
+    gReaders[static_cast<std::size_t>(slot)] = Reader{&reader, apply};
+}
+
+void Settings::ClearReader(SettingsReader slot, const engine::Component& reader) {
+    Reader& r = gReaders[static_cast<std::size_t>(slot)];
+    if (r.component.get() == &reader) {
+        r = Reader{};
+    }
+}
+
+bool Settings::HasReader(SettingsReader slot) {
+    return gReaders[static_cast<std::size_t>(slot)].component.get() != nullptr;
 }
 
 }  // namespace game

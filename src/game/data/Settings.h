@@ -10,7 +10,23 @@
 #include "game/data/StoredEnums.h"
 #include "nrbf/Binding.h"
 
+namespace engine {
+class Component;
+class EngineSettings;
+}  // namespace engine
+
 namespace game {
+
+// The parts that re-read the settings when they are applied, in the order Apply calls them.
+// Each slot holds the active one of its kind; the later floors (HUD, flight, effects) register
+// themselves, so the record never needs to know them.
+enum class SettingsReader : std::uint8_t {
+    FrameRateReadout,
+    PingReadout,
+    SoundManager,
+    Crosshair,
+    Camera,
+};
 
 class Settings : public DataClass {
 public:
@@ -43,7 +59,18 @@ public:
     // A record of zeros and falses.
     static void Create();
     static void Reset();
-    static void Apply();
+    // Pushes the record to the engine (frame-rate target, texture limit, master volume and
+    // pause; skipped when engine is none, as in a match scene started on its own), then lets
+    // the registered readers re-read it.
+    static void Apply(engine::EngineSettings* engine);
+
+    // Makes reader the one of its slot that Apply calls (apply receives it back). Held by
+    // handle: a destroyed reader is skipped and its slot freed.
+    static void SetReader(SettingsReader slot, engine::Component& reader,
+                          void (*apply)(engine::Component&));
+    // Frees the slot if reader still holds it (a newer reader of the kind keeps its place).
+    static void ClearReader(SettingsReader slot, const engine::Component& reader);
+    static bool HasReader(SettingsReader slot);
 
     // The texture default: half resolution only when both graphics and system memory are
     // known to be 1024 MB or less.

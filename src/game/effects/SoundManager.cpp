@@ -17,10 +17,12 @@ void SoundManager::DescribeFields(engine::FieldTable& t) {
 
 void SoundManager::Awake() {
     active.Set(this);
+    ListenToSettings(true);
     audio = GetComponent<engine::SoundSource>();
 }
 
 void SoundManager::OnDestroy() {
+    ListenToSettings(false);
     active.Clear(this);
 }
 

@@ -47,6 +47,8 @@ public:
     // The lobby music by the player's settings: stops when music is off, starts when it is
     // on and not already playing.
     void ApplySettings();
+    // Becomes (or stops being) the sound manager that Settings::Apply refreshes.
+    void ListenToSettings(bool on);
 
     void Awake() override;
     void Start() override;

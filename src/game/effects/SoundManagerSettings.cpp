@@ -22,4 +22,14 @@ void SoundManager::ApplySettings() {
     }
 }
 
+void SoundManager::ListenToSettings(bool on) {
+    if (on) {
+        Settings::SetReader(SettingsReader::SoundManager, *this, [](engine::Component& c) {
+            static_cast<SoundManager&>(c).ApplySettings();
+        });
+    } else {
+        Settings::ClearReader(SettingsReader::SoundManager, *this);
+    }
+}
+
 }  // namespace game

@@ -47,6 +47,7 @@ void CameraController::DescribeFields(engine::FieldTable& t) {
 
 void CameraController::Awake() {
     active.Set(this);
+    ListenToSettings(true);
     FindParts();
 }
 
@@ -73,6 +74,7 @@ void CameraController::Start() {
 }
 
 void CameraController::OnDestroy() {
+    ListenToSettings(false);
     active.Clear(this);
 }
 

@@ -92,6 +92,8 @@ public:
     engine::Vector3 GetLookDirectionXZ(const engine::Vector3& direction) const;
     // Takes the three sensitivities from the player's settings, when a record exists.
     void ApplySettings();
+    // Becomes (or stops being) the camera that Settings::Apply refreshes.
+    void ListenToSettings(bool on);
     // Whether a rotation may not start at this screen point (a menu or an on-screen control
     // is in the way).
     bool CheckActiveControls(const engine::Vector2& point) const;

@@ -14,4 +14,14 @@ void CameraController::ApplySettings() {
     }
 }
 
+void CameraController::ListenToSettings(bool on) {
+    if (on) {
+        Settings::SetReader(SettingsReader::Camera, *this, [](engine::Component& c) {
+            static_cast<CameraController&>(c).ApplySettings();
+        });
+    } else {
+        Settings::ClearReader(SettingsReader::Camera, *this);
+    }
+}
+
 }  // namespace game

@@ -13,7 +13,6 @@
 #include "game/flight/CameraController.h"
 #include "game/objects/Character.h"
 #include "game/objects/MatchRules.h"
-#include "game/objects/ObjectNetwork.h"
 #include "game/objects/Team.h"
 
 namespace game {
@@ -139,21 +138,8 @@ BaseObject* BaseObject::FindNearestEnemy(const BaseObject& from, float maxDistan
 
 // --- identity -------------------------------------------------------------------------------
 
-int BaseObject::viewId() const {
-    if (const ObjectNetwork* net = ObjectNetwork::Of(world()); net != nullptr && net->isOnline()) {
-        return net->ViewIdOf(object());
-    }
-    return _viewId;
-}
-
 bool BaseObject::isMine() const {
-    const ObjectNetwork* net = ObjectNetwork::Of(world());
-    if (Game::isOffline() || net == nullptr || !net->isOnline()) {
-        return true;
-    }
-    const int owner = net->OwnerOf(object());
-    // A room object is held by the master.
-    return (owner != 0 ? owner : net->masterActor()) == net->localActor();
+    return Game::isOffline() || NetworkBehaviour::isMine();
 }
 
 // --- position -------------------------------------------------------------------------------

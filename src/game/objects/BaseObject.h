@@ -18,6 +18,7 @@
 #include "engine/render/Particles.h"
 #include "engine/scene/Scene.h"
 #include "game/hud/UIScreen.h"
+#include "game/net/NetworkView.h"
 #include "game/objects/ObjectType.h"
 
 namespace engine {
@@ -30,7 +31,7 @@ class Bullet;
 class Character;
 class Team;
 
-class BaseObject : public engine::Component, public ScreenTarget {
+class BaseObject : public NetworkBehaviour, public ScreenTarget {
 public:
     // --- registry ---
     static inline std::vector<engine::Ref<BaseObject>> objects;
@@ -62,9 +63,8 @@ public:
 
     static void DescribeFields(engine::FieldTable& t);
 
-    // --- identity and networking ---
-    int viewId() const;
-    // Offline always; online when this client owns the object's network identity.
+    // --- identity and networking (the view id is the network identity's, 0 without one) ---
+    // Offline always; online when this client controls the object's network identity.
     bool isMine() const;
     bool isAlive() const override { return _isAlive; }
     void SetAlive(bool alive) { _isAlive = alive; }
@@ -145,9 +145,6 @@ public:
     void Awake() override;
     void OnDestroy() override;
 
-    // The network seam names the object's view id when it instantiates it.
-    void SetViewId(int viewId) { _viewId = viewId; }
-
 protected:
     bool _isAlive = false;
     float _height = 0.0f;
@@ -160,7 +157,6 @@ private:
     std::shared_ptr<Team> _team;
     engine::ObjectRef _platform;
     engine::ObjectRef _spawner;
-    int _viewId = 0;
 };
 
 }  // namespace game

@@ -11,9 +11,9 @@
 #include "game/core/Game.h"
 #include "game/core/Utils.h"
 #include "game/core/VectorXZ.h"
-#include "game/data/User.h"
 #include "game/flight/CameraController.h"
 #include "game/flight/CameraShake.h"
+#include "game/net/Network.h"
 #include "game/objects/BotBehaviour.h"
 #include "game/objects/CombatFeed.h"
 #include "game/objects/MatchRules.h"
@@ -72,19 +72,29 @@ CombatFeed* FeedOf(const engine::World* world) {
     return world != nullptr ? world->Get<CombatFeed>() : nullptr;
 }
 
-std::string LocalUserId(const engine::World* world) {
-    if (const ObjectNetwork* net = ObjectNetwork::Of(world)) {
-        return net->localUserId();
+// The seam when this match runs in a room; offline commands run here at once.
+Network* OnlineNetwork(engine::World* world) {
+    if (Game::isOffline() || world == nullptr) {
+        return nullptr;
     }
-    return User::active != nullptr ? User::active->id.value_or("") : "";
+    Network& net = Network::Of(*world);
+    return net.isOffline() ? nullptr : &net;
 }
 
-ObjectNetwork* OnlineNetwork(const engine::World* world) {
-    ObjectNetwork* net = ObjectNetwork::Of(world);
-    return !Game::isOffline() && net != nullptr && net->isOnline() ? net : nullptr;
+// Who decides for the character: its view's controller (the master for a room object).
+std::int32_t ControllerOf(const Character& c, const Network& net) {
+    const NetworkView* view = c.networkView();
+    return view != nullptr ? net.ControllerOf(*view) : net.masterActor();
 }
 
 }  // namespace
+
+void Character::DescribeCommands(CommandTable& t) {
+    t.Add("CmdApplyDamage", &Character::CmdApplyDamage);
+    t.Add("CmdWriteKill", &Character::CmdWriteKill);
+    t.Add("CmdWriteZoneDead", &Character::CmdWriteZoneDead);
+    t.Add("CmdCreateCrate", &Character::CmdCreateCrate);
+}
 
 void Character::DescribeFields(engine::FieldTable& t) {
     BaseObject::DescribeFields(t);
@@ -127,13 +137,15 @@ engine::InstanceData Character::CreateData(bool isPlayer, const std::string& id,
 
 // --- identity -------------------------------------------------------------------------------
 
-int Character::player() const {
-    const ObjectNetwork* net = ObjectNetwork::Of(world());
-    if (net == nullptr) {
+std::int32_t Character::player() const {
+    engine::World* w = world();
+    if (w == nullptr) {
         return 0;
     }
-    const int owner = net->OwnerOf(object());
-    return isPlayer && owner != 0 ? owner : net->masterActor();
+    const Network& net = Network::Of(*w);
+    const NetworkView* view = networkView();
+    return isPlayer && view != nullptr && !view->isRoomObject() ? view->ownerActor()
+                                                                : net.masterActor();
 }
 
 BotBehaviour* Character::ai() {
@@ -274,14 +286,31 @@ void Character::OnDamage(float damageRate) {
 }
 
 void Character::SendApplyDamage(const DamageCommand& command) {
-    if (ObjectNetwork* net = OnlineNetwork(world())) {
-        net->SendApplyDamage(*this, player(), command);
+    if (OnlineNetwork(world()) != nullptr) {
+        Send("CmdApplyDamage", CommandTarget::Player(player()), command.damageOwnerId,
+             command.damageRate, command.damageType, command.localHitPoint, command.localHitNormal);
     } else {
-        CmdApplyDamage(command);
+        ApplyDamage(command);
     }
 }
 
-void Character::CmdApplyDamage(const DamageCommand& command) {
+void Character::SendWriteKill(const std::string& killOwnerId, DamageType damageType) {
+    if (OnlineNetwork(world()) != nullptr) {
+        Send("CmdWriteKill", CommandTarget::All(), killOwnerId, damageType);
+    } else {
+        WriteKill(killOwnerId, damageType);
+    }
+}
+
+void Character::SendWriteZoneDead() {
+    if (OnlineNetwork(world()) != nullptr) {
+        Send("CmdWriteZoneDead", CommandTarget::All());
+    } else {
+        WriteZoneDead();
+    }
+}
+
+void Character::ApplyDamage(const DamageCommand& command) {
     const float rate = command.damageRate;
     if (!std::isfinite(rate) || rate <= 0.0f || rate > kMaxDamageRate) {
         spdlog::warn("{}: CmdApplyDamage with damage {} refused", object().name(), rate);
@@ -330,11 +359,7 @@ void Character::CmdApplyDamage(const DamageCommand& command) {
 
     if (healthValue() <= 0.0f) {
         Dead();
-        if (ObjectNetwork* net = OnlineNetwork(world())) {
-            net->SendWriteKill(*this, command.damageOwnerId, command.damageType);
-        } else {
-            CmdWriteKill(command.damageOwnerId, command.damageType);
-        }
+        SendWriteKill(command.damageOwnerId, command.damageType);
         if (killer != nullptr && Character::active.get() == killer) {
             if (CombatFeed* feed = FeedOf(world())) {
                 feed->OnEnemyDestroyed(*this);
@@ -343,7 +368,7 @@ void Character::CmdApplyDamage(const DamageCommand& command) {
     }
 }
 
-void Character::CmdWriteKill(const std::string& killOwnerId, DamageType damageType) {
+void Character::WriteKill(const std::string& killOwnerId, DamageType damageType) {
     // One kill per life: a repeated record of the same death (a resent command, a crash
     // reported after the shot that killed) changes nothing.
     if (_killWrittenLife == _life) {
@@ -375,7 +400,7 @@ void Character::CmdWriteKill(const std::string& killOwnerId, DamageType damageTy
     }
 }
 
-void Character::CmdWriteZoneDead() {
+void Character::WriteZoneDead() {
     if (Character::active.get() == this) {
         ShowMessage("You out of play zone", Color::black());
     } else if (CombatFeed* feed = FeedOf(world())) {
@@ -383,14 +408,14 @@ void Character::CmdWriteZoneDead() {
     }
 }
 
-void Character::CmdCreateCrate() {
+void Character::CreateCrate() {
     engine::World* w = world();
     if (w == nullptr) {
         return;
     }
-    if (ObjectNetwork* net = OnlineNetwork(w)) {
+    if (Network* net = OnlineNetwork(w)) {
         // Only the master creates the room's crate.
-        if (net->localActor() == net->masterActor()) {
+        if (net->isMaster()) {
             net->InstantiateRoomObject(kCrateTemplate, position(), engine::Quaternion::identity());
         }
         return;
@@ -402,60 +427,57 @@ void Character::CmdCreateCrate() {
     }
 }
 
-void Character::ReceiveApplyDamage(int sender, const DamageCommand& command) {
-    const ObjectNetwork* net = ObjectNetwork::Of(world());
-    if (net == nullptr || !isMine()) {
+void Character::CmdApplyDamage(const CommandInfo& info, std::string damageOwnerId, float damageRate,
+                               DamageType damageType, engine::Vector3 localHitPoint,
+                               engine::Vector3 localHitNormal) {
+    engine::World* w = world();
+    if (w == nullptr || !isMine()) {
         return;
     }
-    int entitled = 0;
-    if (command.damageOwnerId.empty()) {
-        const int owner = net->OwnerOf(object());
-        entitled = owner != 0 ? owner : net->masterActor();
-    } else if (const Character* shooter = FindByPlayerId(command.damageOwnerId)) {
+    const Network& net = Network::Of(*w);
+    std::int32_t entitled = 0;
+    if (damageOwnerId.empty()) {
+        entitled = ControllerOf(*this, net);
+    } else if (const Character* shooter = FindByPlayerId(damageOwnerId)) {
         entitled = shooter->player();
     }
-    if (entitled == 0 || sender != entitled) {
-        spdlog::warn("{}: CmdApplyDamage from actor {} ignored", object().name(), sender);
+    if (entitled == 0 || info.sender.actorNumber != entitled) {
+        spdlog::warn("{}: CmdApplyDamage from actor {} ignored", object().name(),
+                     info.sender.actorNumber);
         return;
     }
-    CmdApplyDamage(command);
+    ApplyDamage({std::move(damageOwnerId), damageRate, damageType, localHitPoint, localHitNormal});
 }
 
-namespace {
-bool SentByOwner(const Character& c, int sender) {
-    const ObjectNetwork* net = ObjectNetwork::Of(c.world());
-    if (net == nullptr) {
-        return false;
-    }
-    const int owner = net->OwnerOf(c.object());
-    return sender == (owner != 0 ? owner : net->masterActor());
-}
-}  // namespace
-
-void Character::ReceiveWriteKill(int sender, const std::string& killOwnerId,
-                                 DamageType damageType) {
-    if (!SentByOwner(*this, sender)) {
-        spdlog::warn("{}: CmdWriteKill from actor {} ignored", object().name(), sender);
+void Character::CmdWriteKill(const CommandInfo& info, std::string killOwnerId,
+                             DamageType damageType) {
+    engine::World* w = world();
+    if (w == nullptr || info.sender.actorNumber != ControllerOf(*this, Network::Of(*w))) {
+        spdlog::warn("{}: CmdWriteKill from actor {} ignored", object().name(),
+                     info.sender.actorNumber);
         return;
     }
-    CmdWriteKill(killOwnerId, damageType);
+    WriteKill(killOwnerId, damageType);
 }
 
-void Character::ReceiveWriteZoneDead(int sender) {
-    if (!SentByOwner(*this, sender)) {
-        spdlog::warn("{}: CmdWriteZoneDead from actor {} ignored", object().name(), sender);
+void Character::CmdWriteZoneDead(const CommandInfo& info) {
+    engine::World* w = world();
+    if (w == nullptr || info.sender.actorNumber != ControllerOf(*this, Network::Of(*w))) {
+        spdlog::warn("{}: CmdWriteZoneDead from actor {} ignored", object().name(),
+                     info.sender.actorNumber);
         return;
     }
-    CmdWriteZoneDead();
+    WriteZoneDead();
 }
 
-void Character::ReceiveCreateCrate(int sender) {
-    const ObjectNetwork* net = ObjectNetwork::Of(world());
-    if (net == nullptr || sender != net->masterActor()) {
-        spdlog::warn("{}: CmdCreateCrate from actor {} ignored", object().name(), sender);
+void Character::CmdCreateCrate(const CommandInfo& info) {
+    engine::World* w = world();
+    if (w == nullptr || info.sender.actorNumber != Network::Of(*w).masterActor()) {
+        spdlog::warn("{}: CmdCreateCrate from actor {} ignored", object().name(),
+                     info.sender.actorNumber);
         return;
     }
-    CmdCreateCrate();
+    CreateCrate();
 }
 
 void Character::ShowMessage(const std::string& text, const Color& color) const {
@@ -585,19 +607,20 @@ void Character::DoHideDeadBody() {
 
 // --- state stream ---------------------------------------------------------------------------
 
-CharacterState Character::GetNetworkData() const {
-    CharacterState s;
-    s.isAlive = _isAlive;
-    s.health = static_cast<std::int32_t>(std::trunc(healthValue()));
-    s.rank = stats.rank;
-    s.deaths = stats.deaths;
-    s.kills = stats.kills;
-    s.crates = stats.crates;
-    s.hits = stats.hits;
-    return s;
+CharacterNetworkData Character::GetNetworkData() const {
+    return CharacterNetworkData::Make(_isAlive, healthValue(), stats.rank, stats.deaths,
+                                      stats.kills, stats.crates, stats.hits);
 }
 
-void Character::ApplyNetworkData(const CharacterState& data) {
+void Character::OnNetworkState(StateStream& stream) {
+    if (stream.isWriting()) {
+        stream.Write(GetNetworkData());
+    } else if (CharacterNetworkData data; stream.Read(data)) {
+        ApplyNetworkData(data);
+    }
+}
+
+void Character::ApplyNetworkData(const CharacterNetworkData& data) {
     if (!data.isAlive && _isAlive) {
         Dead();
     } else if (data.isAlive && !_isAlive) {
@@ -652,15 +675,17 @@ void Character::Start() {
     if (Team* t = team()) {
         t->AddObject(*this);
     }
-    if (Character::active == nullptr && !playerId.empty() && playerId == LocalUserId(world())) {
+    Network& net = Network::Of(*world());
+    if (Character::active == nullptr && !playerId.empty() && playerId == net.localPlayer().userId) {
         Character::active.Set(this);
         isLocalPlayer = true;
     }
-    if (ObjectNetwork* net = OnlineNetwork(world()); net != nullptr && isPlayer) {
+    if (NetworkView* view = networkView();
+        view != nullptr && isPlayer && !net.isOffline() && !Game::isOffline()) {
         // A player's character made by the master as a room object goes to its player.
-        if (net->OwnerOf(object()) == 0) {
-            if (const int actor = net->FindActorByUserId(playerId); actor != 0) {
-                net->TransferOwnership(object(), actor);
+        if (view->isRoomObject()) {
+            if (const RoomPlayer* owner = net.FindPlayerByUserId(playerId)) {
+                view->TransferOwnership(owner->actorNumber);
             }
         }
     }

@@ -4,8 +4,9 @@
 // owner's), armour absorption, death, kill attribution and its messages, respawn, the wreck,
 // the remote commands and the state stream.
 //
-// Commands run at once on this copy offline; online they go through the world's
-// ObjectNetwork and arrive back through the Receive* entry points, which check the sender.
+// Offline a command runs at once on this copy; online it is sent by name through the
+// object's network view and runs on the receiving clients, each handler checking that the
+// sender the service reports may send it.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,9 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/Scene.h"
 #include "game/flight/SpeedController.h"
+#include "game/net/Commands.h"
+#include "game/net/NetworkData.h"
 #include "game/objects/BaseObject.h"
-#include "game/objects/ObjectNetwork.h"
 #include "game/objects/PlayerStats.h"
 
 namespace game {
@@ -26,15 +28,13 @@ namespace game {
 class BotBehaviour;
 class Item;
 
-// A character's state as its owner streams it: alive flag, whole health and statistics.
-struct CharacterState {
-    bool isAlive = false;
-    std::int32_t health = 0;
-    std::int32_t rank = 0;
-    std::int32_t deaths = 0;
-    std::int32_t kills = 0;
-    std::int32_t crates = 0;
-    std::int32_t hits = 0;
+// The arguments of CmdApplyDamage.
+struct DamageCommand {
+    std::string damageOwnerId;
+    float damageRate = 0.0f;
+    DamageType damageType = DamageType::None;
+    engine::Vector3 localHitPoint;
+    engine::Vector3 localHitNormal;
 };
 
 class Character : public BaseObject {
@@ -69,6 +69,9 @@ public:
     engine::Ref<engine::RigidbodyComponent> rootRigidbody;
 
     static void DescribeFields(engine::FieldTable& t);
+    // The remote commands, by their names on the wire. A type derived from Character registers
+    // a table of its own (calling this first) so that its objects hear them too.
+    static void DescribeCommands(CommandTable& t);
 
     // --- look-ups and creation data ---
     static Character* FindByViewId(int viewId);
@@ -84,7 +87,7 @@ public:
     bool isLocalBot() const { return !isPlayer && isMine(); }
     bool isNetworkBot() const { return !isPlayer && !isMine(); }
     // The actor damage is sent to: the owner of a player's character, else the master.
-    int player() const;
+    std::int32_t player() const;
     BotBehaviour* ai();
     int skinId() const { return _skinId; }
     // An index outside `skins` is refused (logged); the skin stays as it was.
@@ -115,15 +118,27 @@ public:
     void OnDamage(float damageRate);
     // Applies damage on the owning client. Refused: a rate that is not finite or outside
     // (0, kMaxDamageRate].
-    void CmdApplyDamage(const DamageCommand& command);
-    void CmdWriteKill(const std::string& killOwnerId, DamageType damageType);
-    void CmdWriteZoneDead();
-    void CmdCreateCrate();
-    // Online arrivals with the sender's actor: applied only when that sender may send them.
-    void ReceiveApplyDamage(int sender, const DamageCommand& command);
-    void ReceiveWriteKill(int sender, const std::string& killOwnerId, DamageType damageType);
-    void ReceiveWriteZoneDead(int sender);
-    void ReceiveCreateCrate(int sender);
+    void ApplyDamage(const DamageCommand& command);
+    // The kill record, on every client; a kill counts once per life of the victim.
+    void WriteKill(const std::string& killOwnerId, DamageType damageType);
+    void WriteZoneDead();
+    // The player crate at the character's place: by the master for the room online.
+    void CreateCrate();
+    // Sends the kill record (offline: writes it here); the aircraft's crash and zone death.
+    void SendWriteKill(const std::string& killOwnerId, DamageType damageType);
+    void SendWriteZoneDead();
+
+    // --- remote commands (what arrives; each checks its sender) ---
+    // From the client controlling the shooter named by damageOwnerId (the master for a bot),
+    // or with no shooter from this character's controller; run only on this controller.
+    void CmdApplyDamage(const CommandInfo& info, std::string damageOwnerId, float damageRate,
+                        DamageType damageType, engine::Vector3 localHitPoint,
+                        engine::Vector3 localHitNormal);
+    // From this character's controller only.
+    void CmdWriteKill(const CommandInfo& info, std::string killOwnerId, DamageType damageType);
+    void CmdWriteZoneDead(const CommandInfo& info);
+    // From the master only.
+    void CmdCreateCrate(const CommandInfo& info);
 
     void Dead();
     void Respawn();
@@ -136,8 +151,10 @@ public:
     int life() const { return _life; }
 
     // --- state stream ---
-    CharacterState GetNetworkData() const;
-    void ApplyNetworkData(const CharacterState& data);
+    CharacterNetworkData GetNetworkData() const;
+    void ApplyNetworkData(const CharacterNetworkData& data);
+    // Writes the record on the controller, reads and applies it elsewhere.
+    void OnNetworkState(StateStream& stream) override;
 
     // --- hooks ---
     // The part of a hit the build absorbs (aircraft: their durability).

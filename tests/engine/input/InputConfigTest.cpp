@@ -18,7 +18,7 @@ TEST(InputConfig, ReadsButtonsAxesAndCommentsWithDefaults) {
             "Mouse X": { "mouse": "X", "sensitivity": 0.1, "invert": true }
         }
     })";
-    InputConfigError error;
+    LoadError error;
     auto config = ParseInputConfig(text, "input.json", error);
     ASSERT_TRUE(config.has_value()) << error.ToString();
     ASSERT_EQ(config->inputs.size(), 3u);
@@ -79,7 +79,7 @@ TEST(InputConfig, ReportsTheFileAndTheJsonPointerOfABadValue) {
         {R"([1, 2])", "", "expected an object"},
     };
     for (const Case& c : cases) {
-        InputConfigError error;
+        LoadError error;
         EXPECT_FALSE(ParseInputConfig(c.text, "config/input.json", error).has_value()) << c.text;
         EXPECT_EQ(error.file, "config/input.json");
         EXPECT_EQ(error.pointer, c.pointer) << c.text;
@@ -89,10 +89,10 @@ TEST(InputConfig, ReportsTheFileAndTheJsonPointerOfABadValue) {
 }
 
 TEST(InputConfig, ReportsMalformedJsonAndMissingFilesWithoutThrowing) {
-    InputConfigError error;
+    LoadError error;
     EXPECT_FALSE(ParseInputConfig("{\"inputs\": {", "input.json", error).has_value());
     EXPECT_NE(error.message.find("not valid JSON"), std::string::npos) << error.message;
-    EXPECT_EQ(error.ToString().rfind("input.json: /: ", 0), 0u) << error.ToString();
+    EXPECT_EQ(error.ToString().rfind("input.json: ", 0), 0u) << error.ToString();
 
     EXPECT_FALSE(LoadInputConfig("/nonexistent/input.json", error).has_value());
     EXPECT_EQ(error.file, "/nonexistent/input.json");
@@ -100,15 +100,15 @@ TEST(InputConfig, ReportsMalformedJsonAndMissingFilesWithoutThrowing) {
 }
 
 TEST(InputConfig, ErrorTextNamesFilePointerAndProblem) {
-    InputConfigError error{"assets/config/input.json", "/inputs/Fire1/positive/0",
-                           "unknown key or mouse button \"Mouse9\""};
+    LoadError error{"assets/config/input.json", "/inputs/Fire1/positive/0",
+                    "unknown key or mouse button \"Mouse9\""};
     EXPECT_EQ(error.ToString(),
               "assets/config/input.json: /inputs/Fire1/positive/0: unknown key or mouse button "
               "\"Mouse9\"");
 }
 
 TEST(InputConfig, TheShippedFileLoadsAndBindsThePointerAxes) {
-    InputConfigError error;
+    LoadError error;
     auto config = LoadInputConfig(DefaultInputConfigPath(), error);
     ASSERT_TRUE(config.has_value()) << error.ToString();
     Input input(*config);

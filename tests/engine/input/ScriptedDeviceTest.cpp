@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,12 @@ TEST(ScriptedDevice, RejectsABadScriptNamingTheLineAndAddsNothing) {
          "canceled)"},
         {"3 touch began 1 2", "line 1: \"touch\" takes a finger id and two numbers"},
         {"3 touch canceled 1 2 3", "line 1: \"touch canceled\" takes only a finger id"},
+        {"3 text", "line 1: \"text\" takes one word or one double-quoted string"},
+        {"3 text two words", "line 1: \"text\" takes one word or one double-quoted string"},
+        {"3 text \"abc", "line 1: quoted text without its closing '\"'"},
+        {"3 text \"a\\q\"", "line 1: unknown escape \"\\q\" in quoted text"},
+        {"1 press W\n\n  # fine so far\n4 text \"ends with a backslash\\",
+         "line 4: quoted text without its closing '\"'"},
     };
     for (const Case& c : cases) {
         ScriptedDevice device;
@@ -82,6 +90,70 @@ TEST(ScriptedDevice, RejectsABadScriptNamingTheLineAndAddsNothing) {
         input.Update(0.02f);
         EXPECT_FALSE(input.GetKey(KeyCode::W)) << c.script;
     }
+}
+
+TEST(ScriptedDevice, TypesTextThatArrivesAsTheFramesInputString) {
+    ScriptedDevice device;
+    std::string error;
+    ASSERT_TRUE(device.Load(R"(
+        1 text Ann
+        1 text "é 日本 #2"    # a quoted string keeps blanks and '#'
+        3 text "say \"hi\"\\\n"
+    )",
+                            error))
+        << error;
+    Input input;
+    input.SetDevice(&device);
+    input.Update(0.02f);
+    EXPECT_EQ(input.inputString(), "Anné 日本 #2");
+    input.Update(0.02f);
+    EXPECT_EQ(input.inputString(), "") << "typed text lasts one frame";
+    input.Update(0.02f);
+    EXPECT_EQ(input.inputString(), "say \"hi\"\\\n");
+}
+
+TEST(ScriptedDevice, AFileNamesItselfInItsErrors) {
+    const std::string dir = RS_TEST_OUTPUT_DIR "/scripted-device";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/bad.txt";
+    std::ofstream(path) << "1 press W\n2 press Nope\n";
+    ScriptedDevice device;
+    std::string error;
+    EXPECT_FALSE(device.LoadFile(path, error));
+    EXPECT_EQ(error, path + ":2: unknown key or mouse button \"Nope\"");
+    EXPECT_FALSE(device.LoadFile(dir + "/missing.txt", error));
+    EXPECT_EQ(error.rfind(dir + "/missing.txt: can't read the input script (", 0), 0u) << error;
+}
+
+// A script over the window's devices: both are heard, in the order given, and the cursor
+// setting reaches each.
+TEST(CombinedDevice, MergesDevicesInOrderAndForwardsTheCursor) {
+    struct Window : ScriptedDevice {
+        CursorLockMode mode = CursorLockMode::Free;
+        void ApplyCursor(CursorLockMode m, bool visible) override {
+            (void)visible;
+            mode = m;
+        }
+    };
+    Window window;
+    window.PressKey(1, KeyCode::W);
+    window.SetTouchSupported(true);
+    ScriptedDevice script;
+    script.ReleaseKey(1, KeyCode::W);
+    script.TypeText(1, "x");
+    CombinedDevice both({&window, &script});
+    EXPECT_TRUE(both.touchSupported());
+    Input input;
+    input.SetDevice(&both);
+    input.Update(0.02f);
+    EXPECT_TRUE(input.GetKeyDown(KeyCode::W));
+    EXPECT_TRUE(input.GetKeyUp(KeyCode::W)) << "the script's release came after the press";
+    EXPECT_FALSE(input.GetKey(KeyCode::W));
+    EXPECT_EQ(input.inputString(), "x");
+    InputSystem system(input);
+    input.SetCursorLockState(CursorLockMode::Locked);
+    system.EndFrame();
+    EXPECT_EQ(window.mode, CursorLockMode::Locked);
 }
 
 }  // namespace

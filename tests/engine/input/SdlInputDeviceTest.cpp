@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/input/Input.h"
+#include "engine/input/SdlInputDevice.h"
 #include "engine/platform/Screen.h"
 
 namespace engine {
@@ -53,6 +54,17 @@ TEST_F(SdlInputDeviceTest, KeysKeepTheirScancodesAndRepeatsAreDropped) {
     EXPECT_EQ(events[1].type, InputEvent::Type::KeyUp);
     EXPECT_EQ(events[1].key, KeyCode::Escape);
     EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(SdlInputDeviceTest, TypedTextBecomesATextEvent) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, "ë日", sizeof(e.text.text));
+    device.OnPlatformEvent(e);
+    const auto events = Take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, InputEvent::Type::Text);
+    EXPECT_EQ(events[0].text, "ë日");
 }
 
 TEST_F(SdlInputDeviceTest, MouseEventsFlipToABottomLeftOriginAndSkipTouchCopies) {

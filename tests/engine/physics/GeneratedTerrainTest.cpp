@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/physics/Heightmap.h"
 
@@ -48,6 +50,62 @@ TEST(GeneratedTerrain, TestTerrainIsAThousandMetresSquareWithFlatBaseAndSpawnAre
         }
     }
     EXPECT_GT(highest - lowest, 20.0f);
+}
+
+// Heights in metres at points given from the map's centre (x east, z north), against what each
+// map's landform promises.
+TEST(GeneratedTerrain, EachBattleMapHasItsOwnLandform) {
+    struct Probe {
+        const char* what;
+        float x, z;
+        float low, high;
+    };
+    struct MapCase {
+        const char* name;
+        float size;
+        std::vector<Probe> probes;
+    };
+    const std::vector<MapCase> maps = {
+        {"map_valley",
+         3500,
+         {{"the river bed at the centre", 53, 0, 2, 6},
+          {"the village east of the river", 260, 0, 15, 17},
+          {"the valley floor by the river", 120, 600, 8, 45},
+          {"a wooded ridge in the far east", 1180, 0, 120, 215},
+          {"a wooded ridge in the far west", -1180, 300, 120, 215},
+          {"the Red base compound", 0, -950, 20, 24},
+          {"the Blue base compound", 0, 950, 20, 24}}},
+        {"map_canyon",
+         3800,
+         {{"the Red base plateau", -1050, 0, 183, 187},
+          {"the Blue base plateau", 1050, 0, 183, 187},
+          {"a mesa top", -700, 650, 270, 305},
+          {"the dry lake", 900, 950, 138, 142}}},
+        {"map_islands",
+         4000,
+         {{"open sea", -1600, 1600, 0, 0.5f},
+          {"open sea between the bases", 900, -900, 0, 0.5f},
+          {"the volcano's flank", 180, 0, 150, 262},
+          {"the Red base", -950, -950, 28, 32},
+          {"the Blue base", 950, 950, 28, 32}}},
+        {"map_helirun",
+         20000,
+         {{"the salt flats", 25, 25, 0, 260},
+          {"the cliffs in the outer 1000 m", 9600, 0, 395, 401}}},
+    };
+    for (const MapCase& m : maps) {
+        SCOPED_TRACE(m.name);
+        LoadError error;
+        const auto map =
+            Heightmap::Load(kGenerated / "terrain" / (std::string(m.name) + ".json"), error);
+        ASSERT_TRUE(map) << error.ToString();
+        EXPECT_FLOAT_EQ(map->size.x, m.size);
+        for (const Probe& p : m.probes) {
+            const float h = map->HeightAt(p.x + m.size * 0.5f, p.z + m.size * 0.5f);
+            EXPECT_GE(h, p.low) << p.what;
+            EXPECT_LE(h, p.high) << p.what;
+        }
+    }
 }
 
 TEST(GeneratedTerrain, AssetgenWritesTheSameBytesEveryRun) {

@@ -237,6 +237,48 @@ TEST_F(VisualSmokeTest, SkyCanBeHandedFromOneCameraToAnother) {
     EXPECT_NEAR(right.b, 0.2f, 0.05f);
 }
 
+// The texture limit samples mipmapped textures from a smaller level: a 2x2 checker stretched
+// over the screen shows its texels at full resolution and one averaged grey at half, while a
+// texture without mips is left as it is.
+TEST_F(VisualSmokeTest, TextureLimitSamplesMipmappedTexturesAtLowerResolution) {
+    auto checker =
+        Texture::FromPixels(2, 2, {255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255});
+    checker->filterMode = FilterMode::Trilinear;
+    checker->wrapMode = WrapMode::Clamp;  // the corners show their own texels
+    auto flat = std::make_shared<Texture>(*checker);
+    flat->filterMode = FilterMode::Point;
+    const auto w = static_cast<float>(Screen::width());
+    const auto h = static_cast<float>(Screen::height());
+    auto draw = [&](const Texture& t, int limit) {
+        Graphics::SetTextureLimit(limit);
+        UiDrawList list;
+        list.AddRect(&t, Rect(0, 0, w, h), Rect(0, 0, 1, 1), Color::white());
+        Graphics::BeginFrame();
+        Graphics::DrawUi(list);
+        Graphics::EndFrame();
+        return Graphics::CaptureFrame();
+    };
+    struct Case {
+        const Texture* texture;
+        int limit;
+        Color corner;  // the bottom-left corner
+    };
+    const Color grey(0.5f, 0.0f, 0.5f);
+    const Case cases[] = {
+        {checker.get(), 0, Color::red()}, {checker.get(), 1, grey},
+        {checker.get(), 5, grey},  // never below 1x1
+        {flat.get(), 1, Color::red()},    {checker.get(), 0, Color::red()},
+    };
+    for (const Case& c : cases) {
+        auto frame = draw(*c.texture, c.limit);
+        ASSERT_TRUE(frame);
+        const Color p = frame->GetPixel(2, 2);
+        EXPECT_NEAR(p.r, c.corner.r, 0.06f) << "limit " << c.limit;
+        EXPECT_NEAR(p.b, c.corner.b, 0.06f) << "limit " << c.limit;
+    }
+    Graphics::SetTextureLimit(0);
+}
+
 // Each face of a cube sky shows where the camera looks, as the CPU-side sample says.
 TEST_F(VisualSmokeTest, CubeSkyShowsTheFaceTheCameraLooksAt) {
     const Color colours[6] = {Color::red(),  Color::green(),  Color::blue(),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/input/Input.h"
 #include "engine/platform/Screen.h"
 #include "engine/widgets/Widgets.h"
 
@@ -121,13 +122,22 @@ TEST_F(ControlsTest, InputFieldEditsMultiByteTextWithinItsLimit) {
     f->ProcessKey(EditKey::SelectAll);
     f->InsertText("Ann");
     EXPECT_EQ(f->text, "Ann");
-    // Text arriving through the system goes to the focused field.
-    widgets.SubmitText("é");
+    // Typed text and editing keys reach the focused field through the system's Input.
+    ScriptedDevice device;
+    device.TypeText(1, "é");
+    device.PressKey(2, KeyCode::Return);
+    Input input;
+    input.SetDevice(&device);
+    widgets.SetInput(&input);
+    input.Update(0.02f);
     widgets.PollInput();
     EXPECT_EQ(f->text, "Anné");
-    f->ProcessKey(EditKey::Submit);
+    EXPECT_TRUE(f->isFocused());
+    input.Update(0.02f);
+    widgets.PollInput();
     EXPECT_FALSE(f->isFocused());
     EXPECT_EQ(ended, "Anné");
+    widgets.SetInput(nullptr);
     // A press elsewhere also ends editing.
     Click(Centre(o));
     ASSERT_TRUE(f->isFocused());

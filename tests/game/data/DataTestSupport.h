@@ -12,10 +12,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/data/DataPath.h"
 #include "game/data/Device.h"
+#include "game/data/Settings.h"
 
 namespace game::test {
 
@@ -82,6 +84,28 @@ public:
     std::string engine() const { return path + "/engine"; }
 
     std::string path;
+};
+
+// Keeps the live settings record and its flags as they were before the test: the camera and
+// the readouts read it, so a test that leaves a record of zeros changes later tests.
+class KeepSettings {
+public:
+    KeepSettings()
+        : _active(std::move(Settings::active)),
+          _reseted(Settings::isReseted),
+          _applied(Settings::isApplied) {}
+    ~KeepSettings() {
+        Settings::active = std::move(_active);
+        Settings::isReseted = _reseted;
+        Settings::isApplied = _applied;
+    }
+    KeepSettings(const KeepSettings&) = delete;
+    KeepSettings& operator=(const KeepSettings&) = delete;
+
+private:
+    std::unique_ptr<Settings> _active;
+    bool _reseted;
+    bool _applied;
 };
 
 }  // namespace game::test

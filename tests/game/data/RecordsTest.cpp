@@ -165,6 +165,7 @@ TEST(UserStats, ComputesTheRankedAndTotalFigures) {
 }
 
 TEST(Settings, TheTextureDefaultIsHalfOnlyWhenBothMemoriesAreSmall) {
+    test::KeepSettings keep;
     const struct {
         std::optional<int> graphics;
         std::optional<int> system;
@@ -182,6 +183,7 @@ TEST(Settings, TheTextureDefaultIsHalfOnlyWhenBothMemoriesAreSmall) {
 }
 
 TEST(Settings, LoadWithoutAFileSavesTheDefaults) {
+    test::KeepSettings keep;
     test::ScratchDirectory scratch;
     Device::SetGraphicsMemorySize(512);
     Device::SetSystemMemorySize(1024);
@@ -212,6 +214,7 @@ TEST(Settings, LoadWithoutAFileSavesTheDefaults) {
 }
 
 TEST(Settings, AResetNotAppliedIsDiscardedByTheNextLoad) {
+    test::KeepSettings keep;
     test::ScratchDirectory scratch;
     Settings::Load();
     Settings::active->soundVolume = 0.25f;
@@ -223,11 +226,12 @@ TEST(Settings, AResetNotAppliedIsDiscardedByTheNextLoad) {
     EXPECT_EQ(Settings::active->soundVolume, 1.0f);
     Settings::Load();
     EXPECT_EQ(Settings::active->soundVolume, 0.25f);
-    Settings::Apply();
+    Settings::Apply(nullptr);
     EXPECT_TRUE(Settings::isApplied);
 }
 
 TEST(Settings, CreateHoldsOnlyZerosAndTheFileName) {
+    test::KeepSettings keep;
     Settings::Create();
     Settings expected;
     EXPECT_EQ(*Settings::active, expected);

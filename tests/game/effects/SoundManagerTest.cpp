@@ -78,13 +78,14 @@ TEST_F(SoundManagerTest, MusicFollowsTheSettingsWithoutRestartingWhatPlays) {
     h.Run(1.0f);
     const float played = music->time();
     EXPECT_GT(played, 0.5f);
-    manager->ApplySettings();
+    // Applying the settings reaches the scene's manager.
+    Settings::Apply(nullptr);
     EXPECT_GE(music->time(), played) << "not restarted";
     Settings::active->musicActive = false;
-    manager->ApplySettings();
+    Settings::Apply(nullptr);
     EXPECT_FALSE(music->isPlaying());
     Settings::active->musicActive = true;
-    manager->ApplySettings();
+    Settings::Apply(nullptr);
     EXPECT_TRUE(music->isPlaying());
     EXPECT_EQ(music->time(), 0.0f) << "from the beginning";
 }

@@ -355,7 +355,7 @@ TEST(VirtualKey, AxisIsClampedAndRampsOnTheRawFrameTime) {
 }
 
 TEST(DesktopBindings, TheShippedConfigurationDefinesEveryKeyAndThePointerAxes) {
-    engine::InputConfigError error;
+    engine::LoadError error;
     auto config = engine::LoadInputConfig(engine::DefaultInputConfigPath(), error);
     ASSERT_TRUE(config.has_value()) << error.ToString();
     const engine::Input input(*config);
@@ -367,7 +367,7 @@ TEST(DesktopBindings, TheShippedConfigurationDefinesEveryKeyAndThePointerAxes) {
 }
 
 TEST(DesktopBindings, KeepTheDesktopShortcutsFree) {
-    engine::InputConfigError error;
+    engine::LoadError error;
     auto config = engine::LoadInputConfig(engine::DefaultInputConfigPath(), error);
     ASSERT_TRUE(config.has_value()) << error.ToString();
     const std::vector<KeyCode> shortcuts = {KeyCode::Escape,     KeyCode::L, KeyCode::X,

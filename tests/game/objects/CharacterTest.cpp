@@ -106,8 +106,8 @@ TEST_F(CharacterTest, OutOfRangeOrMalformedCreationDataIsRefused) {
 TEST_F(CharacterTest, TheFirstCharacterOfTheLocalUserIsTheActiveOne) {
     Character& other = Spawned(true, "p2", "Other");
     EXPECT_EQ(Character::active.get(), nullptr);
-    Character& me = Spawned(true, "user-1", "Me");
-    Character& twin = Spawned(true, "user-1", "Twin");
+    Character& me = Spawned(true, "u-1", "Me");
+    Character& twin = Spawned(true, "u-1", "Twin");
     EXPECT_EQ(Character::active.get(), &me);
     EXPECT_TRUE(me.isLocalPlayer);
     EXPECT_FALSE(twin.isLocalPlayer);
@@ -141,7 +141,7 @@ TEST_F(CharacterTest, ArmourAbsorbsItsShareOfEachHit) {
         Character& ch = Spawned(false, "bot", "Bot");
         ch.SetHealthValue(c.health);
         ch.SetArmorValue(c.armor);
-        ch.CmdApplyDamage(Hit(c.rate, c.type));
+        ch.ApplyDamage(Hit(c.rate, c.type));
         EXPECT_FLOAT_EQ(ch.healthValue(), c.healthAfter);
         EXPECT_FLOAT_EQ(ch.armorValue(), c.armorAfter);
         EXPECT_EQ(ch.isAlive(), c.healthAfter > 0);
@@ -159,10 +159,10 @@ TEST_F(CharacterTest, DamageOutsideTheWeaponRangeIsRefused) {
     c.MakeFullHealth();
     for (float rate : refused) {
         SCOPED_TRACE(rate);
-        c.CmdApplyDamage(Hit(rate, DamageType::Bullet));
+        c.ApplyDamage(Hit(rate, DamageType::Bullet));
         EXPECT_FLOAT_EQ(c.healthValue(), 400.0f);
     }
-    c.CmdApplyDamage(Hit(Character::kMaxDamageRate, DamageType::Bullet));
+    c.ApplyDamage(Hit(Character::kMaxDamageRate, DamageType::Bullet));
     EXPECT_FLOAT_EQ(c.healthValue(), 300.0f);
 }
 
@@ -170,17 +170,17 @@ TEST_F(CharacterTest, DeadCharactersAndFinishedMatchesTakeNoDamage) {
     Character& c = Spawned(false, "bot", "Bot");
     c.MakeFullHealth();
     h.rules.completed = true;
-    c.CmdApplyDamage(Hit(50, DamageType::Bullet));
+    c.ApplyDamage(Hit(50, DamageType::Bullet));
     EXPECT_FLOAT_EQ(c.healthValue(), 400.0f);
     h.rules.completed = false;
     c.Dead();
-    c.CmdApplyDamage(Hit(50, DamageType::Bullet));
+    c.ApplyDamage(Hit(50, DamageType::Bullet));
     EXPECT_FLOAT_EQ(c.healthValue(), 0.0f);
     EXPECT_TRUE(c.isDead());
 }
 
 TEST_F(CharacterTest, AProjectileHitTakesOffDurabilityAndCountsTheShootersHit) {
-    Character& me = Spawned(true, "user-1", "Me");
+    Character& me = Spawned(true, "u-1", "Me");
     engine::SceneObject& o = Deref(h.world.CreateObject("Durable"));
     auto* target = o.AddComponent<DurableCharacter>();
     target->maxHealth = 100;
@@ -203,11 +203,11 @@ TEST_F(CharacterTest, AProjectileHitTakesOffDurabilityAndCountsTheShootersHit) {
 
 TEST_F(CharacterTest, DeathDarkensStopsAndLeavesAWreckThatIsHiddenLater) {
     Character& bot = Spawned(false, "bot", "Bot");
-    Character& me = Spawned(true, "user-1", "Me");
+    Character& me = Spawned(true, "u-1", "Me");
     bot.MakeFullHealth();
-    bot.CmdApplyDamage(Hit(100, DamageType::Rocket));
+    bot.ApplyDamage(Hit(100, DamageType::Rocket));
     bot.SetHealthValue(1);
-    bot.CmdApplyDamage(Hit(10, DamageType::Bullet));
+    bot.ApplyDamage(Hit(10, DamageType::Bullet));
     EXPECT_TRUE(bot.isDead());
     EXPECT_FLOAT_EQ(bot.healthValue(), 0.0f);
     EXPECT_EQ(BodyColor(bot), engine::Color(0.25f, 0.25f, 0.25f, 1));
@@ -228,13 +228,13 @@ TEST_F(CharacterTest, DeathDarkensStopsAndLeavesAWreckThatIsHiddenLater) {
 
 TEST_F(CharacterTest, KillMessagesDependOnWhoIsLocal) {
     h.MessageLine();
-    Character& me = Spawned(true, "user-1", "Me");
+    Character& me = Spawned(true, "u-1", "Me");
     Character& a = Spawned(true, "a", "Alpha");
     Character& b = Spawned(false, "b", "Bravo");
 
     // The local player destroys a bot: its name in red, a kill for the local player.
     b.SetHealthValue(5);
-    b.CmdApplyDamage(Hit(10, DamageType::Bullet, "user-1"));
+    b.ApplyDamage(Hit(10, DamageType::Bullet, "u-1"));
     EXPECT_EQ(ObjectsHarness::ShownMessage(), "Bravo Destroyed");
     EXPECT_EQ(me.stats.kills, 1);
     EXPECT_EQ(h.feed.destroyed, std::vector<std::string>{"b"});
@@ -243,38 +243,38 @@ TEST_F(CharacterTest, KillMessagesDependOnWhoIsLocal) {
     a.SetHealthValue(5);
     Character& c = Spawned(false, "c", "Charlie");
     c.SetHealthValue(5);
-    c.CmdApplyDamage(Hit(10, DamageType::Rocket, "a"));
+    c.ApplyDamage(Hit(10, DamageType::Rocket, "a"));
     EXPECT_EQ(h.feed.kills, std::vector<std::string>{"a>c"});
     EXPECT_EQ(a.stats.kills, 1);
 
     // The local player destroyed by A.
     me.SetHealthValue(5);
-    me.CmdApplyDamage(Hit(10, DamageType::Bullet, "a"));
+    me.ApplyDamage(Hit(10, DamageType::Bullet, "a"));
     EXPECT_EQ(ObjectsHarness::ShownMessage(), "You Destroyed by Alpha");
     EXPECT_EQ(a.stats.kills, 2);
 }
 
 TEST_F(CharacterTest, ACrashCountsNoKillAndAKillCountsOncePerLife) {
     h.MessageLine();
-    Character& me = Spawned(true, "user-1", "Me");
+    Character& me = Spawned(true, "u-1", "Me");
     Character& a = Spawned(true, "a", "Alpha");
     me.Dead();
-    me.CmdWriteKill("user-1", DamageType::None);
+    me.WriteKill("u-1", DamageType::None);
     EXPECT_EQ(ObjectsHarness::ShownMessage(), "Destroyed");
     EXPECT_EQ(me.stats.kills, 0);
 
     // A's bullet and a late crash report of the same death: one kill.
     a.SetHealthValue(5);
-    a.CmdApplyDamage(Hit(10, DamageType::Bullet, "user-1"));
-    a.CmdWriteKill("user-1", DamageType::Bullet);
+    a.ApplyDamage(Hit(10, DamageType::Bullet, "u-1"));
+    a.WriteKill("u-1", DamageType::Bullet);
     EXPECT_EQ(me.stats.kills, 1);
 
     // A new life, a new kill.
     a.Respawn();
-    a.CmdApplyDamage(Hit(100, DamageType::Rocket, "user-1"));
-    a.CmdApplyDamage(Hit(100, DamageType::Rocket, "user-1"));
-    a.CmdApplyDamage(Hit(100, DamageType::Rocket, "user-1"));
-    a.CmdApplyDamage(Hit(100, DamageType::Rocket, "user-1"));
+    a.ApplyDamage(Hit(100, DamageType::Rocket, "u-1"));
+    a.ApplyDamage(Hit(100, DamageType::Rocket, "u-1"));
+    a.ApplyDamage(Hit(100, DamageType::Rocket, "u-1"));
+    a.ApplyDamage(Hit(100, DamageType::Rocket, "u-1"));
     EXPECT_TRUE(a.isDead());
     EXPECT_EQ(me.stats.kills, 2);
 
@@ -282,7 +282,7 @@ TEST_F(CharacterTest, ACrashCountsNoKillAndAKillCountsOncePerLife) {
     Character& b = Spawned(true, "b", "Bravo");
     me.Respawn();
     me.SetHealthValue(5);
-    me.CmdApplyDamage(Hit(10, DamageType::Bullet, "gone"));
+    me.ApplyDamage(Hit(10, DamageType::Bullet, "gone"));
     EXPECT_TRUE(me.isDead());
     EXPECT_EQ(ObjectsHarness::ShownMessage(), "Destroyed");
     EXPECT_EQ(b.stats.kills, 0);
@@ -290,11 +290,11 @@ TEST_F(CharacterTest, ACrashCountsNoKillAndAKillCountsOncePerLife) {
 
 TEST_F(CharacterTest, ZoneDeathsGoToTheMessageLineOrTheKillBoard) {
     h.MessageLine();
-    Character& me = Spawned(true, "user-1", "Me");
+    Character& me = Spawned(true, "u-1", "Me");
     Character& a = Spawned(true, "a", "Alpha");
-    me.CmdWriteZoneDead();
+    me.WriteZoneDead();
     EXPECT_EQ(ObjectsHarness::ShownMessage(), "You out of play zone");
-    a.CmdWriteZoneDead();
+    a.WriteZoneDead();
     EXPECT_EQ(h.feed.zoneDeaths, std::vector<std::string>{"a"});
 }
 
@@ -340,7 +340,7 @@ TEST_F(CharacterTest, TheStateStreamCarriesLifeHealthAndStatistics) {
     c.stats.hits = 17;
     c.stats.crates = 5;
     c.stats.rank = 3;
-    const CharacterState s = c.GetNetworkData();
+    const CharacterNetworkData s = c.GetNetworkData();
     EXPECT_TRUE(s.isAlive);
     EXPECT_EQ(s.health, 57);
     EXPECT_EQ(s.kills, 2);
@@ -350,7 +350,7 @@ TEST_F(CharacterTest, TheStateStreamCarriesLifeHealthAndStatistics) {
 
     // Told it is dead while alive here: it dies first (dark tint), then takes the values.
     Character& remote = Spawned(false, "remote", "Remote");
-    CharacterState dead;
+    CharacterNetworkData dead;
     dead.isAlive = false;
     dead.health = 0;
     dead.deaths = 4;
@@ -359,7 +359,7 @@ TEST_F(CharacterTest, TheStateStreamCarriesLifeHealthAndStatistics) {
     EXPECT_EQ(BodyColor(remote), engine::Color(0.25f, 0.25f, 0.25f, 1));
     EXPECT_EQ(remote.stats.deaths, 4);
 
-    CharacterState alive;
+    CharacterNetworkData alive;
     alive.isAlive = true;
     alive.health = 250;
     remote.ApplyNetworkData(alive);

@@ -62,7 +62,7 @@ protected:
 
 TEST_F(FightTest, HitsThroughArmourKillTheWreckFallsAndTheRankingFollows) {
     h.MessageLine();
-    TestPilot& me = Pilot("user-1", 1, {0, 30, 0}, 0);
+    TestPilot& me = Pilot("u-1", 1, {0, 30, 0}, 0);
     TestPilot& wing = Pilot("r2", 1, {20, 30, 0}, 0);
     TestPilot& p2 = Pilot("p2", 2, {0, 40, 300}, 100);
     TestPilot& p3 = Pilot("p3", 2, {30, 40, 300}, 0);

@@ -21,12 +21,12 @@
 #include "engine/widgets/Widgets.h"
 #include "game/GameComponents.h"
 #include "game/core/Game.h"
-#include "game/data/User.h"
+#include "game/net/Network.h"
+#include "game/net/NetworkView.h"
 #include "game/objects/BaseObject.h"
 #include "game/objects/Character.h"
 #include "game/objects/CombatFeed.h"
 #include "game/objects/MatchRules.h"
-#include "game/objects/ObjectNetwork.h"
 #include "game/objects/SpawnerLookup.h"
 #include "game/objects/Team.h"
 #include "game/ui/UIMessage.h"
@@ -52,6 +52,7 @@ T& Deref(const engine::Ref<T>& ref) {
 inline constexpr const char* kTestCharacter = R"({
   "name": "TestHeli",
   "components": [
+    {"type": "NetworkView"},
     {"type": "CharacterController", "fields": {"radius": 1.2, "height": 2.6}},
     {"type": "SoundSource"},
     {"type": "Character", "fields": {
@@ -119,53 +120,59 @@ public:
     }
 };
 
-// A room seen from one client: owners by object, what was sent.
-class FakeNetwork : public ObjectNetwork {
+// A room seen from one client (actor 1, user "u-1", master unless told otherwise): what was
+// sent, which room objects were made, and owners as the test sets them.
+class RoomNetwork : public Network {
 public:
-    int local = 1;
-    int master = 1;
-    std::map<const engine::SceneObject*, int> owners;
-    std::map<std::string, int> actorsByUserId;
-    std::string userId = "user-1";
+    explicit RoomNetwork(engine::World& world) : Network(world) {}
+
+    std::vector<RoomPlayer> room{{1, "u-1", "Me"}, {2, "p2", "Two"}, {3, "p3", "Three"}};
+    std::int32_t master = 1;
     struct Sent {
         std::string name;
-        int actor = 0;
-        std::string target;
-        DamageCommand command;
+        CommandTarget target;
+        NetValues args;
     };
     std::vector<Sent> sent;
     std::vector<std::string> roomObjects;
 
-    bool isOnline() const override { return true; }
-    int localActor() const override { return local; }
-    int masterActor() const override { return master; }
-    int OwnerOf(const engine::SceneObject& obj) const override {
-        auto it = owners.find(&obj);
-        return it != owners.end() ? it->second : 0;
+    bool isOffline() const override { return false; }
+    bool isConnected() const override { return true; }
+    bool inRoom() const override { return true; }
+    const RoomPlayer& localPlayer() const override { return room.front(); }
+    std::int32_t masterActor() const override { return master; }
+    std::span<const RoomPlayer> players() const override { return room; }
+    int serializationRate() const override { return 10; }
+    double serverTime() const override { return 0.0; }
+    int roundTripTime() const override { return 0; }
+    bool CloseRoom() override { return true; }
+    void LoadLevel(const std::string&) override {}
+    NetworkView* Instantiate(std::string_view, const engine::Vector3&, const engine::Quaternion&,
+                             engine::InstanceData) override {
+        return nullptr;
     }
-    int ViewIdOf(const engine::SceneObject& obj) const override {
-        return static_cast<int>(obj.handle().slot());
-    }
-    std::string localUserId() const override { return userId; }
-    int FindActorByUserId(std::string_view id) const override {
-        auto it = actorsByUserId.find(std::string(id));
-        return it != actorsByUserId.end() ? it->second : 0;
-    }
-    void TransferOwnership(engine::SceneObject& obj, int actor) override { owners[&obj] = actor; }
-    void SendApplyDamage(Character& target, int actor, const DamageCommand& command) override {
-        sent.push_back({"CmdApplyDamage", actor, target.playerId, command});
-    }
-    void SendWriteKill(Character& target, std::string_view killOwnerId, DamageType) override {
-        Sent s{"CmdWriteKill", 0, target.playerId, {}};
-        s.command.damageOwnerId = std::string(killOwnerId);
-        sent.push_back(s);
-    }
-    void SendWriteZoneDead(Character& target) override {
-        sent.push_back({"CmdWriteZoneDead", 0, target.playerId, {}});
-    }
-    void InstantiateRoomObject(std::string_view path, const engine::Vector3&,
-                               const engine::Quaternion&) override {
+    NetworkView* InstantiateRoomObject(std::string_view path, const engine::Vector3&,
+                                       const engine::Quaternion&, engine::InstanceData) override {
         roomObjects.emplace_back(path);
+        return nullptr;
+    }
+    void Destroy(NetworkView&) override {}
+    void SendCommand(NetworkView&, std::string_view name, CommandTarget target,
+                     NetValues args) override {
+        sent.push_back({std::string(name), target, std::move(args)});
+    }
+    void RequestOwnership(NetworkView&) override {}
+    void TransferOwnership(NetworkView& view, std::int32_t actor) override {
+        SetOwner(view, actor);
+    }
+
+    void SetOwnerOf(Character& c, std::int32_t actor) { SetOwner(Deref(c.networkView()), actor); }
+    // A command arriving from `sender` for the character.
+    void Arrive(Character& c, std::string_view name, std::int32_t sender, NetValues args) {
+        CommandInfo info;
+        info.sender = *FindPlayer(sender);
+        info.viewId = c.viewId();
+        DeliverCommand(c.viewId(), name, args, info);
     }
 };
 
@@ -180,9 +187,6 @@ public:
         RegisterGameComponents();
         engine::Clock::Reset();
         engine::Random::Seed(13);
-        _savedUser = std::move(User::active);
-        User::active = std::make_unique<User>();
-        User::active->id = "user-1";
         Game::selection = {};
         Game::Initialize(false);
         db.Serve(world);
@@ -205,7 +209,6 @@ public:
         Character::active.Reset();
         Team::Initialize();
         BaseObject::Initialize();
-        User::active = std::move(_savedUser);
         if (characterTemplate) {
             engine::SceneObject::DeleteDetached(characterTemplate.release());
         }
@@ -269,9 +272,6 @@ public:
     RecordingFeed feed;
     TestSpawners spawners;
     std::unique_ptr<engine::SceneObject> characterTemplate;
-
-private:
-    std::unique_ptr<User> _savedUser;
 };
 
 }  // namespace game::testing

@@ -59,7 +59,7 @@ TEST_F(TeamTest, FindByIdAndTheRivalOfTheLocalPlayer) {
 
     // With no local player the rival is the first team.
     EXPECT_EQ(Team::rivalTeam(), a.get());
-    Character* me = h.Spawn(true, "user-1", "Me", 1);
+    Character* me = h.Spawn(true, "u-1", "Me", 1);
     ASSERT_EQ(Character::active.get(), me);
     EXPECT_EQ(Team::myTeam(), a.get());
     EXPECT_EQ(Team::rivalTeam(), b.get());

@@ -1,0 +1,253 @@
+// ENet behind TransportHost. Peers carry their id in ENetPeer::data; ids are never reused
+// within one host, so a late event for a gone peer can't reach a new one.
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include "service/transport/Transport.h"
+
+namespace service {
+namespace {
+
+bool InitEnet() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = enet_initialize() == 0; });
+    return ok;
+}
+
+class EnetHost final : public TransportHost {
+public:
+    explicit EnetHost(ENetHost* host) : _host(host) {}
+    ~EnetHost() override {
+        ReleasePacket();
+        enet_host_destroy(_host);
+    }
+    EnetHost(const EnetHost&) = delete;
+    EnetHost& operator=(const EnetHost&) = delete;
+
+    PeerId Connect(const std::string& host, std::uint16_t port) override {
+        ENetAddress address{};
+        if (enet_address_set_host(&address, host.c_str()) != 0) {
+            return 0;
+        }
+        address.port = port;
+        ENetPeer* peer = enet_host_connect(_host, &address, 2, 0);
+        if (peer == nullptr) {
+            return 0;
+        }
+        return Adopt(peer);
+    }
+
+    bool Service(TransportEvent& event, std::uint32_t timeoutMs) override {
+        ReleasePacket();
+        event = {};
+        // Events of peers already forgotten (dropped, or disconnected at once) are skipped.
+        for (std::uint32_t wait = timeoutMs;; wait = 0) {
+            ENetEvent e{};
+            if (enet_host_service(_host, &e, wait) <= 0) {
+                return false;
+            }
+            switch (e.type) {
+                case ENET_EVENT_TYPE_CONNECT:
+                    event.type = TransportEvent::Type::Connect;
+                    event.peer = Adopt(e.peer);
+                    event.data = e.data;
+                    return true;
+                case ENET_EVENT_TYPE_DISCONNECT:
+                    event.type = TransportEvent::Type::Disconnect;
+                    event.peer = IdOf(e.peer);
+                    event.data = e.data;
+                    if (event.peer != 0) {
+                        Forget(e.peer);
+                        return true;
+                    }
+                    break;
+                case ENET_EVENT_TYPE_RECEIVE:
+                    event.type = TransportEvent::Type::Receive;
+                    event.peer = IdOf(e.peer);
+                    if (event.peer == 0) {
+                        enet_packet_destroy(e.packet);
+                        break;
+                    }
+                    event.channel = e.channelID;
+                    event.bytes = {e.packet->data, e.packet->dataLength};
+                    _packet = e.packet;
+                    return true;
+                case ENET_EVENT_TYPE_NONE:
+                    return false;
+            }
+            event = {};
+        }
+    }
+
+    void Send(PeerId peer, std::uint8_t channel, std::span<const std::uint8_t> bytes) override {
+        ENetPeer* p = Find(peer);
+        if (p == nullptr) {
+            return;
+        }
+        ENetPacket* packet = MakePacket(channel, bytes);
+        if (enet_peer_send(p, channel, packet) != 0) {
+            enet_packet_destroy(packet);
+        }
+    }
+
+    void SendToMany(std::span<const PeerId> peers, std::uint8_t channel,
+                    std::span<const std::uint8_t> bytes) override {
+        ENetPacket* packet = nullptr;
+        for (PeerId id : peers) {
+            ENetPeer* p = Find(id);
+            if (p == nullptr) {
+                continue;
+            }
+            if (packet == nullptr) {
+                packet = MakePacket(channel, bytes);
+            }
+            enet_peer_send(p, channel, packet);
+        }
+        // ENet frees a packet when its last peer has sent it; one that no peer took is ours.
+        if (packet != nullptr && packet->referenceCount == 0) {
+            enet_packet_destroy(packet);
+        }
+    }
+
+    void Flush() override { enet_host_flush(_host); }
+
+    void Disconnect(PeerId peer, std::uint32_t cause) override {
+        if (ENetPeer* p = Find(peer)) {
+            enet_peer_disconnect_later(p, cause);
+        }
+    }
+
+    void DisconnectNow(PeerId peer, std::uint32_t cause) override {
+        if (ENetPeer* p = Find(peer)) {
+            enet_peer_disconnect_now(p, cause);
+            Forget(p);
+        }
+    }
+
+    void Drop(PeerId peer) override {
+        if (ENetPeer* p = Find(peer)) {
+            Forget(p);
+            enet_peer_reset(p);
+        }
+    }
+
+    void SetTimeout(PeerId peer, std::uint32_t timeoutMs) override {
+        if (ENetPeer* p = Find(peer)) {
+            enet_peer_timeout(p, 0, timeoutMs, timeoutMs);
+            enet_peer_ping_interval(p, std::max<std::uint32_t>(50, timeoutMs / 8));
+        }
+    }
+
+    std::uint32_t RoundTripTime(PeerId peer) const override {
+        auto it = _peers.find(peer);
+        return it == _peers.end() ? 0 : it->second->roundTripTime;
+    }
+
+    std::uint16_t port() const override { return _host->address.port; }
+
+    TransportStats stats() const override {
+        return {_host->totalSentData, _host->totalReceivedData, _host->totalSentPackets,
+                _host->totalReceivedPackets};
+    }
+
+private:
+    static ENetPacket* MakePacket(std::uint8_t channel, std::span<const std::uint8_t> bytes) {
+        // State streams are unreliable and sequenced (ENet's default for unreliable packets):
+        // an older state arriving after a newer one is dropped.
+        enet_uint32 flags = channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0;
+        return enet_packet_create(bytes.data(), bytes.size(), flags);
+    }
+
+    PeerId Adopt(ENetPeer* peer) {
+        PeerId id = IdOf(peer);
+        if (id == 0) {
+            id = ++_nextId;
+            peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
+            _peers[id] = peer;
+        }
+        return id;
+    }
+
+    static PeerId IdOf(const ENetPeer* peer) {
+        return static_cast<PeerId>(reinterpret_cast<std::uintptr_t>(peer->data));
+    }
+
+    ENetPeer* Find(PeerId id) const {
+        auto it = _peers.find(id);
+        return it == _peers.end() ? nullptr : it->second;
+    }
+
+    void Forget(ENetPeer* peer) {
+        _peers.erase(IdOf(peer));
+        peer->data = nullptr;
+    }
+
+    void ReleasePacket() {
+        if (_packet != nullptr) {
+            enet_packet_destroy(_packet);
+            _packet = nullptr;
+        }
+    }
+
+    ENetHost* _host;
+    ENetPacket* _packet = nullptr;
+    PeerId _nextId = 0;
+    std::unordered_map<PeerId, ENetPeer*> _peers;
+};
+
+}  // namespace
+
+std::unique_ptr<TransportHost> TransportHost::Listen(const std::string& address, std::uint16_t port,
+                                                     std::size_t maxPeers,
+                                                     std::size_t maxPacketBytes,
+                                                     std::string& error) {
+    if (!InitEnet()) {
+        error = "ENet could not be initialised";
+        return nullptr;
+    }
+    ENetAddress a{};
+    if (address.empty() || address == "0.0.0.0") {
+        a.host = ENET_HOST_ANY;
+    } else if (enet_address_set_host_ip(&a, address.c_str()) != 0 &&
+               enet_address_set_host(&a, address.c_str()) != 0) {
+        error = "cannot resolve bind address " + address;
+        return nullptr;
+    }
+    a.port = port;
+    ENetHost* host = enet_host_create(&a, maxPeers, 2, 0, 0);
+    if (host == nullptr) {
+        error = "cannot bind " + address + ":" + std::to_string(port);
+        return nullptr;
+    }
+    host->maximumPacketSize = maxPacketBytes;
+    host->maximumWaitingData = 4 * maxPacketBytes;
+    if (port == 0) {
+        // ENet keeps the requested address; read back the port the system chose.
+        ENetAddress bound{};
+        if (enet_socket_get_address(host->socket, &bound) == 0) {
+            host->address.port = bound.port;
+        }
+    }
+    return std::make_unique<EnetHost>(host);
+}
+
+std::unique_ptr<TransportHost> TransportHost::Client(std::size_t maxPacketBytes,
+                                                     std::string& error) {
+    if (!InitEnet()) {
+        error = "ENet could not be initialised";
+        return nullptr;
+    }
+    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    if (host == nullptr) {
+        error = "cannot create a client socket";
+        return nullptr;
+    }
+    host->maximumPacketSize = maxPacketBytes;
+    return std::make_unique<EnetHost>(host);
+}
+
+}  // namespace service

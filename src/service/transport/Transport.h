@@ -1,0 +1,67 @@
+// A thin layer over ENet: one host (a listening server or a client with one connection),
+// peers named by small ids, two channels, and packets sent once to many peers. Nothing of
+// ENet appears in this header. A host is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace service {
+
+using PeerId = std::uint32_t;  // 0 is never a peer
+
+struct TransportEvent {
+    enum class Type { None, Connect, Disconnect, Receive };
+    Type type = Type::None;
+    PeerId peer = 0;
+    std::uint32_t data = 0;  // the disconnect cause
+    std::uint8_t channel = 0;
+    std::span<const std::uint8_t> bytes;  // valid until the next Service() call
+};
+
+struct TransportStats {
+    std::uint64_t bytesSent = 0;  // ENet datagram bytes, without UDP/IP headers
+    std::uint64_t bytesReceived = 0;
+    std::uint64_t packetsSent = 0;  // UDP datagrams
+    std::uint64_t packetsReceived = 0;
+};
+
+class TransportHost {
+public:
+    virtual ~TransportHost() = default;
+
+    // A server host bound to address:port (port 0 picks a free one); null with a reason in
+    // error when the address can't be bound. maxPacketBytes bounds what a peer may send.
+    static std::unique_ptr<TransportHost> Listen(const std::string& address, std::uint16_t port,
+                                                 std::size_t maxPeers, std::size_t maxPacketBytes,
+                                                 std::string& error);
+    // A client host for one outgoing connection.
+    static std::unique_ptr<TransportHost> Client(std::size_t maxPacketBytes, std::string& error);
+
+    // Starts connecting; the Connect (or a Disconnect) event follows. 0 when the address can't
+    // be resolved or no slot is free.
+    virtual PeerId Connect(const std::string& host, std::uint16_t port) = 0;
+    // Sends, flushes and waits up to timeoutMs for one event; false when none came.
+    virtual bool Service(TransportEvent& event, std::uint32_t timeoutMs) = 0;
+    virtual void Send(PeerId peer, std::uint8_t channel, std::span<const std::uint8_t> bytes) = 0;
+    // One packet shared by every peer of the list (reliable on the reliable channel).
+    virtual void SendToMany(std::span<const PeerId> peers, std::uint8_t channel,
+                            std::span<const std::uint8_t> bytes) = 0;
+    virtual void Flush() = 0;
+    // Graceful: queued packets go first, then the peer is told the cause.
+    virtual void Disconnect(PeerId peer, std::uint32_t cause) = 0;
+    // At once, the peer is told the cause once without waiting for it (used at shutdown).
+    virtual void DisconnectNow(PeerId peer, std::uint32_t cause) = 0;
+    // Forgets the peer without telling it (the other side will time out).
+    virtual void Drop(PeerId peer) = 0;
+    // Timeout of a peer: no acknowledgement for this long ends the connection.
+    virtual void SetTimeout(PeerId peer, std::uint32_t timeoutMs) = 0;
+    virtual std::uint32_t RoundTripTime(PeerId peer) const = 0;
+    virtual std::uint16_t port() const = 0;
+    virtual TransportStats stats() const = 0;
+};
+
+}  // namespace service

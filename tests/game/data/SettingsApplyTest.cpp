@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/app/EngineSettings.h"
+#include "engine/scene/Scene.h"
+#include "game/data/Settings.h"
+
+namespace game {
+namespace {
+
+// What the engine was told, in order.
+class RecordingEngine final : public engine::EngineSettings {
+public:
+    std::vector<std::string> calls;
+    void SetTargetFrameRate(int fps) override { calls.push_back("fps " + std::to_string(fps)); }
+    void SetTextureLimit(int limit) override {
+        calls.push_back("textures " + std::to_string(limit));
+    }
+    void SetMasterVolume(float volume) override {
+        calls.push_back("volume " + std::to_string(volume).substr(0, 4));
+    }
+    void SetAudioPaused(bool paused) override { calls.push_back(paused ? "paused" : "playing"); }
+};
+
+// A reader that notes its name in a shared list when applied.
+class NoteReader : public engine::Component {
+public:
+    std::string name;
+    std::vector<std::string>* notes = nullptr;
+    static void Apply(engine::Component& c) {
+        auto& r = static_cast<NoteReader&>(c);
+        r.notes->push_back(r.name);
+    }
+};
+
+// Each test gets its own record and empty reader slots, and leaves the process as it was.
+class SettingsApplyTest : public ::testing::Test {
+protected:
+    SettingsApplyTest() : _saved(std::move(Settings::active)) {
+        Settings::active = std::make_unique<Settings>();
+    }
+    ~SettingsApplyTest() override {
+        for (SceneObject* o : _objects) {
+            world.Destroy(o);
+        }
+        world.ProcessDestroys();
+        Settings::Apply(nullptr);  // frees the slots of the readers just destroyed
+        Settings::active = std::move(_saved);
+    }
+    using SceneObject = engine::SceneObject;
+
+    NoteReader* Reader(const std::string& name, SettingsReader slot) {
+        SceneObject* o = world.CreateObject(name);
+        _objects.push_back(o);
+        auto* r = o->AddComponent<NoteReader>();
+        r->name = name;
+        r->notes = &notes;
+        Settings::SetReader(slot, *r, &NoteReader::Apply);
+        return r;
+    }
+
+    engine::World world;
+    std::vector<std::string> notes;
+
+private:
+    std::unique_ptr<Settings> _saved;
+    std::vector<SceneObject*> _objects;
+};
+
+TEST_F(SettingsApplyTest, PushesTheRecordToTheEngine) {
+    struct Case {
+        int fps;
+        int textures;
+        float volume;
+        bool soundActive;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {50, 0, 1.0f, true, {"fps 50", "textures 0", "volume 1.00", "playing"}},
+        {30, 2, 0.25f, false, {"fps 30", "textures 2", "volume 0.25", "paused"}},
+    };
+    for (const Case& c : cases) {
+        Settings::active->targetFrameRate = c.fps;
+        Settings::active->masterTextureLimit = c.textures;
+        Settings::active->soundVolume = c.volume;
+        Settings::active->soundActive = c.soundActive;
+        Settings::isApplied = false;
+        RecordingEngine engine;
+        Settings::Apply(&engine);
+        EXPECT_EQ(engine.calls, c.calls);
+        EXPECT_TRUE(Settings::isApplied);
+    }
+}
+
+TEST_F(SettingsApplyTest, ReadersRunInTheirSlotsOrderWhateverTheOrderTheyCameIn) {
+    Reader("camera", SettingsReader::Camera);
+    Reader("sound", SettingsReader::SoundManager);
+    Reader("fps", SettingsReader::FrameRateReadout);
+    RecordingEngine engine;
+    Settings::Apply(&engine);
+    EXPECT_EQ(notes, (std::vector<std::string>{"fps", "sound", "camera"}));
+    EXPECT_EQ(engine.calls.size(), 4u) << "the engine first";
+}
+
+TEST_F(SettingsApplyTest, WithoutAnEngineOnlyTheReadersRun) {
+    Reader("camera", SettingsReader::Camera);
+    Settings::Apply(nullptr);
+    EXPECT_EQ(notes, std::vector<std::string>{"camera"});
+    EXPECT_TRUE(Settings::isApplied);
+}
+
+// The active reader of a kind changes as scenes come and go: the newest holds the slot, an
+// older one going away leaves it alone, and a destroyed holder is skipped.
+TEST_F(SettingsApplyTest, ASlotFollowsItsNewestLiveReader) {
+    NoteReader* first = Reader("first", SettingsReader::Camera);
+    NoteReader* second = Reader("second", SettingsReader::Camera);
+    Settings::ClearReader(SettingsReader::Camera, *first);
+    Settings::Apply(nullptr);
+    EXPECT_EQ(notes, std::vector<std::string>{"second"});
+
+    notes.clear();
+    world.Destroy(&second->object());
+    world.ProcessDestroys();
+    Settings::Apply(nullptr);
+    EXPECT_TRUE(notes.empty()) << "a destroyed reader is never called";
+    EXPECT_FALSE(Settings::HasReader(SettingsReader::Camera));
+}
+
+}  // namespace
+}  // namespace game

@@ -1,0 +1,190 @@
+// The real `rotorstorm` program driven by --input-script on the UI gallery: a scripted click
+// flips the toggle and scripted typing fills the name field, read back from --dump-scene.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+
+fs::path BuildDir() {
+    const char* dir = std::getenv("RS_BUILD_DIR");
+    return dir != nullptr ? fs::path(dir) : fs::path(RS_TEST_OUTPUT_DIR).parent_path();
+}
+
+fs::path WorkDir(std::string_view name) {
+    const fs::path dir = fs::path(RS_TEST_OUTPUT_DIR) / "input-script" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+ProgramRun Rotorstorm(const std::string& arguments) {
+    const std::string command =
+        (BuildDir() / "bin" / "rotorstorm").string() + " " + arguments + " 2>&1";
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+        run.output.append(buffer.data(), n);
+    }
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The scene dump among the log lines: it starts and ends with a brace at the start of a line.
+std::optional<nlohmann::json> SceneDump(const std::string& output) {
+    const std::size_t begin = output.find("\n{\n");
+    const std::size_t end = output.find("\n}\n", begin == std::string::npos ? 0 : begin);
+    if (begin == std::string::npos || end == std::string::npos) {
+        return std::nullopt;
+    }
+    return nlohmann::json::parse(output.begin() + static_cast<std::ptrdiff_t>(begin) + 1,
+                                 output.begin() + static_cast<std::ptrdiff_t>(end) + 2, nullptr,
+                                 false);
+}
+
+// The named fields of the component of that type on the object at path ("A/B/C").
+const nlohmann::json* Fields(const nlohmann::json& objects, std::string_view path,
+                             std::string_view type) {
+    const std::size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    for (const nlohmann::json& o : objects) {
+        if (!o.is_object() || o.value("name", "") != name) {
+            continue;
+        }
+        if (slash != std::string_view::npos) {
+            if (auto children = o.find("children"); children != o.end()) {
+                if (const auto* f = Fields(*children, path.substr(slash + 1), type)) {
+                    return f;
+                }
+            }
+            continue;
+        }
+        if (auto components = o.find("components"); components != o.end()) {
+            for (const nlohmann::json& c : *components) {
+                if (c.value("type", "") == type && c.contains("fields")) {
+                    return &c.at("fields");
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+const nlohmann::json* SceneFields(const nlohmann::json& dump, std::string_view path,
+                                  std::string_view type) {
+    for (const nlohmann::json& scene : dump.at("scenes")) {
+        if (const auto* f = Fields(scene.at("objects"), path, type)) {
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+fs::path WriteScript(const fs::path& dir, const std::string& text) {
+    const fs::path path = dir / "script.txt";
+    std::ofstream(path) << text;
+    return path;
+}
+
+// Screen points of the gallery at 1280x720 (origin bottom-left): the toggle's check box and
+// the name field.
+constexpr const char* kGalleryScript = R"(# flip the toggle, then rename the pilot
+2 mouse 466 272
+3 press MouseLeft
+4 release MouseLeft
+5 mouse 1050 548
+6 press MouseLeft
+7 release MouseLeft     # focuses the field, the caret where it was clicked
+8 press LeftControl
+9 press A                # selects all of "Pilot"
+10 release A
+10 release LeftControl
+11 text "Zoë #1"        # replaces the selection
+12 press Return
+13 release Return
+)";
+
+void ExpectGalleryChanged(const ProgramRun& run) {
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto dump = SceneDump(run.output);
+    ASSERT_TRUE(dump && !dump->is_discarded()) << run.output;
+    const nlohmann::json* toggle = SceneFields(*dump, "Gallery/Controls/Toggle", "Toggle");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->value("isOn", true), false) << "the scene starts with it on";
+    const nlohmann::json* name = SceneFields(*dump, "Gallery/Forms/NameInput", "InputField");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->value("text", ""), "Zoë #1") << "the scene starts with \"Pilot\"";
+}
+
+std::string GalleryArguments(const fs::path& dir, const fs::path& script) {
+    return "--scene ui_gallery --frames 15 --dump-scene --data-dir " + (dir / "data").string() +
+           " --input-script " + script.string();
+}
+
+TEST(InputScript, DrivesTheGalleryHeadless) {
+    const fs::path dir = WorkDir("headless");
+    const fs::path script = WriteScript(dir, kGalleryScript);
+    ExpectGalleryChanged(Rotorstorm("--headless " + GalleryArguments(dir, script)));
+}
+
+TEST(InputScript, DrivesTheGalleryInAWindowBesideTheRealDevices) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    }
+    const fs::path dir = WorkDir("window");
+    const fs::path script = WriteScript(dir, kGalleryScript);
+    const ProgramRun run = Rotorstorm("--width 1280 --height 720 " + GalleryArguments(dir, script));
+    if (run.output.find("Continuing without graphics") != std::string::npos) {
+        GTEST_SKIP() << "no usable OpenGL on this display";
+    }
+    ExpectGalleryChanged(run);
+}
+
+TEST(InputScript, ABadLineStopsTheRunBeforeTheFirstFrame) {
+    struct Case {
+        const char* name;
+        const char* script;  // nullptr: no such file
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown-action", "1 press W\n2 jump\n", ":2: unknown action \"jump\""},
+        {"unclosed-text", "\n\n3 text \"abc\n", ":3: quoted text without its closing '\"'"},
+        {"missing-file", nullptr, ": can't read the input script"},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = WorkDir(c.name);
+        const fs::path script =
+            c.script != nullptr ? WriteScript(dir, c.script) : dir / "no-such-script.txt";
+        const ProgramRun run =
+            Rotorstorm("--headless --scene ui_gallery --frames 3 --data-dir " +
+                       (dir / "data").string() + " --input-script " + script.string());
+        EXPECT_NE(run.exitCode, 0) << c.name;
+        EXPECT_NE(run.output.find(script.string() + c.message), std::string::npos)
+            << c.name << ":\n"
+            << run.output;
+        EXPECT_EQ(run.output.find("running scene"), std::string::npos) << c.name;
+    }
+}
+
+}  // namespace
