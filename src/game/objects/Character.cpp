@@ -347,8 +347,9 @@ void Character::ApplyDamage(const DamageCommand& command) {
         }
         if (CameraController* rig = CameraController::active) {
             if (CameraShake* shake = rig->shake.get()) {
-                if (engine::Clock::time() - _lastShakeTime > kShakeInterval) {
-                    _lastShakeTime = engine::Clock::time();
+                // Any shake counts (a death's too); one that never ran does not hold it off.
+                const bool neverShook = shake->startDuration == 0.0f && !shake->isRunning;
+                if (neverShook || engine::Clock::time() - shake->lastShakeTime > kShakeInterval) {
                     shake->StartShake(
                         command.damageType == DamageType::Rocket ? kRocketShake : kBulletShake,
                         kShakeDuration);

@@ -183,7 +183,6 @@ private:
     std::int32_t _skinId = 0;
     int _life = 0;
     int _killWrittenLife = -1;
-    float _lastShakeTime = -1.0e9f;
     engine::Vector3 _rootRestPosition;
     engine::Quaternion _rootRestRotation;
 };

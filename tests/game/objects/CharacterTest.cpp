@@ -7,6 +7,7 @@
 
 #include "ObjectsHarness.h"
 #include "engine/render/RenderComponents.h"
+#include "game/effects/Effect.h"
 
 namespace game {
 namespace {
@@ -199,6 +200,58 @@ TEST_F(CharacterTest, AProjectileHitTakesOffDurabilityAndCountsTheShootersHit) {
     EXPECT_FLOAT_EQ(target->healthValue(), 52.0f);
     EXPECT_EQ(me.stats.hits, 1);
     EXPECT_EQ(h.feed.hitMarkers.size(), 1u);
+}
+
+TEST_F(CharacterTest, TheLocalPlayerHitTwiceWithinTwoSecondsShakesOnce) {
+    CameraController& rig = h.MakeCamera({0, 5, -30}, {0, 0, 0});
+    h.Frame();
+    CameraShake& shake = Deref(rig.shake);
+    Character& me = Spawned(true, "u-1", "Me");
+    Character& bot = Spawned(false, "bot", "Bot");
+    me.MakeFullHealth();
+    bot.MakeFullHealth();
+
+    bot.ApplyDamage(Hit(10, DamageType::Rocket));
+    EXPECT_FALSE(shake.isRunning) << "only the local player's hits shake the camera";
+    me.ApplyDamage(Hit(10, DamageType::Rocket));
+    EXPECT_FLOAT_EQ(shake.startAmount, 0.9f);
+    const float first = shake.lastShakeTime;
+    h.Run(1.0f);
+    me.ApplyDamage(Hit(10, DamageType::Bullet));
+    EXPECT_EQ(shake.lastShakeTime, first);
+    h.Run(1.5f);
+    me.ApplyDamage(Hit(10, DamageType::Bullet));
+    EXPECT_GT(shake.lastShakeTime, first);
+    EXPECT_GE(shake.startAmount, 0.5f);  // a bullet's 0.5 on what is left of the first
+    EXPECT_EQ(h.feed.flashes, 3) << "every hit on the local player flashes";
+}
+
+TEST_F(CharacterTest, ImpactsAndExplosionsAppearOnlyInTheCameraView) {
+    h.MakeCamera({0, 5, -30}, {0, 0, 0});
+    h.Frame();
+    Character& near = Spawned(false, "near", "Near");
+    const std::size_t before = near.transform().childCount();
+    near.CreateDamageEffect(DamageType::Bullet, near.centerPosition(), Vector3::back());
+    near.CreateDamageEffect(DamageType::Rocket, near.centerPosition(), Vector3::back());
+    near.CreateDamageEffect(DamageType::None, near.centerPosition(), Vector3::back());
+    EXPECT_EQ(near.transform().childCount(), before + 2);
+    const auto* explosion =
+        Deref(near.transform().GetChild(before + 1)).object().GetComponent<Effect>();
+    ASSERT_NE(explosion, nullptr);
+    EXPECT_FLOAT_EQ(explosion->size, near.explosionSize);
+
+    // Behind the camera, or past 250 m for an impact: nothing is made.
+    Character& behind = Spawned(false, "behind", "Behind");
+    behind.transform().SetPosition({0, 0, -60});
+    Character& far = Spawned(false, "far", "Far");
+    far.transform().SetPosition({0, 0, 300});
+    const std::size_t b0 = behind.transform().childCount();
+    const std::size_t f0 = far.transform().childCount();
+    behind.CreateDamageEffect(DamageType::Rocket, behind.centerPosition(), Vector3::up());
+    far.CreateDamageEffect(DamageType::Bullet, far.centerPosition(), Vector3::up());
+    far.CreateDamageEffect(DamageType::Rocket, far.centerPosition(), Vector3::up());
+    EXPECT_EQ(behind.transform().childCount(), b0);
+    EXPECT_EQ(far.transform().childCount(), f0 + 1) << "explosions reach 500 m";
 }
 
 TEST_F(CharacterTest, DeathDarkensStopsAndLeavesAWreckThatIsHiddenLater) {

@@ -21,6 +21,8 @@
 #include "engine/widgets/Widgets.h"
 #include "game/GameComponents.h"
 #include "game/core/Game.h"
+#include "game/flight/CameraController.h"
+#include "game/flight/CameraShake.h"
 #include "game/net/Network.h"
 #include "game/net/NetworkView.h"
 #include "game/objects/BaseObject.h"
@@ -61,7 +63,7 @@ inline constexpr const char* kTestCharacter = R"({
       "smokeEffect": {"template": "Effects/fx_smoke_heli"},
       "impactEffect": {"template": "Effects/fx_impact_metal"},
       "explosionEffect": {"template": "Effects/fx_explosion_air"},
-      "bodies": [{"ref": "root/fuselage"}],
+      "bodies": [{"ref": "root/fuselage"}, {"ref": "root/tail"}],
       "skins": ["Textures/scout_desert", "Textures/scout_forest", "Textures/scout_navy"],
       "sch": {"maxSpeed": 50, "acceleration": 15, "deceleration": 15}}}
   ],
@@ -242,6 +244,20 @@ public:
                               Character::CreateData(isPlayer, id, name, skin, spawner, team));
         Frame();  // its start step
         return o != nullptr ? o->GetComponent<Character>() : nullptr;
+    }
+
+    // The match camera at `position` looking at `target`, with its shake.
+    CameraController& MakeCamera(engine::Vector3 position, engine::Vector3 target) {
+        engine::SceneObject& rigObject = Deref(world.CreateObject("Rig"));
+        rigObject.SetActive(false);
+        engine::SceneObject& eye = Deref(world.CreateObject("Camera", &rigObject.transform()));
+        eye.AddComponent<engine::Camera>()->farClipPlane = 2000.0f;
+        eye.AddComponent<CameraShake>();
+        auto* rig = rigObject.AddComponent<CameraController>();
+        rigObject.transform().SetPosition(position);
+        rigObject.transform().SetForward(target - position);
+        rigObject.SetActive(true);
+        return *rig;
     }
 
     // A line for the messages, made from the HUD's template.
