@@ -450,7 +450,7 @@ void Character::CmdApplyDamage(const CommandInfo& info, std::string damageOwnerI
     ApplyDamage({std::move(damageOwnerId), damageRate, damageType, localHitPoint, localHitNormal});
 }
 
-void Character::CmdWriteKill(const CommandInfo& info, std::string killOwnerId,
+void Character::CmdWriteKill(const CommandInfo& info, const std::string& killOwnerId,
                              DamageType damageType) {
     engine::World* w = world();
     if (w == nullptr || info.sender.actorNumber != ControllerOf(*this, Network::Of(*w))) {
@@ -519,7 +519,11 @@ void Character::Dead() {
 void Character::Respawn() {
     _isAlive = true;
     _life += 1;
+    // A body hidden while it could not come back (the state stream may still bring it).
     CancelInvoke(kHideDeadBody);
+    if (!_visibility) {
+        SetVisibility(true);
+    }
     sch.SetSpeed(0.0f);
     scv.SetSpeed(0.0f);
     if (engine::SoundSource* s = audio.get(); s != nullptr && s->clip) {

@@ -135,7 +135,8 @@ public:
                         DamageType damageType, engine::Vector3 localHitPoint,
                         engine::Vector3 localHitNormal);
     // From this character's controller only.
-    void CmdWriteKill(const CommandInfo& info, std::string killOwnerId, DamageType damageType);
+    void CmdWriteKill(const CommandInfo& info, const std::string& killOwnerId,
+                      DamageType damageType);
     void CmdWriteZoneDead(const CommandInfo& info);
     // From the master only.
     void CmdCreateCrate(const CommandInfo& info);

@@ -277,6 +277,10 @@ TEST_F(CharacterTest, DeathDarkensStopsAndLeavesAWreckThatIsHiddenLater) {
     EXPECT_EQ(bot.smoke(), nullptr);
     // The local player's wreck stays.
     EXPECT_TRUE(me.visibility());
+    // Brought back all the same (by its owner's state stream), it shows again.
+    bot.Respawn();
+    EXPECT_TRUE(bot.visibility());
+    EXPECT_TRUE(Deref(bot.bodies.front()).enabled());
 }
 
 TEST_F(CharacterTest, KillMessagesDependOnWhoIsLocal) {
