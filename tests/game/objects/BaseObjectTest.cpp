@@ -143,7 +143,7 @@ TEST_F(BaseObjectTest, ObjectGoneAfterTheMatchControllerReadsAsMissing) {
 
 TEST_F(BaseObjectTest, FriendsShareATeamAndTeamlessObjectsAreEveryonesEnemy) {
     auto red = h.AddTeam(1);
-    auto blue = h.AddTeam(2);
+    auto blue = h.AddTeam(2, engine::Color::blue());
     BaseObject* r1 = Plain("r1");
     BaseObject* r2 = Plain("r2");
     BaseObject* b1 = Plain("b1");
@@ -167,6 +167,9 @@ TEST_F(BaseObjectTest, FriendsShareATeamAndTeamlessObjectsAreEveryonesEnemy) {
         EXPECT_EQ(c.a->IsFriend(*c.b), c.friends);
         EXPECT_EQ(c.a->IsEnemy(*c.b), c.enemies);
     }
+    // On the HUD: a team's colour, else the colour of those without a team.
+    EXPECT_EQ(b1->GetUIColor(), blue->color);
+    EXPECT_EQ(n1->GetUIColor(), h.rules.botPlayerColor());
 }
 
 TEST_F(BaseObjectTest, SmokeBelowThirtyPercentGoesAtThirty) {
