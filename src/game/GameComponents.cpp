@@ -18,7 +18,11 @@
 #include "game/input/InputManager.h"
 #include "game/input/TouchControls.h"
 #include "game/input/VirtualButton.h"
+#include "game/net/Commands.h"
 #include "game/net/NetworkView.h"
+#include "game/objects/BaseObject.h"
+#include "game/objects/Character.h"
+#include "game/objects/Team.h"
 #include "game/ui/BarController.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/Gauges.h"
@@ -33,6 +37,9 @@ namespace game {
 void RegisterGameComponents() {
     // Steps of a match start and of the HUD becoming ready, from the floors above the match
     // controller, in the order they run.
+    // Registries in the order: teams, items, damageable objects, spawn points, bot spawns, keys.
+    Game::AddInitializeStep(&Team::Initialize);
+    Game::AddInitializeStep(&BaseObject::Initialize);
     Game::AddInitializeStep(&InputManager::Initialize);
     Game::AddUIReadyStep(&ShowModeWidgets);
     Game::AddUIReadyStep(&CameraController::TakeOverMapCamera);
@@ -81,6 +88,10 @@ void RegisterGameComponents() {
     r.Add<CameraRecoil>("CameraRecoil");
     // net
     r.Add<NetworkView>("NetworkView");
+    // objects
+    r.Add<BaseObject>("BaseObject");
+    r.Add<Character>("Character");
+    CommandRegistry::Global().Add<Character>();
     // demo scenes
     r.Add<ExplosionLoop>("ExplosionLoop");
     r.Add<GunLoop>("GunLoop");

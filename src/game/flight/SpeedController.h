@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/math/Math.h"
+#include "engine/scene/Fields.h"
 
 namespace game {
 
@@ -15,6 +16,13 @@ public:
     float acceleration = 0.0f;
     // Units per second squared lost while above the target.
     float deceleration = 0.0f;
+
+    // The authored settings, for the templates of the objects that embed one.
+    static void DescribeFields(engine::FieldTable& t) {
+        t.Add("maxSpeed", &SpeedController::maxSpeed);
+        t.Add("acceleration", &SpeedController::acceleration);
+        t.Add("deceleration", &SpeedController::deceleration);
+    }
 
     float speed() const { return _speed; }
     // Clamped to [0, maxSpeed].

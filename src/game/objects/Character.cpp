@@ -1,0 +1,735 @@
+#include "game/objects/Character.h"
+
+#include <spdlog/spdlog.h>
+
+#include <cmath>
+#include <variant>
+
+#include "engine/assets/Assets.h"
+#include "engine/scene/World.h"
+#include "engine/time/Time.h"
+#include "game/core/Game.h"
+#include "game/core/Utils.h"
+#include "game/core/VectorXZ.h"
+#include "game/flight/CameraController.h"
+#include "game/flight/CameraShake.h"
+#include "game/net/Network.h"
+#include "game/objects/BotBehaviour.h"
+#include "game/objects/CombatFeed.h"
+#include "game/objects/MatchRules.h"
+#include "game/objects/SpawnerLookup.h"
+#include "game/objects/Team.h"
+#include "game/ui/BarController.h"
+#include "game/ui/UIMessage.h"
+
+namespace game {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+
+constexpr float kShakeInterval = 2.0f;
+constexpr float kShakeDuration = 0.35f;
+constexpr float kRocketShake = 0.9f;
+constexpr float kBulletShake = 0.5f;
+constexpr float kTorqueDelay = 0.1f;
+constexpr float kFirstTorque = 4000.0f;
+constexpr float kSecondTorque = 2000.0f;
+constexpr const char* kCrateTemplate = "Items/crate_player";
+constexpr const char* kHideDeadBody = "DoHideDeadBody";
+
+// What armour takes off a hit, in percent of the hit.
+float ShieldRate(DamageType type) {
+    return type == DamageType::Rocket ? 25.0f : 50.0f;
+}
+
+// One element of the creation data as a whole number, or nothing when it is missing or not a
+// number (the data comes from the network).
+std::optional<int> IntAt(const engine::InstanceData& data, std::size_t i) {
+    if (i >= data.size()) {
+        return std::nullopt;
+    }
+    return std::visit(
+        [](const auto& v) -> std::optional<int> {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, float>) {
+                return std::nullopt;
+            } else {
+                return static_cast<int>(v);
+            }
+        },
+        data[i]);
+}
+
+const std::string* StringAt(const engine::InstanceData& data, std::size_t i) {
+    return i < data.size() ? std::get_if<std::string>(&data[i]) : nullptr;
+}
+
+CombatFeed* FeedOf(const engine::World* world) {
+    return world != nullptr ? world->Get<CombatFeed>() : nullptr;
+}
+
+// The seam when this match runs in a room; offline commands run here at once.
+Network* OnlineNetwork(engine::World* world) {
+    if (Game::isOffline() || world == nullptr) {
+        return nullptr;
+    }
+    Network& net = Network::Of(*world);
+    return net.isOffline() ? nullptr : &net;
+}
+
+// Who decides for the character: its view's controller (the master for a room object).
+std::int32_t ControllerOf(const Character& c, const Network& net) {
+    const NetworkView* view = c.networkView();
+    return view != nullptr ? net.ControllerOf(*view) : net.masterActor();
+}
+
+}  // namespace
+
+void Character::DescribeCommands(CommandTable& t) {
+    t.Add("CmdApplyDamage", &Character::CmdApplyDamage);
+    t.Add("CmdWriteKill", &Character::CmdWriteKill);
+    t.Add("CmdWriteZoneDead", &Character::CmdWriteZoneDead);
+    t.Add("CmdCreateCrate", &Character::CmdCreateCrate);
+}
+
+void Character::DescribeFields(engine::FieldTable& t) {
+    BaseObject::DescribeFields(t);
+    t.Add("bodies", &Character::bodies);
+    t.Add("skins", &Character::skins);
+    t.Add("sch", &Character::sch);
+    t.Add("scv", &Character::scv);
+}
+
+// --- look-ups -------------------------------------------------------------------------------
+
+Character* Character::FindByViewId(int viewId) {
+    for (const auto& r : characters) {
+        if (Character* c = r.get(); c != nullptr && c->viewId() == viewId) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+Character* Character::FindByPlayerId(std::string_view playerId) {
+    for (const auto& r : characters) {
+        if (Character* c = r.get(); c != nullptr && c->playerId == playerId) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+engine::InstanceData Character::CreateData(bool isPlayer, const std::string& id,
+                                           const std::string& name, int skinId, int spawnerId,
+                                           int teamId) {
+    return {isPlayer,
+            id,
+            name,
+            static_cast<std::uint8_t>(skinId),
+            static_cast<std::uint8_t>(spawnerId),
+            static_cast<std::uint8_t>(teamId)};
+}
+
+// --- identity -------------------------------------------------------------------------------
+
+std::int32_t Character::player() const {
+    engine::World* w = world();
+    if (w == nullptr) {
+        return 0;
+    }
+    const Network& net = Network::Of(*w);
+    const NetworkView* view = networkView();
+    return isPlayer && view != nullptr && !view->isRoomObject() ? view->ownerActor()
+                                                                : net.masterActor();
+}
+
+BotBehaviour* Character::ai() {
+    if (BotBehaviour* b = _ai.get()) {
+        return b;
+    }
+    BotBehaviour* b = GetComponent<BotBehaviour>();
+    _ai = b;
+    return b;
+}
+
+void Character::SetSkinId(int value) {
+    if (value < 0 || static_cast<std::size_t>(value) >= skins.size()) {
+        if (value != 0 || !skins.empty()) {
+            spdlog::warn("{}: skin {} refused, the character has {} skins", object().name(), value,
+                         skins.size());
+        }
+        return;
+    }
+    _skinId = value;
+    for (const auto& r : bodies) {
+        if (engine::MeshRenderer* mr = r.get()) {
+            mr->material().mainTexture = skins[static_cast<std::size_t>(value)].shared();
+        }
+    }
+}
+
+// --- motion ---------------------------------------------------------------------------------
+
+float Character::speedByController() const {
+    const auto* c = controller.get();
+    return c != nullptr ? c->velocity().magnitude() : 0.0f;
+}
+
+Vector3 Character::bodyDirection() const {
+    return transform().forward();
+}
+
+Vector3 Character::bodyDirectionXZ() const {
+    return VectorXZ::Normalized(transform().forward());
+}
+
+Vector3 Character::moveDirection() const {
+    const auto* c = controller.get();
+    return c != nullptr ? c->velocity().normalized() : Vector3::zero();
+}
+
+Vector3 Character::moveDirectionXZ() const {
+    const auto* c = controller.get();
+    return c != nullptr ? VectorXZ::Normalized(c->velocity()) : Vector3::zero();
+}
+
+Vector2 Character::Get2DMoveDirection(const Vector3& velocity, float minForwardAngle) const {
+    const Vector3 v = VectorXZ::Normalized(velocity);
+    if (v == Vector3::zero()) {
+        return {0.0f, 0.0f};
+    }
+    const float a = Vector3::SignedAngle(bodyDirectionXZ(), v, Vector3::up());
+    if (std::fabs(a) < minForwardAngle) {
+        return {0.0f, 1.0f};
+    }
+    const float rad = a * engine::Mathf::Deg2Rad;
+    return {std::sin(rad), std::cos(rad)};
+}
+
+// --- body -----------------------------------------------------------------------------------
+
+void Character::PlaySound(const engine::Asset<engine::AudioClip>& clip, bool loop) {
+    engine::SoundSource* source = audio.get();
+    if (source == nullptr) {
+        return;
+    }
+    if (source->isPlaying() && source->clip.get() == clip.get()) {
+        return;
+    }
+    source->loop = loop;
+    source->clip = clip;
+    source->Play();
+}
+
+void Character::ShowObj(engine::Transform* obj, bool value) {
+    if (obj == nullptr) {
+        return;
+    }
+    if (auto* r = obj->object().GetComponent<engine::MeshRenderer>()) {
+        r->SetEnabled(value);
+    }
+}
+
+bool Character::ObjIsShowing(const engine::Transform* obj) {
+    if (obj == nullptr) {
+        return false;
+    }
+    const auto* r = obj->object().GetComponent<engine::MeshRenderer>();
+    return r != nullptr && r->enabled();
+}
+
+void Character::DisableCollider(float time) {
+    engine::ColliderComponent* c = rootCollider.get();
+    if (c == nullptr || !c->enabled()) {
+        return;
+    }
+    c->SetEnabled(false);
+    Invoke("DoBodyColliderActive", time, [this] {
+        if (engine::ColliderComponent* col = rootCollider.get()) {
+            col->SetEnabled(true);
+        }
+    });
+}
+
+// --- damage ---------------------------------------------------------------------------------
+
+void Character::ApplyBulletDamage(Character* shooter, float damageRate, DamageType damageType,
+                                  const Vector3& hitPoint, const Vector3& hitNormal) {
+    const float damage = damageRate - CalcDurabilityRate(damageRate);
+    DamageCommand command;
+    command.damageOwnerId = shooter != nullptr ? shooter->playerId : std::string();
+    command.damageRate = damage;
+    command.damageType = damageType;
+    command.localHitPoint = transform().InverseTransformPoint(hitPoint);
+    command.localHitNormal = transform().InverseTransformDirection(hitNormal);
+    SendApplyDamage(command);
+    if (shooter != nullptr) {
+        shooter->stats.hits += 1;
+        if (Character::active.get() == shooter) {
+            if (CombatFeed* feed = FeedOf(world())) {
+                feed->OnHitMarker(damage);
+            }
+        }
+    }
+}
+
+void Character::OnDamage(float damageRate) {
+    DamageCommand command;
+    command.damageRate = damageRate - CalcDurabilityRate(damageRate);
+    command.damageType = DamageType::None;
+    SendApplyDamage(command);
+}
+
+void Character::SendApplyDamage(const DamageCommand& command) {
+    if (OnlineNetwork(world()) != nullptr) {
+        Send("CmdApplyDamage", CommandTarget::Player(player()), command.damageOwnerId,
+             command.damageRate, command.damageType, command.localHitPoint, command.localHitNormal);
+    } else {
+        ApplyDamage(command);
+    }
+}
+
+void Character::SendWriteKill(const std::string& killOwnerId, DamageType damageType) {
+    if (OnlineNetwork(world()) != nullptr) {
+        Send("CmdWriteKill", CommandTarget::All(), killOwnerId, damageType);
+    } else {
+        WriteKill(killOwnerId, damageType);
+    }
+}
+
+void Character::SendWriteZoneDead() {
+    if (OnlineNetwork(world()) != nullptr) {
+        Send("CmdWriteZoneDead", CommandTarget::All());
+    } else {
+        WriteZoneDead();
+    }
+}
+
+void Character::ApplyDamage(const DamageCommand& command) {
+    const float rate = command.damageRate;
+    if (!std::isfinite(rate) || rate <= 0.0f || rate > kMaxDamageRate) {
+        spdlog::warn("{}: CmdApplyDamage with damage {} refused", object().name(), rate);
+        return;
+    }
+    if (isDead() || MatchRules::IsGameCompletedIn(world())) {
+        return;
+    }
+    Character* killer =
+        command.damageOwnerId.empty() ? nullptr : FindByPlayerId(command.damageOwnerId);
+    const Vector3 point = transform().TransformPoint(command.localHitPoint);
+    const Vector3 normal = transform().TransformDirection(command.localHitNormal);
+    CreateDamageEffect(command.damageType, point, normal);
+
+    // The full absorbed amount comes off the hit even when the armour held less.
+    float absorbed = 0.0f;
+    if (armorValue() > 0.0f) {
+        absorbed = ShieldRate(command.damageType) * rate / 100.0f;
+        SetArmorValue(armorValue() - absorbed);
+    }
+    SetHealthValue(healthValue() - (rate - absorbed));
+
+    if (Character::active.get() == this) {
+        if (CombatFeed* feed = FeedOf(world())) {
+            feed->OnBulletDamage(command.damageType);
+        }
+        if (UIHealth* bar = UIHealth::active) {
+            bar->ApplyNewPercent(healthPercent());
+        }
+        if (absorbed > 0.0f) {
+            if (UIArmor* bar = UIArmor::active) {
+                bar->ApplyNewPercent(armorPercent());
+            }
+        }
+        if (CameraController* rig = CameraController::active) {
+            if (CameraShake* shake = rig->shake.get()) {
+                // Any shake counts (a death's too); one that never ran does not hold it off.
+                const bool neverShook = shake->startDuration == 0.0f && !shake->isRunning;
+                if (neverShook || engine::Clock::time() - shake->lastShakeTime > kShakeInterval) {
+                    shake->StartShake(
+                        command.damageType == DamageType::Rocket ? kRocketShake : kBulletShake,
+                        kShakeDuration);
+                }
+            }
+        }
+    }
+
+    if (healthValue() <= 0.0f) {
+        Dead();
+        SendWriteKill(command.damageOwnerId, command.damageType);
+        if (killer != nullptr && Character::active.get() == killer) {
+            if (CombatFeed* feed = FeedOf(world())) {
+                feed->OnEnemyDestroyed(*this);
+            }
+        }
+    }
+}
+
+void Character::WriteKill(const std::string& killOwnerId, DamageType damageType) {
+    // One kill per life: a repeated record of the same death (a resent command, a crash
+    // reported after the shot that killed) changes nothing.
+    if (_killWrittenLife == _life) {
+        return;
+    }
+    _killWrittenLife = _life;
+
+    const Character* local = Character::active;
+    const bool killerIsLocal = local != nullptr && killOwnerId == local->playerId;
+    const bool victimIsLocal = local != nullptr && playerId == local->playerId;
+    Character* killer = killOwnerId.empty() ? nullptr : FindByPlayerId(killOwnerId);
+    if (killer == nullptr) {
+        if (local == this) {
+            ShowMessage("Destroyed", Color::black());
+        }
+        return;
+    }
+    if (killerIsLocal && victimIsLocal) {
+        ShowMessage("Destroyed", Color::black());
+    } else if (killerIsLocal) {
+        ShowMessage(playerName + " Destroyed", Color::red());
+    } else if (victimIsLocal) {
+        ShowMessage("You Destroyed by " + killer->playerName, Color::black());
+    } else if (CombatFeed* feed = FeedOf(world())) {
+        feed->OnKillEntry(killOwnerId, playerId, damageType);
+    }
+    if (killOwnerId != playerId && killer->isMine()) {
+        killer->stats.kills += 1;
+    }
+}
+
+void Character::WriteZoneDead() {
+    if (Character::active.get() == this) {
+        ShowMessage("You out of play zone", Color::black());
+    } else if (CombatFeed* feed = FeedOf(world())) {
+        feed->OnZoneDeathEntry(playerId);
+    }
+}
+
+void Character::CreateCrate() {
+    engine::World* w = world();
+    if (w == nullptr) {
+        return;
+    }
+    if (Network* net = OnlineNetwork(w)) {
+        // Only the master creates the room's crate.
+        if (net->isMaster()) {
+            net->InstantiateRoomObject(kCrateTemplate, position(), engine::Quaternion::identity());
+        }
+        return;
+    }
+    engine::AssetDatabase* db = w->Get<engine::AssetDatabase>();
+    const SceneObject* tpl = db != nullptr ? db->LoadTemplate(kCrateTemplate) : nullptr;
+    if (tpl != nullptr) {
+        w->Instantiate(*tpl, position(), engine::Quaternion::identity());
+    }
+}
+
+void Character::CmdApplyDamage(const CommandInfo& info, std::string damageOwnerId, float damageRate,
+                               DamageType damageType, engine::Vector3 localHitPoint,
+                               engine::Vector3 localHitNormal) {
+    engine::World* w = world();
+    if (w == nullptr || !isMine()) {
+        return;
+    }
+    const Network& net = Network::Of(*w);
+    std::int32_t entitled = 0;
+    if (damageOwnerId.empty()) {
+        entitled = ControllerOf(*this, net);
+    } else if (const Character* shooter = FindByPlayerId(damageOwnerId)) {
+        entitled = shooter->player();
+    }
+    if (entitled == 0 || info.sender.actorNumber != entitled) {
+        spdlog::warn("{}: CmdApplyDamage from actor {} ignored", object().name(),
+                     info.sender.actorNumber);
+        return;
+    }
+    ApplyDamage({std::move(damageOwnerId), damageRate, damageType, localHitPoint, localHitNormal});
+}
+
+void Character::CmdWriteKill(const CommandInfo& info, const std::string& killOwnerId,
+                             DamageType damageType) {
+    engine::World* w = world();
+    if (w == nullptr || info.sender.actorNumber != ControllerOf(*this, Network::Of(*w))) {
+        spdlog::warn("{}: CmdWriteKill from actor {} ignored", object().name(),
+                     info.sender.actorNumber);
+        return;
+    }
+    WriteKill(killOwnerId, damageType);
+}
+
+void Character::CmdWriteZoneDead(const CommandInfo& info) {
+    engine::World* w = world();
+    if (w == nullptr || info.sender.actorNumber != ControllerOf(*this, Network::Of(*w))) {
+        spdlog::warn("{}: CmdWriteZoneDead from actor {} ignored", object().name(),
+                     info.sender.actorNumber);
+        return;
+    }
+    WriteZoneDead();
+}
+
+void Character::CmdCreateCrate(const CommandInfo& info) {
+    engine::World* w = world();
+    if (w == nullptr || info.sender.actorNumber != Network::Of(*w).masterActor()) {
+        spdlog::warn("{}: CmdCreateCrate from actor {} ignored", object().name(),
+                     info.sender.actorNumber);
+        return;
+    }
+    CreateCrate();
+}
+
+void Character::ShowMessage(const std::string& text, const Color& color) const {
+    spdlog::info("{}", text);
+    if (UIMessage* line = UIMessage::active) {
+        line->Show(text, color);
+    }
+}
+
+// --- life -----------------------------------------------------------------------------------
+
+void Character::Dead() {
+    _isAlive = false;
+    SetHealthValue(0.0f);
+    sch.SetSpeed(0.0f);
+    scv.SetSpeed(0.0f);
+    if (engine::SoundSource* s = audio.get()) {
+        s->Stop();
+    }
+    if (auto* c = controller.get()) {
+        c->SetEnabled(false);
+    }
+    UpdateBodyView();
+    OnDestroyAllEffects();
+    CreateExplosionEffect(centerPosition(), Vector3::up());
+    if (DistanceToCamera() < kDeathSmokeDistance) {
+        CreateSmoke(engine::SimulationSpace::World);
+    }
+    const Game* game = Game::active;
+    const bool canRespawn =
+        game != nullptr && game->respawnActive && MatchRules::IsPlayerIn(world(), type);
+    if (!isLocalPlayer && !canRespawn) {
+        Invoke(kHideDeadBody, kHideDeadBodyTime, [this] { DoHideDeadBody(); });
+    }
+    OnDead();
+}
+
+void Character::Respawn() {
+    _isAlive = true;
+    _life += 1;
+    // A body hidden while it could not come back (the state stream may still bring it).
+    CancelInvoke(kHideDeadBody);
+    if (!_visibility) {
+        SetVisibility(true);
+    }
+    sch.SetSpeed(0.0f);
+    scv.SetSpeed(0.0f);
+    if (engine::SoundSource* s = audio.get(); s != nullptr && s->clip) {
+        s->Play();
+    }
+    if (auto* c = controller.get()) {
+        c->SetEnabled(true);
+    }
+    if (isPlayer) {
+        MakeFullHealth();
+        if (const SceneObject* sp = spawner()) {
+            transform().SetPositionAndRotation(
+                sp->transform().position(),
+                engine::Quaternion::LookRotation(sp->transform().forward()));
+        }
+    } else if (BotBehaviour* b = ai()) {
+        b->OnRespawn();
+    }
+    // There is no animation to pose the body again, so the wreck goes back to where it hangs
+    // on an intact character.
+    if (SceneObject* r = root.get(); r != nullptr && r != &object()) {
+        r->transform().SetLocalPositionAndRotation(_rootRestPosition, _rootRestRotation);
+    }
+    ResetRagdoll();
+    UpdateBodyView();
+    OnDestroyAllEffects();
+    OnRespawn();
+}
+
+void Character::StartRagdoll(const Vector3& velocity) {
+    if (engine::ColliderComponent* c = rootCollider.get()) {
+        if (auto* mesh = dynamic_cast<engine::MeshCollider*>(c)) {
+            mesh->SetConvex(true);
+        }
+        c->SetEnabled(true);
+    }
+    if (engine::RigidbodyComponent* rb = rootRigidbody.get()) {
+        rb->SetKinematic(false);
+        rb->SetDetectCollisions(true);
+        rb->SetVelocity(velocity);
+    }
+    if (SceneObject* r = root.get()) {
+        r->SetLayer(CollisionLayer::DeadBody);
+    }
+    Invoke("AddTorque", kTorqueDelay, [this] { AddTorque(); });
+}
+
+void Character::AddTorque() {
+    if (engine::RigidbodyComponent* rb = rootRigidbody.get()) {
+        rb->AddTorque(Utils::RandomDirection() * kFirstTorque);
+        rb->AddTorque(Utils::RandomDirection() * kSecondTorque);
+    }
+}
+
+void Character::StopRagdoll() {
+    if (engine::ColliderComponent* c = rootCollider.get()) {
+        c->SetEnabled(false);
+    }
+    if (engine::RigidbodyComponent* rb = rootRigidbody.get()) {
+        rb->SetKinematic(true);
+        rb->SetDetectCollisions(false);
+    }
+}
+
+void Character::ResetRagdoll() {
+    if (engine::ColliderComponent* c = rootCollider.get()) {
+        if (auto* mesh = dynamic_cast<engine::MeshCollider*>(c)) {
+            mesh->SetConvex(false);
+        }
+        c->SetEnabled(true);
+    }
+    if (engine::RigidbodyComponent* rb = rootRigidbody.get()) {
+        rb->SetKinematic(true);
+        rb->SetDetectCollisions(true);
+    }
+    if (SceneObject* r = root.get()) {
+        r->SetLayer(CollisionLayer::Body);
+    }
+}
+
+void Character::DoHideDeadBody() {
+    SetVisibility(false);
+    StopRagdoll();
+    OnDestroyAllEffects();
+}
+
+// --- state stream ---------------------------------------------------------------------------
+
+CharacterNetworkData Character::GetNetworkData() const {
+    return CharacterNetworkData::Make(_isAlive, healthValue(), stats.rank, stats.deaths,
+                                      stats.kills, stats.crates, stats.hits);
+}
+
+void Character::OnNetworkState(StateStream& stream) {
+    if (stream.isWriting()) {
+        stream.Write(GetNetworkData());
+    } else if (CharacterNetworkData data; stream.Read(data)) {
+        ApplyNetworkData(data);
+    }
+}
+
+void Character::ApplyNetworkData(const CharacterNetworkData& data) {
+    if (!data.isAlive && _isAlive) {
+        Dead();
+    } else if (data.isAlive && !_isAlive) {
+        Respawn();
+    }
+    _isAlive = data.isAlive;
+    SetHealthValue(static_cast<float>(data.health));
+    stats.rank = data.rank;
+    stats.deaths = data.deaths;
+    stats.kills = data.kills;
+    stats.crates = data.crates;
+    stats.hits = data.hits;
+}
+
+// --- hooks ----------------------------------------------------------------------------------
+
+float Character::CalcDurabilityRate(float damageRate) {
+    (void)damageRate;
+    return 0.0f;
+}
+
+void Character::OnDestroyAllEffects() {
+    DestroyEffect(_smoke, 0.0f);
+}
+
+// --- lifecycle ------------------------------------------------------------------------------
+
+void Character::Awake() {
+    BaseObject::Awake();
+    _isAlive = true;
+    stats = PlayerStats(this);
+    audio = GetComponent<engine::SoundSource>();
+    controller = GetComponent<engine::CharacterControllerComponent>();
+    SceneObject* r = &object();
+    for (engine::Transform* child : transform().children()) {
+        if (child->object().name() == "root") {
+            r = &child->object();
+            break;
+        }
+    }
+    root = r;
+    rootCollider = r->GetComponent<engine::ColliderComponent>();
+    rootRigidbody = r->GetComponent<engine::RigidbodyComponent>();
+    _rootRestPosition = r->transform().localPosition();
+    _rootRestRotation = r->transform().localRotation();
+    object().SetLayer(CollisionLayer::Controller);
+    r->SetLayer(CollisionLayer::Body);
+}
+
+void Character::Start() {
+    ReadCreationData();
+    if (Team* t = team()) {
+        t->AddObject(*this);
+    }
+    Network& net = Network::Of(*world());
+    if (Character::active == nullptr && !playerId.empty() && playerId == net.localPlayer().userId) {
+        Character::active.Set(this);
+        isLocalPlayer = true;
+    }
+    if (NetworkView* view = networkView();
+        view != nullptr && isPlayer && !net.isOffline() && !Game::isOffline()) {
+        // A player's character made by the master as a room object goes to its player.
+        if (view->isRoomObject()) {
+            if (const RoomPlayer* owner = net.FindPlayerByUserId(playerId)) {
+                view->TransferOwnership(owner->actorNumber);
+            }
+        }
+    }
+    if (isBot()) {
+        OnLoadBot(spawner());
+    }
+    StartTask(WaitForUIReady(), "WaitForUIReady");
+}
+
+void Character::ReadCreationData() {
+    const engine::InstanceData& data = object().instantiationData();
+    if (data.empty()) {
+        return;
+    }
+    if (data.size() < 6 || !std::holds_alternative<bool>(data[0]) || StringAt(data, 1) == nullptr ||
+        StringAt(data, 2) == nullptr || !IntAt(data, 3) || !IntAt(data, 4) || !IntAt(data, 5)) {
+        spdlog::warn(
+            "{}: creation data of {} values refused (expected a flag, two strings and "
+            "three numbers)",
+            object().name(), data.size());
+        return;
+    }
+    isPlayer = std::get<bool>(data[0]);
+    playerId = *StringAt(data, 1);
+    playerName = *StringAt(data, 2);
+    SetSkinId(*IntAt(data, 3));
+    const int spawnerId = *IntAt(data, 4);
+    if (const SpawnerLookup* lookup = world()->Get<SpawnerLookup>()) {
+        SetSpawner(isPlayer ? lookup->FindPlayerSpawner(spawnerId)
+                            : lookup->FindBotSpawner(platform(), spawnerId));
+    }
+    SetTeam(Team::Find(*IntAt(data, 5)));
+}
+
+engine::Task Character::WaitForUIReady() {
+    while (!Game::isUIReady) {
+        co_await engine::NextFrame();
+    }
+    OnUIReady();
+}
+
+}  // namespace game
