@@ -8,6 +8,7 @@
 #include "ObjectsHarness.h"
 #include "engine/app/MediaSystem.h"
 #include "engine/app/Platform.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Render.h"
 #include "engine/render/VirtualDisplay.h"
 
@@ -27,6 +28,10 @@ TEST(WreckScreenshotTest, AKillShowsFireSmokeAndADarkWreck) {
     if (!display.ok()) {
         GTEST_SKIP() << "no X display and no Xvfb to start one";
     }
+    // The window sets the screen's size; the next test starts from the usual one.
+    struct RestoreScreen {
+        ~RestoreScreen() { engine::Screen::SetSize(1280, 720); }
+    } restoreScreen;
     const auto shot = std::filesystem::path(RS_TEST_OUTPUT_DIR) / "objects_wreck.png";
     std::filesystem::create_directories(shot.parent_path());
     std::filesystem::remove(shot);
