@@ -276,13 +276,16 @@ Value Reader::Val() {
 }
 
 ValueList Reader::Values() {
-    std::size_t n = Count(kMaxValues);
     ValueList out;
-    out.reserve(n);
-    for (std::size_t i = 0; i < n && ok(); ++i) {
-        out.push_back(Val());
-    }
+    Values(out);
     return out;
+}
+
+void Reader::Values(ValueList& out) {
+    out.resize(Count(kMaxValues));
+    for (std::size_t i = 0; i < out.size() && ok(); ++i) {
+        out[i] = Val();
+    }
 }
 
 Properties Reader::Props() {
