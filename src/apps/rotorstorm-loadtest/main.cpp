@@ -135,6 +135,7 @@ public:
     Histogram latency;
     std::uint64_t sent = 0;
     std::uint64_t received = 0;
+    std::uint64_t commands = 0;
 
 private:
     std::atomic<bool>& _measuring;
@@ -148,7 +149,7 @@ struct Shared {
     std::atomic<bool> stop{false};
     std::mutex lock;
     Histogram latency;
-    std::uint64_t sent = 0, received = 0, bytesDown = 0;
+    std::uint64_t sent = 0, received = 0, bytesDown = 0, commands = 0;
 };
 
 bool Pump(std::vector<std::unique_ptr<LoadClient>>& cs, const std::function<bool()>& done,
@@ -245,6 +246,7 @@ void RunRooms(const Settings& s, std::vector<int> rooms, Shared& shared) {
                           {service::Value(1.0F), service::Value(2.0F)});
             if (shared.measuring) {
                 ++c.sent;
+                ++c.commands;
             }
         }
         for (auto& c : all) {
@@ -257,6 +259,7 @@ void RunRooms(const Settings& s, std::vector<int> rooms, Shared& shared) {
         shared.latency.Merge(all[i]->latency);
         shared.sent += all[i]->sent;
         shared.received += all[i]->received;
+        shared.commands += all[i]->commands;
         shared.bytesDown += all[i]->client->bytesReceived() - bytesAtStart[i];
     }
 }
@@ -344,15 +347,23 @@ int main(int argc, char** argv) {
 
     double msgsIn = 0, msgsOut = 0, cores = 0, rssMb = 0;
     if (before && after) {
-        msgsIn = static_cast<double>(after->messagesIn - before->messagesIn) / wall;
-        msgsOut = static_cast<double>(after->messagesOut - before->messagesOut) / wall;
-        cores = (after->cpuSeconds - before->cpuSeconds) / wall;
+        // Over the server's own clock: its answers come late when it is saturated.
+        double span =
+            std::max(1e-3, static_cast<double>(after->uptimeSeconds - before->uptimeSeconds));
+        msgsIn = static_cast<double>(after->messagesIn - before->messagesIn) / span;
+        msgsOut = static_cast<double>(after->messagesOut - before->messagesOut) / span;
+        cores = (after->cpuSeconds - before->cpuSeconds) / span;
         rssMb = static_cast<double>(after->rssBytes) / (1024.0 * 1024.0);
     }
+    // Every state and command goes to the other members of its room (commands to All come
+    // back to the sender too).
+    double expected =
+        static_cast<double>(shared.sent) * (s.clients - 1) + static_cast<double>(shared.commands);
     std::cout << fmt::format(
-        "clients sent {:.0f} msgs/s, received {:.0f} msgs/s; down {:.2f} KB/s per client; "
-        "latency samples {}\n",
+        "clients sent {:.0f} msgs/s, received {:.0f} msgs/s ({:.1f}% of those due); down {:.2f} "
+        "KB/s per client; latency samples {}\n",
         static_cast<double>(shared.sent) / wall, static_cast<double>(shared.received) / wall,
+        expected > 0 ? 100.0 * static_cast<double>(shared.received) / expected : 0.0,
         static_cast<double>(shared.bytesDown) / wall / total / 1000.0, shared.latency.count);
     std::cout << fmt::format(
         "rooms={} clients={} msgs_in/s={:.0f} msgs_out/s={:.0f} p50_ms={:.1f} p99_ms={:.1f} "
