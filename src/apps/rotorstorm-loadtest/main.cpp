@@ -168,7 +168,7 @@ bool Pump(std::vector<std::unique_ptr<LoadClient>>& cs, const std::function<bool
 }
 
 // One thread drives whole rooms, so the clients of a room never wait on each other.
-void RunRooms(const Settings& s, std::vector<int> rooms, Shared& shared) {
+void RunRooms(const Settings& s, const std::vector<int>& rooms, Shared& shared) {
     auto log = std::make_shared<spdlog::logger>("load");
     std::vector<std::unique_ptr<LoadClient>> all;
     for (int room : rooms) {

@@ -39,10 +39,12 @@ bool LoadConfig(const std::string& path, service::ServerOptions& o, int& metrics
         error = path + ": expected a JSON object";
         return false;
     }
-    for (const auto& [key, v] : doc.items()) {
+    for (auto item = doc.begin(); item != doc.end(); ++item) {
+        const std::string& key = item.key();
+        const nlohmann::json& v = item.value();
         auto need = [&](bool ok, const char* what) {
             if (!ok) {
-                error = path + ": /" + key + ": expected " + what;
+                error = fmt::format("{}: /{}: expected {}", path, key, what);
             }
             return ok;
         };
@@ -83,7 +85,7 @@ bool LoadConfig(const std::string& path, service::ServerOptions& o, int& metrics
                 metricsPort = v.get<int>();
             }
         } else {
-            error = path + ": /" + key + ": unknown setting";
+            error = fmt::format("{}: /{}: unknown setting", path, key);
             ok = false;
         }
         if (!ok) {

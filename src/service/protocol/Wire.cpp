@@ -217,6 +217,11 @@ Value Reader::Val() {
     if (!ok()) {
         return {};
     }
+    if (tag > static_cast<std::uint8_t>(ValueType::Custom)) {
+        _pos = at;
+        Fail(fmt::format("unknown value type {}", tag));
+        return {};
+    }
     switch (static_cast<ValueType>(tag)) {
         case ValueType::Null:
             return {};
@@ -270,8 +275,6 @@ Value Reader::Val() {
             return Value(c);
         }
     }
-    _pos = at;
-    Fail(fmt::format("unknown value type {}", tag));
     return {};
 }
 
