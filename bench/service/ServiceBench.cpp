@@ -141,6 +141,7 @@ void BM_ServerRelay(benchmark::State& state) {
     options.bind = "127.0.0.1";
     options.port = 0;
     options.maxMessagesPerSecond = 1e9;  // the bench floods on purpose
+    options.maxMessageBurst = 1e9;
     options.logger = std::make_shared<spdlog::logger>("bench");
     std::string error;
     auto server = Server::Start(options, error);

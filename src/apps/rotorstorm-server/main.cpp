@@ -79,6 +79,11 @@ bool LoadConfig(const std::string& path, service::ServerOptions& o, int& metrics
             if (ok) {
                 o.maxMessagesPerSecond = v.get<double>();
             }
+        } else if (key == "maxMessageBurst") {
+            ok = need(v.is_number() && v.get<double>() >= 1, "a number of at least 1");
+            if (ok) {
+                o.maxMessageBurst = v.get<double>();
+            }
         } else if (key == "metricsPort") {
             ok = need(v.is_number_unsigned() && v.get<unsigned>() <= 65535, "a port number");
             if (ok) {
@@ -186,6 +191,7 @@ int main(int argc, char** argv) {
         options.maxConnections = fromFile.maxConnections;
         options.maxObjectsPerRoom = fromFile.maxObjectsPerRoom;
         options.maxMessagesPerSecond = fromFile.maxMessagesPerSecond;
+        options.maxMessageBurst = fromFile.maxMessageBurst;
     }
 
     std::string error;

@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::int32_t kOfflineActor = 1;
 constexpr const char* kOfflineUserId = "u-1";
-constexpr std::size_t kViewIdLowWater = 16;
+// Ask for the next block while half of this one is left: a master may create a whole
+// match's loot in one frame.
+constexpr std::size_t kViewIdLowWater = kViewIdBlockSize / 2;
 constexpr std::size_t kStateBytesPerMessage = kMaxClientMessageBytes - 64;
 
 std::int64_t NowNs() {

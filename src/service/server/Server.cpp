@@ -256,7 +256,7 @@ struct Server::Impl {
         auto c = std::make_unique<Connection>();
         c->peer = peer;
         c->actor = ++nextActor;
-        c->tokens = 2 * options.maxMessagesPerSecond;
+        c->tokens = options.maxMessageBurst;
         c->refilled = Clock::now();
         host->SetTimeout(peer, options.peerTimeoutMs);
         connections.emplace(peer, std::move(c));
@@ -289,8 +289,8 @@ struct Server::Impl {
         auto now = Clock::now();
         double elapsed = std::chrono::duration<double>(now - c.refilled).count();
         c.refilled = now;
-        c.tokens = std::min(2 * options.maxMessagesPerSecond,
-                            c.tokens + elapsed * options.maxMessagesPerSecond);
+        c.tokens =
+            std::min(options.maxMessageBurst, c.tokens + elapsed * options.maxMessagesPerSecond);
         if (c.tokens < 1) {
             Strike(c, kind, "message rate above the limit");
             return;
