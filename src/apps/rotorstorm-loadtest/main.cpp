@@ -149,7 +149,7 @@ struct Shared {
     std::atomic<bool> stop{false};
     std::mutex lock;
     Histogram latency;
-    std::uint64_t sent = 0, received = 0, bytesDown = 0, commands = 0;
+    std::uint64_t sent = 0, received = 0, bytesDown = 0, commands = 0, datagramsDown = 0;
 };
 
 bool Pump(std::vector<std::unique_ptr<LoadClient>>& cs, const std::function<bool()>& done,
@@ -224,6 +224,7 @@ void RunRooms(const Settings& s, const std::vector<int>& rooms, Shared& shared) 
     }
     ++shared.ready;
     std::vector<std::uint64_t> bytesAtStart(all.size());
+    std::vector<std::uint64_t> datagramsAtStart(all.size());
     bool started = false;
     auto nextCommand = Clock::now();
     std::size_t nextCommandClient = 0;
@@ -232,6 +233,7 @@ void RunRooms(const Settings& s, const std::vector<int>& rooms, Shared& shared) 
             started = true;
             for (std::size_t i = 0; i < all.size(); ++i) {
                 bytesAtStart[i] = all[i]->client->bytesReceived();
+                datagramsAtStart[i] = all[i]->client->datagramsReceived();
             }
         }
         // Commands spread over the second: each client once a second.
@@ -261,6 +263,7 @@ void RunRooms(const Settings& s, const std::vector<int>& rooms, Shared& shared) 
         shared.received += all[i]->received;
         shared.commands += all[i]->commands;
         shared.bytesDown += all[i]->client->bytesReceived() - bytesAtStart[i];
+        shared.datagramsDown += all[i]->client->datagramsReceived() - datagramsAtStart[i];
     }
 }
 
@@ -361,10 +364,12 @@ int main(int argc, char** argv) {
         static_cast<double>(shared.sent) * (s.clients - 1) + static_cast<double>(shared.commands);
     std::cout << fmt::format(
         "clients sent {:.0f} msgs/s, received {:.0f} msgs/s ({:.1f}% of those due); down {:.2f} "
-        "KB/s per client; latency samples {}\n",
+        "KB/s per client in ENet bytes, {:.2f} KB/s with UDP/IPv4 headers; latency samples {}\n",
         static_cast<double>(shared.sent) / wall, static_cast<double>(shared.received) / wall,
         expected > 0 ? 100.0 * static_cast<double>(shared.received) / expected : 0.0,
-        static_cast<double>(shared.bytesDown) / wall / total / 1000.0, shared.latency.count);
+        static_cast<double>(shared.bytesDown) / wall / total / 1000.0,
+        static_cast<double>(shared.bytesDown + 28 * shared.datagramsDown) / wall / total / 1000.0,
+        shared.latency.count);
     std::cout << fmt::format(
         "rooms={} clients={} msgs_in/s={:.0f} msgs_out/s={:.0f} p50_ms={:.1f} p99_ms={:.1f} "
         "server_cores={:.3f} rss_mb={:.1f}\n",

@@ -115,6 +115,10 @@ std::uint64_t Client::bytesSent() const {
     return _host ? _host->stats().bytesSent : 0;
 }
 
+std::uint64_t Client::datagramsReceived() const {
+    return _host ? _host->stats().packetsReceived : 0;
+}
+
 // --- connection ---
 
 bool Client::Connect(const std::string& host, std::uint16_t port) {

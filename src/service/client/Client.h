@@ -207,6 +207,7 @@ public:
     // ENet bytes this client has received and sent (no UDP/IP headers).
     std::uint64_t bytesReceived() const;
     std::uint64_t bytesSent() const;
+    std::uint64_t datagramsReceived() const;
 
 private:
     void Send(const Message& m, std::uint8_t channel = kReliableChannel);
