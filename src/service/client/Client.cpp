@@ -211,7 +211,6 @@ void Client::ResetRoom() {
     _freeViewIds.clear();
     _viewIdsRequested = false;
     _master = 0;
-    _creating = false;
 }
 
 void Client::Send(const Message& m, std::uint8_t channel) {
@@ -501,7 +500,8 @@ void Client::On(service::Destroy& m) {
 
 void Client::On(State& m) {
     for (const StateEntry& e : m.entries) {
-        if (!_objects.contains(e.viewId) || !Valid(e.values, "a state")) {
+        // An object that became this client's own meanwhile is written here, not read.
+        if (!_objects.contains(e.viewId) || IsMine(e.viewId) || !Valid(e.values, "a state")) {
             continue;
         }
         MessageInfo info{ControllerOf(e.viewId), m.serverTime};

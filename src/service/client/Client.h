@@ -282,7 +282,6 @@ private:
     bool _offline = false;
     bool _welcomed = false;
     bool _inLobby = false;
-    bool _creating = false;
     bool _invalidRegion = false;
     bool _queueRunning = true;
     bool _hasRoomList = false;
