@@ -135,6 +135,7 @@ public:
     Histogram latency;
     std::uint64_t sent = 0;
     std::uint64_t received = 0;
+    std::uint64_t commands = 0;
 
 private:
     std::atomic<bool>& _measuring;
@@ -148,7 +149,7 @@ struct Shared {
     std::atomic<bool> stop{false};
     std::mutex lock;
     Histogram latency;
-    std::uint64_t sent = 0, received = 0, bytesDown = 0;
+    std::uint64_t sent = 0, received = 0, bytesDown = 0, commands = 0, datagramsDown = 0;
 };
 
 bool Pump(std::vector<std::unique_ptr<LoadClient>>& cs, const std::function<bool()>& done,
@@ -167,7 +168,7 @@ bool Pump(std::vector<std::unique_ptr<LoadClient>>& cs, const std::function<bool
 }
 
 // One thread drives whole rooms, so the clients of a room never wait on each other.
-void RunRooms(const Settings& s, std::vector<int> rooms, Shared& shared) {
+void RunRooms(const Settings& s, const std::vector<int>& rooms, Shared& shared) {
     auto log = std::make_shared<spdlog::logger>("load");
     std::vector<std::unique_ptr<LoadClient>> all;
     for (int room : rooms) {
@@ -223,6 +224,7 @@ void RunRooms(const Settings& s, std::vector<int> rooms, Shared& shared) {
     }
     ++shared.ready;
     std::vector<std::uint64_t> bytesAtStart(all.size());
+    std::vector<std::uint64_t> datagramsAtStart(all.size());
     bool started = false;
     auto nextCommand = Clock::now();
     std::size_t nextCommandClient = 0;
@@ -231,6 +233,7 @@ void RunRooms(const Settings& s, std::vector<int> rooms, Shared& shared) {
             started = true;
             for (std::size_t i = 0; i < all.size(); ++i) {
                 bytesAtStart[i] = all[i]->client->bytesReceived();
+                datagramsAtStart[i] = all[i]->client->datagramsReceived();
             }
         }
         // Commands spread over the second: each client once a second.
@@ -245,6 +248,7 @@ void RunRooms(const Settings& s, std::vector<int> rooms, Shared& shared) {
                           {service::Value(1.0F), service::Value(2.0F)});
             if (shared.measuring) {
                 ++c.sent;
+                ++c.commands;
             }
         }
         for (auto& c : all) {
@@ -257,7 +261,9 @@ void RunRooms(const Settings& s, std::vector<int> rooms, Shared& shared) {
         shared.latency.Merge(all[i]->latency);
         shared.sent += all[i]->sent;
         shared.received += all[i]->received;
+        shared.commands += all[i]->commands;
         shared.bytesDown += all[i]->client->bytesReceived() - bytesAtStart[i];
+        shared.datagramsDown += all[i]->client->datagramsReceived() - datagramsAtStart[i];
     }
 }
 
@@ -344,16 +350,26 @@ int main(int argc, char** argv) {
 
     double msgsIn = 0, msgsOut = 0, cores = 0, rssMb = 0;
     if (before && after) {
-        msgsIn = static_cast<double>(after->messagesIn - before->messagesIn) / wall;
-        msgsOut = static_cast<double>(after->messagesOut - before->messagesOut) / wall;
-        cores = (after->cpuSeconds - before->cpuSeconds) / wall;
+        // Over the server's own clock: its answers come late when it is saturated.
+        double span =
+            std::max(1e-3, static_cast<double>(after->uptimeSeconds - before->uptimeSeconds));
+        msgsIn = static_cast<double>(after->messagesIn - before->messagesIn) / span;
+        msgsOut = static_cast<double>(after->messagesOut - before->messagesOut) / span;
+        cores = (after->cpuSeconds - before->cpuSeconds) / span;
         rssMb = static_cast<double>(after->rssBytes) / (1024.0 * 1024.0);
     }
+    // Every state and command goes to the other members of its room (commands to All come
+    // back to the sender too).
+    double expected =
+        static_cast<double>(shared.sent) * (s.clients - 1) + static_cast<double>(shared.commands);
     std::cout << fmt::format(
-        "clients sent {:.0f} msgs/s, received {:.0f} msgs/s; down {:.2f} KB/s per client; "
-        "latency samples {}\n",
+        "clients sent {:.0f} msgs/s, received {:.0f} msgs/s ({:.1f}% of those due); down {:.2f} "
+        "KB/s per client in ENet bytes, {:.2f} KB/s with UDP/IPv4 headers; latency samples {}\n",
         static_cast<double>(shared.sent) / wall, static_cast<double>(shared.received) / wall,
-        static_cast<double>(shared.bytesDown) / wall / total / 1000.0, shared.latency.count);
+        expected > 0 ? 100.0 * static_cast<double>(shared.received) / expected : 0.0,
+        static_cast<double>(shared.bytesDown) / wall / total / 1000.0,
+        static_cast<double>(shared.bytesDown + 28 * shared.datagramsDown) / wall / total / 1000.0,
+        shared.latency.count);
     std::cout << fmt::format(
         "rooms={} clients={} msgs_in/s={:.0f} msgs_out/s={:.0f} p50_ms={:.1f} p99_ms={:.1f} "
         "server_cores={:.3f} rss_mb={:.1f}\n",

@@ -39,10 +39,12 @@ bool LoadConfig(const std::string& path, service::ServerOptions& o, int& metrics
         error = path + ": expected a JSON object";
         return false;
     }
-    for (const auto& [key, v] : doc.items()) {
+    for (auto item = doc.begin(); item != doc.end(); ++item) {
+        const std::string& key = item.key();
+        const nlohmann::json& v = item.value();
         auto need = [&](bool ok, const char* what) {
             if (!ok) {
-                error = path + ": /" + key + ": expected " + what;
+                error = fmt::format("{}: /{}: expected {}", path, key, what);
             }
             return ok;
         };
@@ -77,13 +79,18 @@ bool LoadConfig(const std::string& path, service::ServerOptions& o, int& metrics
             if (ok) {
                 o.maxMessagesPerSecond = v.get<double>();
             }
+        } else if (key == "maxMessageBurst") {
+            ok = need(v.is_number() && v.get<double>() >= 1, "a number of at least 1");
+            if (ok) {
+                o.maxMessageBurst = v.get<double>();
+            }
         } else if (key == "metricsPort") {
             ok = need(v.is_number_unsigned() && v.get<unsigned>() <= 65535, "a port number");
             if (ok) {
                 metricsPort = v.get<int>();
             }
         } else {
-            error = path + ": /" + key + ": unknown setting";
+            error = fmt::format("{}: /{}: unknown setting", path, key);
             ok = false;
         }
         if (!ok) {
@@ -184,6 +191,7 @@ int main(int argc, char** argv) {
         options.maxConnections = fromFile.maxConnections;
         options.maxObjectsPerRoom = fromFile.maxObjectsPerRoom;
         options.maxMessagesPerSecond = fromFile.maxMessagesPerSecond;
+        options.maxMessageBurst = fromFile.maxMessageBurst;
     }
 
     std::string error;

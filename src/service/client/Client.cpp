@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::int32_t kOfflineActor = 1;
 constexpr const char* kOfflineUserId = "u-1";
-constexpr std::size_t kViewIdLowWater = 16;
+// Ask for the next block while half of this one is left: a master may create a whole
+// match's loot in one frame.
+constexpr std::size_t kViewIdLowWater = kViewIdBlockSize / 2;
 constexpr std::size_t kStateBytesPerMessage = kMaxClientMessageBytes - 64;
 
 std::int64_t NowNs() {
@@ -113,6 +115,10 @@ std::uint64_t Client::bytesSent() const {
     return _host ? _host->stats().bytesSent : 0;
 }
 
+std::uint64_t Client::datagramsReceived() const {
+    return _host ? _host->stats().packetsReceived : 0;
+}
+
 // --- connection ---
 
 bool Client::Connect(const std::string& host, std::uint16_t port) {
@@ -205,7 +211,6 @@ void Client::ResetRoom() {
     _freeViewIds.clear();
     _viewIdsRequested = false;
     _master = 0;
-    _creating = false;
 }
 
 void Client::Send(const Message& m, std::uint8_t channel) {
@@ -495,7 +500,8 @@ void Client::On(service::Destroy& m) {
 
 void Client::On(State& m) {
     for (const StateEntry& e : m.entries) {
-        if (!_objects.contains(e.viewId) || !Valid(e.values, "a state")) {
+        // An object that became this client's own meanwhile is written here, not read.
+        if (!_objects.contains(e.viewId) || IsMine(e.viewId) || !Valid(e.values, "a state")) {
             continue;
         }
         MessageInfo info{ControllerOf(e.viewId), m.serverTime};

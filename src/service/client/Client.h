@@ -4,6 +4,7 @@
 // is master with user id "u-1", and commands and creations run locally at once.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -198,7 +199,7 @@ public:
     std::int32_t ControllerOf(std::int16_t viewId) const;
     bool IsMine(std::int16_t viewId) const { return ControllerOf(viewId) == _actor; }
     // Smoothed round-trip time in milliseconds.
-    int roundTripTime() const { return static_cast<int>(_rtt + 0.5); }
+    int roundTripTime() const { return static_cast<int>(std::lround(_rtt)); }
     // The server's clock in milliseconds (offline: this client's own).
     std::uint32_t serverTime() const;
     std::uint16_t serializationRate() const { return _serializationRate; }
@@ -206,6 +207,7 @@ public:
     // ENet bytes this client has received and sent (no UDP/IP headers).
     std::uint64_t bytesReceived() const;
     std::uint64_t bytesSent() const;
+    std::uint64_t datagramsReceived() const;
 
 private:
     void Send(const Message& m, std::uint8_t channel = kReliableChannel);
@@ -251,41 +253,40 @@ private:
     CustomTypeRegistry _customTypes;
     std::vector<ClientListener*> _listeners;
     std::unique_ptr<TransportHost> _host;
-    std::uint32_t _peer = 0;
-    bool _offline = false;
-    ClientState _state = ClientState::Disconnected;
-    bool _welcomed = false;
-    bool _inLobby = false;
-    bool _creating = false;
-    bool _invalidRegion = false;
-    bool _queueRunning = true;
     std::deque<Message> _inbox;
     std::vector<std::uint8_t> _scratch;
 
-    std::int32_t _actor = 0;
     std::string _userId;
     std::string _nickname;
-    std::int32_t _master = 0;
     RoomState _room;
     std::vector<Player> _players;
     std::vector<RoomInfo> _roomList;
-    bool _hasRoomList = false;
     std::map<std::int16_t, NetworkObjectInfo> _objects;
     std::map<std::int16_t, std::function<void(ValueList&)>> _writers;
     std::deque<std::int16_t> _freeViewIds;
-    bool _viewIdsRequested = false;
-    std::int16_t _nextOfflineViewId = kMaxSceneViewId + 1;
     std::optional<StatusReport> _lastStatus;
 
-    std::uint16_t _serializationRate = kDefaultSerializationRate;
     double _rtt = 0;
-    bool _hasRtt = false;
     double _clockOffset = 0;  // server ms minus local ms
+    std::int64_t _createdNs;
+    std::uint32_t _peer = 0;
+    ClientState _state = ClientState::Disconnected;
+    std::int32_t _actor = 0;
+    std::int32_t _master = 0;
+    std::int16_t _nextOfflineViewId = kMaxSceneViewId + 1;
+    std::uint16_t _serializationRate = kDefaultSerializationRate;
     std::uint32_t _nextPingMs = 0;
     int _quickPings = 0;
     std::uint32_t _nextStateMs = 0;
     DisconnectCause _lastCause = DisconnectCause::ClientRequested;
-    std::int64_t _createdNs;
+    bool _offline = false;
+    bool _welcomed = false;
+    bool _inLobby = false;
+    bool _invalidRegion = false;
+    bool _queueRunning = true;
+    bool _hasRoomList = false;
+    bool _viewIdsRequested = false;
+    bool _hasRtt = false;
 };
 
 }  // namespace service

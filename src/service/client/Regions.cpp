@@ -1,5 +1,7 @@
 #include "service/client/Regions.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -51,7 +53,7 @@ std::optional<Regions> Regions::Parse(const std::string& text, const std::string
             a = ParseAddress(value.get<std::string>());
         }
         if (!a) {
-            error = file + ": /regions/" + code + ": expected \"host:port\"";
+            error = fmt::format("{}: /regions/{}: expected \"host:port\"", file, code);
             return std::nullopt;
         }
         r._regions[code] = *a;

@@ -29,7 +29,7 @@ inline constexpr std::size_t kMaxCustomBytes = 64;  // payload of one custom val
 inline constexpr std::int16_t kMinViewId = 1;
 inline constexpr std::int16_t kMaxViewId = 32767;
 inline constexpr std::int16_t kMaxSceneViewId = 999;
-inline constexpr int kViewIdBlockSize = 64;
+inline constexpr int kViewIdBlockSize = 256;
 
 inline constexpr std::uint16_t kDefaultSerializationRate = 10;  // state sends per second
 

@@ -81,7 +81,7 @@ struct FieldReader {
     void operator()(Vector3& v) const { Typed(v); }
     void operator()(Quaternion& v) const { Typed(v); }
     void operator()(Value& v) const { v = r.Val(); }
-    void operator()(ValueList& v) const { v = r.Values(); }
+    void operator()(ValueList& v) const { r.Values(v); }
     void operator()(Properties& v) const { v = r.Props(); }
     void operator()(std::vector<std::string>& v) const {
         std::size_t n = r.Count(kMaxProperties);
@@ -98,18 +98,20 @@ struct FieldReader {
     }
     template <HasFields T>
     void operator()(std::vector<T>& v) const {
-        std::size_t n = r.Count(kMaxListItems);
-        v.clear();
-        v.reserve(n);
-        for (std::size_t i = 0; i < n && r.ok(); ++i) {
-            (*this)(v.emplace_back());
+        // Resized, not cleared: the items of a reused message keep their storage.
+        v.resize(r.Count(kMaxListItems));
+        for (std::size_t i = 0; i < v.size() && r.ok(); ++i) {
+            (*this)(v[i]);
         }
     }
 };
 
+// Decoding into a message that already holds this kind reuses its lists' storage, so the
+// steady stream of states decodes without allocating.
 template <class T>
 bool DecodeAs(Reader& r, Message& out) {
-    T& m = out.emplace<T>();
+    T* held = std::get_if<T>(&out);
+    T& m = held != nullptr ? *held : out.emplace<T>();
     FieldReader fr{r};
     m.Fields(fr);
     return r.ok();

@@ -217,6 +217,11 @@ Value Reader::Val() {
     if (!ok()) {
         return {};
     }
+    if (tag > static_cast<std::uint8_t>(ValueType::Custom)) {
+        _pos = at;
+        Fail(fmt::format("unknown value type {}", tag));
+        return {};
+    }
     switch (static_cast<ValueType>(tag)) {
         case ValueType::Null:
             return {};
@@ -270,19 +275,20 @@ Value Reader::Val() {
             return Value(c);
         }
     }
-    _pos = at;
-    Fail(fmt::format("unknown value type {}", tag));
     return {};
 }
 
 ValueList Reader::Values() {
-    std::size_t n = Count(kMaxValues);
     ValueList out;
-    out.reserve(n);
-    for (std::size_t i = 0; i < n && ok(); ++i) {
-        out.push_back(Val());
-    }
+    Values(out);
     return out;
+}
+
+void Reader::Values(ValueList& out) {
+    out.resize(Count(kMaxValues));
+    for (std::size_t i = 0; i < out.size() && ok(); ++i) {
+        out[i] = Val();
+    }
 }
 
 Properties Reader::Props() {

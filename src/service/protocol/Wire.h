@@ -60,6 +60,7 @@ public:
     std::string String(std::size_t maxBytes = kMaxStringBytes);
     Value Val();
     ValueList Values();
+    void Values(ValueList& out);  // into out, reusing its storage
     Properties Props();
 
 private:

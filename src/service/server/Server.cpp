@@ -160,6 +160,8 @@ struct Server::Impl {
     std::mt19937_64 random{std::random_device{}()};
     std::unordered_set<std::string> userIds;
     std::vector<std::uint8_t> scratch;
+    Message inbound;  // reused: decoding the stream of states allocates nothing
+    std::span<const std::uint8_t> inboundBytes;
     std::vector<PeerId> targets;
 
     bool roomListDirty = false;
@@ -207,6 +209,20 @@ struct Server::Impl {
         messagesOut += targets.size();
     }
 
+    // The bytes in scratch to every member but `except`.
+    void SendRoomBytes(const Room& room, std::int32_t except, std::uint8_t channel) {
+        targets.clear();
+        for (const Connection* c : room.members) {
+            if (c->actor != except && !c->closing) {
+                targets.push_back(c->peer);
+            }
+        }
+        if (!targets.empty()) {
+            host->SendToMany(targets, channel, scratch);
+            messagesOut += targets.size();
+        }
+    }
+
     void Fail(const Connection& c, std::uint8_t op, ErrorCode code, std::string message) {
         Send(c, OperationFailed{op, static_cast<std::int16_t>(code), std::move(message)});
     }
@@ -240,7 +256,7 @@ struct Server::Impl {
         auto c = std::make_unique<Connection>();
         c->peer = peer;
         c->actor = ++nextActor;
-        c->tokens = 2 * options.maxMessagesPerSecond;
+        c->tokens = options.maxMessageBurst;
         c->refilled = Clock::now();
         host->SetTimeout(peer, options.peerTimeoutMs);
         connections.emplace(peer, std::move(c));
@@ -273,8 +289,8 @@ struct Server::Impl {
         auto now = Clock::now();
         double elapsed = std::chrono::duration<double>(now - c.refilled).count();
         c.refilled = now;
-        c.tokens = std::min(2 * options.maxMessagesPerSecond,
-                            c.tokens + elapsed * options.maxMessagesPerSecond);
+        c.tokens =
+            std::min(options.maxMessageBurst, c.tokens + elapsed * options.maxMessagesPerSecond);
         if (c.tokens < 1) {
             Strike(c, kind, "message rate above the limit");
             return;
@@ -286,12 +302,13 @@ struct Server::Impl {
                                kMaxClientMessageBytes));
             return;
         }
-        Message m;
+        Message& m = inbound;
         std::string error;
         if (!Decode(bytes, m, error)) {
             Strike(c, kind, "malformed: " + error);
             return;
         }
+        inboundBytes = bytes;
         if (!c.welcomed && !std::holds_alternative<Hello>(m) &&
             !std::holds_alternative<StatusRequest>(m)) {
             Strike(c, kind, "sent before Hello");
@@ -553,8 +570,17 @@ struct Server::Impl {
             Strike(c, op, "no entry the sender controls");
             return;
         }
-        m.entries.resize(kept);
         m.serverTime = Now();
+        if (kept == m.entries.size()) {
+            // All of it stands: relay the sender's bytes with the receive time written in.
+            scratch.assign(inboundBytes.begin(), inboundBytes.end());
+            for (int i = 0; i < 4; ++i) {
+                scratch[1 + i] = static_cast<std::uint8_t>(m.serverTime >> (8 * i));
+            }
+            SendRoomBytes(*r, c.actor, kStateChannel);
+            return;
+        }
+        m.entries.resize(kept);
         SendRoom(*r, m, c.actor, kStateChannel);
     }
 

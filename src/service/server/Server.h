@@ -23,8 +23,10 @@ struct ServerOptions {
     std::size_t maxPlayersPerRoom = 16;
     std::size_t maxConnections = 4000;  // at most 4000 (ENet's peer ids)
     std::size_t maxObjectsPerRoom = 1024;
-    // Per connection: messages per second sustained, bursts of twice that.
-    double maxMessagesPerSecond = 120;
+    // Per connection: messages per second sustained, and how many may come at once (a master
+    // creating a match's loot and bots in one frame).
+    double maxMessagesPerSecond = 200;
+    double maxMessageBurst = 500;
     // Refused messages a connection may collect (the count halves every 10 s) before it is
     // disconnected with DisconnectCause::Other.
     int maxViolations = 30;

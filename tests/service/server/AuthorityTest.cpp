@@ -133,13 +133,13 @@ TEST_F(Authority, AFloodIsCutByTheRateLimit) {
     ServerOptions o;
     std::uint64_t before = Dropped();
     // Far above the sustained rate and the burst: most are refused, then the sender goes.
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         raw->Send(Ping{static_cast<std::uint32_t>(i)});
     }
     ASSERT_TRUE(Pump([&] { return raw->cause.has_value(); }));
     EXPECT_GT(Dropped(), before);
     EXPECT_TRUE(Logged("message rate above the limit"));
-    EXPECT_LE(CountOf<Pong>(), static_cast<std::size_t>(2 * o.maxMessagesPerSecond + 10));
+    EXPECT_LE(CountOf<Pong>(), static_cast<std::size_t>(o.maxMessageBurst + 50));
 }
 
 TEST_F(Authority, BadPacketsNeverStopTheServer) {

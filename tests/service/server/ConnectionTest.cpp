@@ -6,6 +6,7 @@
 
 #include "service/ServiceHarness.h"
 #include "service/client/Regions.h"
+#include "service/server/ServerThread.h"
 
 namespace service::test {
 namespace {
@@ -195,6 +196,47 @@ TEST(ServerProcess, ClientsPlayThroughAServerInAnotherProcess) {
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+}
+
+}  // namespace
+}  // namespace service::test
+
+namespace service::test {
+namespace {
+
+// How the game hosts a room in its own process: the server on a thread, the game's client
+// polled on the game's thread.
+TEST(EmbeddedServer, AGameHostsARoomInItsOwnProcess) {
+    ServerOptions o;
+    o.bind = "127.0.0.1";
+    o.port = 0;
+    o.logger = std::make_shared<spdlog::logger>("embedded");
+    std::string error;
+    auto host = ServerThread::Start(o, error);
+    ASSERT_TRUE(host) << error;
+    ClientOptions co;
+    co.logger = std::make_shared<spdlog::logger>("client");
+    Client c(co);
+    Recorder r;
+    c.AddListener(&r);
+    auto pump = [&](const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            c.Service();
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    ASSERT_TRUE(c.Connect("127.0.0.1", host->port()));
+    ASSERT_TRUE(pump([&] { return c.isConnected(); }));
+    ASSERT_TRUE(c.CreateRoom({}));
+    ASSERT_TRUE(pump([&] { return c.inRoom() && c.isMaster(); }));
+    host->Stop();
+    ASSERT_TRUE(pump([&] { return r.disconnected.has_value(); }));
+    EXPECT_EQ(*r.disconnected, DisconnectCause::ServerShutdown);
 }
 
 }  // namespace

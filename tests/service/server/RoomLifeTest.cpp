@@ -1,4 +1,6 @@
 // A whole room on a live loopback server with clients of the real library.
+#include <set>
+
 #include "service/ServiceHarness.h"
 
 namespace service::test {
@@ -347,6 +349,49 @@ TEST_F(RoomLife, NicknamesAreCleanedAndBounded) {
     Peer& b = Connected("Bob");
     MakeRoom(a, {&b});
     EXPECT_EQ(b->FindPlayer(a->actorNumber())->nickname, "AnnEvil");
+}
+
+}  // namespace
+}  // namespace service::test
+
+namespace service::test {
+namespace {
+
+TEST_F(RoomLife, ViewIdsAreRefilledInBlocksAndNeverShared) {
+    Peer& a = Connected("Ann");
+    Peer& b = Connected("Bob");
+    MakeRoom(a, {&b});
+    std::set<std::int16_t> ids;
+    for (int batch = 0; batch < 4; ++batch) {
+        for (int i = 0; i < 100; ++i) {  // a match's loot, all in one frame
+            for (Peer* p : {&a, &b}) {
+                std::int16_t id = (*p)->Instantiate("Items/Ammo", {}, {}, {});
+                ASSERT_GT(id, kMaxSceneViewId);
+                EXPECT_TRUE(ids.insert(id).second) << id << " handed out twice";
+            }
+        }
+        Settle(50);  // the next block arrives before this one runs out
+    }
+    ASSERT_TRUE(Pump(
+        [&] { return a.recorder->created.size() == 800 && b.recorder->created.size() == 800; }));
+    EXPECT_EQ(server->status().dropped, 0U);
+}
+
+TEST_F(RoomLife, ARoomHoldsABoundedNumberOfObjects) {
+    ServerOptions o;
+    o.maxObjectsPerRoom = 3;
+    StartServer(o);
+    Peer& a = Connected("Ann");
+    Peer& b = Connected("Bob");
+    MakeRoom(a, {&b});
+    for (int i = 0; i < 5; ++i) {
+        a->Instantiate("Items/Ammo", {}, {}, {});
+    }
+    ASSERT_TRUE(
+        Pump([&] { return b.recorder->created.size() == 3 && server->status().dropped == 2; }));
+    Settle();
+    EXPECT_EQ(b.recorder->created.size(), 3U);
+    EXPECT_TRUE(Logged("the room holds too many objects"));
 }
 
 }  // namespace
