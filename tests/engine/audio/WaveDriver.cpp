@@ -11,7 +11,8 @@ namespace {
 const bool kWaveDriverInstalled = [] {
     const std::filesystem::path wav = WaveMixPath();
     std::filesystem::create_directories(wav.parent_path());
-    const std::filesystem::path conf = wav.parent_path() / "alsoft-wave.conf";
+    std::filesystem::path conf = wav;
+    conf.replace_extension(".conf");
     std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=" << wav.string() << "\n";
     return setenv("ALSOFT_CONF", conf.c_str(), 1) == 0;
 }();
