@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -23,6 +25,16 @@ using NetValues = std::vector<NetValue>;
 // "bool", "byte", "int16", "int32", "float", "string", "Vector3", "Quaternion" or the record's
 // name: what log lines call a value's type.
 const char* NetTypeName(const NetValue& value);
+
+// A record value as the service carries it (its type code and payload): writes the payload
+// into `out` and returns the record's type code, or 0 when the value is not a record or `out`
+// is too short.
+std::uint8_t EncodeWireRecord(const NetValue& value, std::span<std::uint8_t> out,
+                              std::size_t& written);
+// The record a received custom value holds; nothing (and `error` filled in) when the code is
+// unknown or the payload is not exactly the record's size.
+std::optional<NetValue> DecodeWireRecord(std::uint8_t code, std::span<const std::uint8_t> payload,
+                                         engine::LoadError* error = nullptr);
 
 namespace detail {
 template <class T, class V>
