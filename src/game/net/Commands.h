@@ -11,7 +11,7 @@
 //         void CmdWriteKill(const CommandInfo& info, std::string killOwnerId,
 //                           DamageType damageType);
 //     };
-//     CommandRegistry::Global().Add<Character>();   // once at start-up, beside its type
+//     RegisterNetworked<Character>(registry, "Character");   // once at start-up
 //
 // Every handler takes the command's CommandInfo first: the sender as the room service stamps
 // it (offline, the local player), which handlers use to check who may send what.
@@ -149,5 +149,17 @@ public:
 private:
     std::vector<std::pair<const engine::ComponentType*, CommandTable>> _tables;
 };
+
+// Registers a component type by name and, when it lists commands, its command table: the
+// one call the game's registration table makes for a networked type (each concrete type is
+// registered on its own; a derived type without its own list takes its base's).
+template <class C>
+engine::ComponentType& RegisterNetworked(engine::ComponentRegistry& registry, std::string name) {
+    engine::ComponentType& type = registry.Add<C>(std::move(name));
+    if constexpr (requires(CommandTable & t) { C::DescribeCommands(t); }) {
+        CommandRegistry::Global().Add<C>();
+    }
+    return type;
+}
 
 }  // namespace game

@@ -62,6 +62,10 @@ public:
     NetValues TakeValues() { return std::move(_values); }
     // Values read so far.
     std::size_t position() const { return _next; }
+    // When the service received this send (seconds of its clock); 0 for a stream being written
+    // or one made offline. Smoothing of remote movement uses it.
+    double serverTime() const { return _serverTime; }
+    void SetServerTime(double seconds) { _serverTime = seconds; }
 
 private:
     void Fail(std::string message) { _error = std::move(message); }
@@ -69,6 +73,7 @@ private:
     NetValues _values;
     std::size_t _next = 0;
     std::string _error;
+    double _serverTime = 0.0;
     bool _writing = true;
 };
 
