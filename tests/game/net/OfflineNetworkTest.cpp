@@ -117,6 +117,30 @@ TEST_F(OfflineNetworkTest, SceneObjectsKeepTheirIdsAndADuplicateGetsAFreshOne) {
     EXPECT_EQ(net().Find(5), first);
 }
 
+TEST_F(OfflineNetworkTest, WhenEveryIdIsTakenANewViewHasNoIdentityUntilOneIsFreed) {
+    std::vector<NetworkView*> views;
+    for (std::int32_t id = 1000; id <= Network::kMaxViewId; ++id) {
+        views.push_back(world->CreateObject("v")->AddComponent<NetworkView>());
+    }
+    EXPECT_EQ(views.front()->viewId(), 1000);
+    EXPECT_EQ(views.back()->viewId(), Network::kMaxViewId);
+
+    LogLines log;
+    NetworkView* extra = world->CreateObject("extra")->AddComponent<NetworkView>();
+    EXPECT_EQ(extra->viewId(), 0);
+    EXPECT_TRUE(log.Contains("no free view id for \"extra\""));
+    EXPECT_EQ(net().Instantiate("Test/Unit", {}, Quaternion::identity()), nullptr);
+    extra->Send("CmdPing", CommandTarget::All());
+    EXPECT_TRUE(log.Contains("command CmdPing of \"extra\" dropped: the object has no network"));
+
+    // Freed ids are found again, past the end of the range.
+    world->Destroy(&views[5]->object());
+    world->ProcessDestroys();
+    NetworkView* again = net().Instantiate("Test/Unit", {}, Quaternion::identity());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->viewId(), 1005);
+}
+
 TEST_F(OfflineNetworkTest, CommandsRunHereWithTheLocalPlayerAsSender) {
     NetworkView* view = net().Instantiate("Test/Unit", {}, Quaternion::identity());
     ASSERT_NE(view, nullptr);
