@@ -119,8 +119,9 @@ TEST_F(OfflineNetworkTest, SceneObjectsKeepTheirIdsAndADuplicateGetsAFreshOne) {
 
 TEST_F(OfflineNetworkTest, WhenEveryIdIsTakenANewViewHasNoIdentityUntilOneIsFreed) {
     std::vector<NetworkView*> views;
+    engine::SceneObject* all = world->CreateObject("all");
     for (std::int32_t id = 1000; id <= Network::kMaxViewId; ++id) {
-        views.push_back(world->CreateObject("v")->AddComponent<NetworkView>());
+        views.push_back(world->CreateObject("v", &all->transform())->AddComponent<NetworkView>());
     }
     EXPECT_EQ(views.front()->viewId(), 1000);
     EXPECT_EQ(views.back()->viewId(), Network::kMaxViewId);
