@@ -114,16 +114,23 @@ private:
         (void)values;
         std::string error;
         // Decodes left to right and stops at the first mismatch.
-        (void)((FromNetValue(args[I], std::get<I>(values)) ||
-                (error = "argument " + std::to_string(I) + " is " + NetTypeName(args[I]) +
-                         ", expected " + NetTypeNameOf<A>() + " " + Signature<A...>(),
-                 false)) &&
-               ...);
+        (void)((Take<A>(args[I], std::get<I>(values), I, error)) && ...);
         if (!error.empty()) {
-            return error;
+            return error + " " + Signature<A...>();
         }
         (self.*method)(info, std::move(std::get<I>(values))...);
         return {};
+    }
+
+    template <class A>
+    static bool Take(const NetValue& arg, A& out, std::size_t index, std::string& error) {
+        const NetReadError e = ReadNetValue(arg, out);
+        if (e != NetReadError::None) {
+            error = "argument " + std::to_string(index) + " " +
+                    DescribeReadError(e, arg, NetTypeNameOf<A>());
+            return false;
+        }
+        return true;
     }
 
     std::vector<Entry> _entries;

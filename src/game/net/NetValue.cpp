@@ -19,6 +19,22 @@ const char* NetTypeName(const NetValue& value) {
     return names[value.index()];
 }
 
+std::string DescribeReadError(NetReadError error, const NetValue& value, const char* expected) {
+    switch (error) {
+        case NetReadError::None:
+            return {};
+        case NetReadError::WrongType:
+            return std::string("is ") + NetTypeName(value) + ", expected " + expected;
+        case NetReadError::NotFinite:
+            return std::string("is a ") + NetTypeName(value) + " that is not finite";
+        case NetReadError::NotInEnum: {
+            const auto* v = std::get_if<std::int32_t>(&value);
+            return "is " + std::to_string(v != nullptr ? *v : 0) + ", which names no value";
+        }
+    }
+    return {};
+}
+
 namespace {
 template <class T>
 std::uint8_t EncodeAs(const NetValue& value, std::span<std::uint8_t> out, std::size_t& written) {

@@ -1,6 +1,7 @@
 // One send of an object's state stream: the owner writes typed values, every other client
 // reads them back in the order written. A read of the wrong type or past the end fails, and
-// every read after it fails too, so a handler applies nothing from a damaged stream.
+// every read after it fails too, so a handler applies nothing from a damaged stream. Floats,
+// vectors and rotations must be finite (see ReadNetValue).
 //
 //     void OnNetworkState(StateStream& stream) override {
 //         if (stream.isWriting()) {
@@ -46,9 +47,9 @@ public:
                  NetTypeNameOf<T>());
             return false;
         }
-        if (!FromNetValue(_values[_next], out)) {
-            Fail(std::string("value ") + std::to_string(_next) + " is " +
-                 NetTypeName(_values[_next]) + ", expected " + NetTypeNameOf<T>());
+        if (const NetReadError e = ReadNetValue(_values[_next], out); e != NetReadError::None) {
+            Fail("value " + std::to_string(_next) + " " +
+                 DescribeReadError(e, _values[_next], NetTypeNameOf<T>()));
             return false;
         }
         ++_next;

@@ -159,3 +159,5 @@ protected:
 };
 
 }  // namespace game::testing
+
+RS_ENUM_NAMES(game::testing::Shot, {"None", 0}, {"Bullet", 1}, {"Rocket", 2});
