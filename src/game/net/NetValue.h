@@ -67,7 +67,7 @@ NetValue ToNetValue(const T& value) {
     }
 }
 inline NetValue ToNetValue(const char* text) {
-    return NetValue(std::in_place_type<std::string>, text);
+    return NetValue(std::in_place_type<std::string>, text != nullptr ? text : "");
 }
 
 // Why a value was not taken as a T.
