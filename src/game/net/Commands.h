@@ -11,7 +11,7 @@
 //         void CmdWriteKill(const CommandInfo& info, std::string killOwnerId,
 //                           DamageType damageType);
 //     };
-//     CommandRegistry::Global().Add<Character>();   // once at start-up, beside its type
+//     RegisterNetworked<Character>(registry, "Character");   // once at start-up
 //
 // Every handler takes the command's CommandInfo first: the sender as the room service stamps
 // it (offline, the local player), which handlers use to check who may send what.
@@ -114,16 +114,23 @@ private:
         (void)values;
         std::string error;
         // Decodes left to right and stops at the first mismatch.
-        (void)((FromNetValue(args[I], std::get<I>(values)) ||
-                (error = "argument " + std::to_string(I) + " is " + NetTypeName(args[I]) +
-                         ", expected " + NetTypeNameOf<A>() + " " + Signature<A...>(),
-                 false)) &&
-               ...);
+        (void)((Take<A>(args[I], std::get<I>(values), I, error)) && ...);
         if (!error.empty()) {
-            return error;
+            return error + " " + Signature<A...>();
         }
         (self.*method)(info, std::move(std::get<I>(values))...);
         return {};
+    }
+
+    template <class A>
+    static bool Take(const NetValue& arg, A& out, std::size_t index, std::string& error) {
+        const NetReadError e = ReadNetValue(arg, out);
+        if (e != NetReadError::None) {
+            error = "argument " + std::to_string(index) + " " +
+                    DescribeReadError(e, arg, NetTypeNameOf<A>());
+            return false;
+        }
+        return true;
     }
 
     std::vector<Entry> _entries;
@@ -149,5 +156,17 @@ public:
 private:
     std::vector<std::pair<const engine::ComponentType*, CommandTable>> _tables;
 };
+
+// Registers a component type by name and, when it lists commands, its command table: the
+// one call the game's registration table makes for a networked type (each concrete type is
+// registered on its own; a derived type without its own list takes its base's).
+template <class C>
+engine::ComponentType& RegisterNetworked(engine::ComponentRegistry& registry, std::string name) {
+    engine::ComponentType& type = registry.Add<C>(std::move(name));
+    if constexpr (requires(CommandTable & t) { C::DescribeCommands(t); }) {
+        CommandRegistry::Global().Add<C>();
+    }
+    return type;
+}
 
 }  // namespace game

@@ -75,7 +75,8 @@ bool Network::IsFree(std::int32_t viewId) const {
     return Find(viewId) == nullptr;
 }
 
-bool Network::Place(NetworkView& view, std::int32_t viewId) {
+bool Network::Place(NetworkView& view, std::int32_t viewId, std::int32_t owner,
+                    std::int32_t creator) {
     if (viewId <= 0 || viewId > kMaxViewId || !IsFree(viewId)) {
         return false;
     }
@@ -85,6 +86,9 @@ bool Network::Place(NetworkView& view, std::int32_t viewId) {
     }
     _views[slot] = engine::Ref<NetworkView>(&view);
     view._viewId = viewId;
+    view._owner = owner;
+    view._creator = creator;
+    OnViewRegistered(view);
     return true;
 }
 
@@ -106,9 +110,7 @@ void Network::Register(NetworkView& view) {
         return;  // given its identity when it was created
     }
     const std::int32_t wanted = view._viewId;
-    if (wanted >= 1 && wanted <= kMaxSceneViewId && Place(view, wanted)) {
-        view._owner = 0;
-        view._creator = 0;
+    if (wanted >= 1 && wanted <= kMaxSceneViewId && Place(view, wanted, 0, 0)) {
         return;
     }
     if (wanted != 0) {
@@ -116,13 +118,11 @@ void Network::Register(NetworkView& view) {
                      wanted, view.object().name(), kMaxSceneViewId);
     }
     const std::int32_t id = AllocateViewId();
-    if (id == 0 || !Place(view, id)) {
+    const std::int32_t local = localPlayer().actorNumber;
+    if (id == 0 || !Place(view, id, local, local)) {
         spdlog::error("no free view id for \"{}\"", view.object().name());
         view._viewId = 0;
-        return;
     }
-    view._owner = localPlayer().actorNumber;
-    view._creator = localPlayer().actorNumber;
 }
 
 void Network::Unregister(NetworkView& view) {
@@ -130,6 +130,7 @@ void Network::Unregister(NetworkView& view) {
     if (id > 0 && static_cast<std::size_t>(id) < _views.size() &&
         _views[static_cast<std::size_t>(id)].handle() == view.handle()) {
         _views[static_cast<std::size_t>(id)].Reset();
+        OnViewUnregistered(view);
     }
 }
 
@@ -163,13 +164,11 @@ NetworkView* Network::CreateLocal(std::string_view path, const engine::Vector3& 
         view = copy->AddComponent<NetworkView>();
     }
     view->_viewId = 0;
-    if (!Place(*view, viewId)) {
+    view->_resourcePath = std::string(path);
+    if (!Place(*view, viewId, owner, creator)) {
         spdlog::error("Instantiate({}): view id {} is not free", path, viewId);
         return nullptr;  // the copy is freed here, before any handler ran
     }
-    view->_owner = owner;
-    view->_creator = creator;
-    view->_resourcePath = std::string(path);
     copy->SetInstantiationData(std::move(data));
     copy->transform().SetPositionAndRotation(position, rotation);
     _world->Adopt(std::move(copy));

@@ -150,6 +150,10 @@ protected:
     std::int32_t AllocateViewId();
     // Changes the owner and tells the listeners.
     void SetOwner(NetworkView& view, std::int32_t owner);
+    // A view took or gave up its id (a service client registers scene objects and state
+    // writers here).
+    virtual void OnViewRegistered(NetworkView& /*view*/) {}
+    virtual void OnViewUnregistered(NetworkView& /*view*/) {}
 
     template <class F>
     void NotifyCallbacks(F&& call) {
@@ -162,7 +166,7 @@ protected:
     }
 
 private:
-    bool Place(NetworkView& view, std::int32_t viewId);
+    bool Place(NetworkView& view, std::int32_t viewId, std::int32_t owner, std::int32_t creator);
     bool IsFree(std::int32_t viewId) const;
 
     engine::World* _world;

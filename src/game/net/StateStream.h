@@ -1,6 +1,7 @@
 // One send of an object's state stream: the owner writes typed values, every other client
 // reads them back in the order written. A read of the wrong type or past the end fails, and
-// every read after it fails too, so a handler applies nothing from a damaged stream.
+// every read after it fails too, so a handler applies nothing from a damaged stream. Floats,
+// vectors and rotations must be finite (see ReadNetValue).
 //
 //     void OnNetworkState(StateStream& stream) override {
 //         if (stream.isWriting()) {
@@ -46,9 +47,9 @@ public:
                  NetTypeNameOf<T>());
             return false;
         }
-        if (!FromNetValue(_values[_next], out)) {
-            Fail(std::string("value ") + std::to_string(_next) + " is " +
-                 NetTypeName(_values[_next]) + ", expected " + NetTypeNameOf<T>());
+        if (const NetReadError e = ReadNetValue(_values[_next], out); e != NetReadError::None) {
+            Fail("value " + std::to_string(_next) + " " +
+                 DescribeReadError(e, _values[_next], NetTypeNameOf<T>()));
             return false;
         }
         ++_next;
@@ -62,6 +63,10 @@ public:
     NetValues TakeValues() { return std::move(_values); }
     // Values read so far.
     std::size_t position() const { return _next; }
+    // When the service received this send (seconds of its clock); 0 for a stream being written
+    // or one made offline. Smoothing of remote movement uses it.
+    double serverTime() const { return _serverTime; }
+    void SetServerTime(double seconds) { _serverTime = seconds; }
 
 private:
     void Fail(std::string message) { _error = std::move(message); }
@@ -69,6 +74,7 @@ private:
     NetValues _values;
     std::size_t _next = 0;
     std::string _error;
+    double _serverTime = 0.0;
     bool _writing = true;
 };
 

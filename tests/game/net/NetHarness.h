@@ -112,8 +112,7 @@ class NetWorld : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::ComponentRegistry::Global().Add<NetworkView>("NetworkView");
-        engine::ComponentRegistry::Global().Add<NetTestUnit>("NetTestUnit");
-        CommandRegistry::Global().Add<NetTestUnit>();
+        RegisterNetworked<NetTestUnit>(engine::ComponentRegistry::Global(), "NetTestUnit");
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root = std::filesystem::path(RS_TEST_OUTPUT_DIR) / "net" /
                (std::string(info->test_suite_name()) + "." + info->name());
@@ -160,3 +159,5 @@ protected:
 };
 
 }  // namespace game::testing
+
+RS_ENUM_NAMES(game::testing::Shot, {"None", 0}, {"Bullet", 1}, {"Rocket", 2});

@@ -3,6 +3,9 @@
 // state-stream hooks.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "NetHarness.h"
 
 namespace game::testing {
@@ -117,6 +120,31 @@ TEST_F(OfflineNetworkTest, SceneObjectsKeepTheirIdsAndADuplicateGetsAFreshOne) {
     EXPECT_EQ(net().Find(5), first);
 }
 
+TEST_F(OfflineNetworkTest, WhenEveryIdIsTakenANewViewHasNoIdentityUntilOneIsFreed) {
+    std::vector<NetworkView*> views;
+    engine::SceneObject* all = world->CreateObject("all");
+    for (std::int32_t id = 1000; id <= Network::kMaxViewId; ++id) {
+        views.push_back(world->CreateObject("v", &all->transform())->AddComponent<NetworkView>());
+    }
+    EXPECT_EQ(views.front()->viewId(), 1000);
+    EXPECT_EQ(views.back()->viewId(), Network::kMaxViewId);
+
+    LogLines log;
+    NetworkView* extra = world->CreateObject("extra")->AddComponent<NetworkView>();
+    EXPECT_EQ(extra->viewId(), 0);
+    EXPECT_TRUE(log.Contains("no free view id for \"extra\""));
+    EXPECT_EQ(net().Instantiate("Test/Unit", {}, Quaternion::identity()), nullptr);
+    extra->Send("CmdPing", CommandTarget::All());
+    EXPECT_TRUE(log.Contains("command CmdPing of \"extra\" dropped: the object has no network"));
+
+    // Freed ids are found again, past the end of the range.
+    world->Destroy(&views[5]->object());
+    world->ProcessDestroys();
+    NetworkView* again = net().Instantiate("Test/Unit", {}, Quaternion::identity());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->viewId(), 1005);
+}
+
 TEST_F(OfflineNetworkTest, CommandsRunHereWithTheLocalPlayerAsSender) {
     NetworkView* view = net().Instantiate("Test/Unit", {}, Quaternion::identity());
     ASSERT_NE(view, nullptr);
@@ -169,6 +197,18 @@ TEST_F(OfflineNetworkTest, UnknownNamesAndWrongArgumentsAreDroppedAndLogged) {
          "CmdHit",
          {std::string("a"), 1.0f, std::uint8_t{1}},
          "argument 2 is byte, expected int32"},
+        {"enum number naming no value",
+         "CmdHit",
+         {std::string("a"), 1.0f, std::int32_t{7}},
+         "argument 2 is 7, which names no value"},
+        {"NaN",
+         "CmdHit",
+         {std::string("a"), std::nanf(""), std::int32_t{1}},
+         "argument 1 is a float that is not finite"},
+        {"infinity",
+         "CmdHit",
+         {std::string("a"), -std::numeric_limits<float>::infinity(), std::int32_t{1}},
+         "argument 1 is a float that is not finite"},
         {"record for float",
          "CmdHit",
          {std::string("a"), CharacterNetworkData{}, std::int32_t{1}},
@@ -271,6 +311,11 @@ TEST_F(OfflineNetworkTest, StatesAreReadInTheOrderWrittenAndADamagedOneAppliesNo
     EXPECT_FALSE(net().DeliverState(reader->viewId(), swapped));
     EXPECT_EQ(r->aim, Vector3(0, 0, 1));
     EXPECT_TRUE(log.Contains("value 0 is Vector3, expected CharacterNetworkData")) << log.text();
+
+    StateStream notFinite(NetValues{CharacterNetworkData{}, Vector3(0, std::nanf(""), 0)});
+    EXPECT_FALSE(reader->ReadState(notFinite));
+    EXPECT_TRUE(log.Contains("value 1 is a Vector3 that is not finite")) << log.text();
+    EXPECT_EQ(r->aim, Vector3(0, 0, 1));
 
     StateStream shortOne(NetValues{CharacterNetworkData{}});
     EXPECT_FALSE(reader->ReadState(shortOne));
