@@ -27,7 +27,6 @@ public:
           _isApplied(Settings::isApplied),
           _online(App::isOnline()),
           _mobile(App::isMobilePlatform()),
-          _game(Game::active),
           _initialized(Game::initialized),
           _isOnline(Game::isOnline),
           _isUIReady(Game::isUIReady),
@@ -46,7 +45,7 @@ public:
         Settings::isReseted = _isReseted;
         Settings::isApplied = _isApplied;
         App::Initialize(_online, _mobile);
-        Game::active = _game;
+        Game::active = nullptr;  // its holder belonged to the test
         Game::initialized = _initialized;
         Game::isOnline = _isOnline;
         Game::isUIReady = _isUIReady;
@@ -83,7 +82,6 @@ private:
     bool _isApplied;
     bool _online;
     bool _mobile;
-    Game* _game;
     bool _initialized;
     bool _isOnline;
     bool _isUIReady;
