@@ -27,6 +27,7 @@ public:
           _isApplied(Settings::isApplied),
           _online(App::isOnline()),
           _mobile(App::isMobilePlatform()),
+          _game(Game::active),
           _initialized(Game::initialized),
           _isOnline(Game::isOnline),
           _isUIReady(Game::isUIReady),
@@ -45,7 +46,7 @@ public:
         Settings::isReseted = _isReseted;
         Settings::isApplied = _isApplied;
         App::Initialize(_online, _mobile);
-        Game::active = nullptr;  // its holder belonged to the test
+        Game::active = _game;
         Game::initialized = _initialized;
         Game::isOnline = _isOnline;
         Game::isUIReady = _isUIReady;
@@ -82,6 +83,7 @@ private:
     bool _isApplied;
     bool _online;
     bool _mobile;
+    Game* _game;
     bool _initialized;
     bool _isOnline;
     bool _isUIReady;

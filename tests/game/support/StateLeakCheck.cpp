@@ -5,11 +5,14 @@
 // bites.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/input/Input.h"
+#include "engine/render/Screen.h"
+#include "engine/scene/World.h"
 #include "engine/time/Time.h"
+#include "engine/widgets/WidgetSystem.h"
 #include "game/core/App.h"
 #include "game/core/Game.h"
 #include "game/data/Settings.h"
@@ -57,7 +60,12 @@ std::vector<std::string> Leaks() {
     check(UIHealth::active == nullptr && UIArmor::active == nullptr, "a bar's active");
     check(UILoading::active == nullptr && UIRepair::active == nullptr, "a loading bar's active");
     check(UIMessage::active == nullptr && UITakeUp::active == nullptr, "a message's active");
+    check(engine::Input::main() == nullptr, "engine::Input::main");
+    check(engine::World::current() == nullptr, "engine::World::current");
+    check(engine::WidgetSystem::current() == nullptr, "engine::WidgetSystem::current");
     check(engine::Clock::timeScale() == 1.0f, "engine::Clock::timeScale");
+    check(engine::Screen::width() == 1280 && engine::Screen::height() == 720,
+          "engine::Screen size");
     return leaks;
 }
 
