@@ -22,6 +22,8 @@
 #include "game/net/NetworkView.h"
 #include "game/objects/BaseObject.h"
 #include "game/objects/Character.h"
+#include "game/objects/GroundUnits.h"
+#include "game/objects/Targets.h"
 #include "game/objects/Team.h"
 #include "game/ui/BarController.h"
 #include "game/ui/DialogBox.h"
@@ -92,6 +94,11 @@ void RegisterGameComponents() {
     r.Add<BaseObject>("BaseObject");
     r.Add<Character>("Character");
     CommandRegistry::Global().Add<Character>();
+    // objects: targets and ground units
+    RegisterNetworked<Build>(r, "Build");
+    RegisterNetworked<Block>(r, "Block");
+    RegisterNetworked<AntiAircraft>(r, "AntiAircraft");
+    RegisterNetworked<Vehicle>(r, "Vehicle");
     // demo scenes
     r.Add<ExplosionLoop>("ExplosionLoop");
     r.Add<GunLoop>("GunLoop");
