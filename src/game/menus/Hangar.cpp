@@ -151,6 +151,11 @@ void PnlAircrafts::Awake() {
 }
 
 void PnlAircrafts::OnDestroy() {
+    // The selection and skins live in the inventory until its next save; leaving the lobby
+    // (or closing the game) is that save at the latest.
+    if (UserInventory::active) {
+        UserInventory::Save();
+    }
     active.Clear(this);
 }
 
@@ -525,6 +530,11 @@ void PnlAircraft::CreateAircraft(const HangarAircraft& a) {
             _source = "model";
         }
     }
+    // Until an aircraft's own template exists the hangar shows the model named in the
+    // catalogue, and says so.
+    menu::SetText(
+        object(), "source",
+        _source == "model" ? "Model " + a.model + " (" + tplPath + " not built yet)" : "");
     if (made == nullptr) {
         const std::string what = a.model.empty() ? tplPath : tplPath + " or " + a.model;
         spdlog::warn("hangar: no model for {} ({})", a.id, what);
