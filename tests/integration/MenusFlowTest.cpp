@@ -218,6 +218,38 @@ TEST(MenusFlow, ScreenshotsOfEachScreen) {
         EXPECT_EQ(run.exitCode, 0) << s.name << "\n" << run.output;
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0u, 10000u) << s.name;
     }
+    // A damaged aircraft: the repair menu, and the house clip of the video repair.
+    const fs::path inventory = dir / "data" / "inventory";
+    nlohmann::json damaged = Dump(inventory);
+    damaged["root"]["aircrafts"][0]["damaged"] = true;
+    std::ofstream(dir / "inventory.json") << damaged.dump();
+    ASSERT_EQ(Tool("rotorstorm-save", "write UserInventory " + (dir / "inventory.json").string() +
+                                          " " + inventory.string())
+                  .exitCode,
+              0);
+    const struct {
+        const char* name;
+        int frames;
+        const char* script;
+    } repairs[] = {
+        {"repair", 40, "5 mouse 170 360\n6 press MouseLeft\n7 release MouseLeft\n"},
+        {"video", 120,
+         "5 mouse 170 360\n6 press MouseLeft\n7 release MouseLeft\n"
+         "20 mouse 745 360\n21 press MouseLeft\n22 release MouseLeft\n"},
+    };
+    for (const auto& s : repairs) {
+        const fs::path png = out / (std::string(s.name) + ".png");
+        const ProgramRun run =
+            Rotorstorm(window + " --frames " + std::to_string(s.frames) + " --screenshot " +
+                       png.string() + " --input-script " + WriteScript(dir, s.script).string());
+        EXPECT_EQ(run.exitCode, 0) << s.name << "\n" << run.output;
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0u, 10000u) << s.name;
+        if (std::string_view(s.name) == "video") {
+            EXPECT_NE(run.output.find("Ads: playing the house clip on \"rewardedVideo\""),
+                      std::string::npos)
+                << run.output;
+        }
+    }
 }
 
 }  // namespace
