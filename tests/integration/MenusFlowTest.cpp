@@ -5,7 +5,10 @@
 // display the screens are also taken as screenshots into test-output/menus/.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ProgramRun.h"
+#include "engine/audio/Audio.h"
 
 namespace {
 
@@ -250,6 +253,80 @@ TEST(MenusFlow, ScreenshotsOfEachScreen) {
                 << run.output;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace rs_test;
+namespace fs = std::filesystem;
+
+// The lobby's sound through OpenAL Soft's wave-file driver: the lobby music, and with the music
+// off, the click of the buttons the script presses (silence without them).
+// The loudness of the mix after its first `skip` seconds (the Play page's opening click).
+double MixRms(const fs::path& wav, double skip) {
+    auto mix = engine::AudioClip::Load(wav.string());
+    if (!mix || mix->isPlaceholder() || mix->samples().empty()) {
+        return -1.0;
+    }
+    const auto from = static_cast<std::size_t>(skip * mix->frequency() * mix->channels());
+    double sum = 0.0;
+    std::size_t n = 0;
+    for (std::size_t i = from; i < mix->samples().size(); ++i, ++n) {
+        const double v = mix->samples()[i];
+        sum += v * v;
+    }
+    return n == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(n));
+}
+
+TEST(MenusFlow, TheLobbyPlaysItsMusicAndClicksThroughTheSoundManager) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    }
+    const fs::path dir = WorkDir("menus-sound");
+    const fs::path data = dir / "data";
+    ASSERT_EQ(
+        Rotorstorm("--headless --frames 120 --data-dir " + data.string() + " --input-script " +
+                   WriteScript(dir, "2 text \"Maverick\"\n4 press Return\n").string())
+            .exitCode,
+        0);
+    auto run = [&](const char* name, const std::string& script) {
+        const fs::path wav = dir / (std::string(name) + ".wav");
+        const fs::path conf = dir / (std::string(name) + ".conf");
+        std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=" << wav.string() << "\n";
+        const ProgramRun r =
+            Tool("rotorstorm",
+                 "--width 1280 --height 720 --fps 60 --frames 120 "
+                 "--data-dir " +
+                     data.string() + " --input-script " + WriteScript(dir, script).string(),
+                 "ALSOFT_CONF=" + conf.string());
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return MixRms(wav, 0.5);
+    };
+    const double music = run("music", "");
+    if (music < 0) {
+        GTEST_SKIP() << "OpenAL Soft wrote no wave file here";
+    }
+    EXPECT_GT(music, 300.0) << "the lobby music is silent";
+
+    nlohmann::json settings = nlohmann::json::parse(
+        Tool("rotorstorm-save", "dump " + (data / "settings").string()).output, nullptr, false);
+    ASSERT_FALSE(settings.is_discarded());
+    settings["root"]["musicActive"] = false;
+    std::ofstream(dir / "settings.json") << settings.dump();
+    ASSERT_EQ(Tool("rotorstorm-save", "write Settings " + (dir / "settings.json").string() + " " +
+                                          (data / "settings").string())
+                  .exitCode,
+              0);
+    const double quiet = run("quiet", "");
+    // SHOP, STATS, PLAY: three clicks (each page change clicks).
+    const double clicks = run("clicks",
+                              "40 mouse 220 690\n41 press MouseLeft\n42 release MouseLeft\n"
+                              "60 mouse 360 690\n61 press MouseLeft\n62 release MouseLeft\n"
+                              "80 mouse 80 690\n81 press MouseLeft\n82 release MouseLeft\n");
+    EXPECT_LT(quiet, 20.0) << "music off, nothing pressed: the mix should be silent";
+    EXPECT_GT(clicks, 100.0) << "the clicks are not heard";
 }
 
 }  // namespace

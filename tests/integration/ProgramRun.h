@@ -108,9 +108,11 @@ inline fs::path WriteScript(const fs::path& dir, const std::string& text) {
     return path;
 }
 
-// Runs another program of the build (bin/NAME).
-inline ProgramRun Tool(const std::string& name, const std::string& arguments) {
-    const std::string command = (BuildDir() / "bin" / name).string() + " " + arguments + " 2>&1";
+// Runs another program of the build (bin/NAME), with `environment` ("NAME=value ...") set.
+inline ProgramRun Tool(const std::string& name, const std::string& arguments,
+                       const std::string& environment = {}) {
+    const std::string command = (environment.empty() ? "" : "env " + environment + " ") +
+                                (BuildDir() / "bin" / name).string() + " " + arguments + " 2>&1";
     ProgramRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {

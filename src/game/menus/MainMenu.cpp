@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "engine/assets/Assets.h"
 #include "engine/audio/SoundComponents.h"
 #include "game/core/App.h"
@@ -407,7 +409,24 @@ void NetworkLobby::DoLoadGame() {
     LoadGame(info != nullptr ? info->GetRandomMap() : std::string());
 }
 
+bool NetworkLobby::IsCatalogueMap(const std::string& map) const {
+    for (const GameInfo& g : games) {
+        if (std::find(g.maps.begin(), g.maps.end(), map) != g.maps.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void NetworkLobby::LoadGame(const std::string& map) {
+    // A map named by a room or a save is played only when the catalogue offers it.
+    if (!IsCatalogueMap(map)) {
+        _starting = false;
+        LoadingGame::Close();
+        spdlog::warn("LoadGame({}): not a map of the games catalogue", map);
+        DialogBox::Show("Map \"" + map + "\" is not in the games catalogue.", DialogButton::Ok);
+        return;
+    }
     if (SoundManager* sound = SoundManager::active) {
         if (auto* music = sound->lobbyAudioSource.get()) {
             music->Pause();

@@ -117,6 +117,7 @@ public:
 
 private:
     bool MapExists(const std::string& map) const;
+    bool IsCatalogueMap(const std::string& map) const;
     GameMode _mode = GameMode::None;
     std::string _loadingMap;
     bool _starting = false;

@@ -238,6 +238,11 @@ bool MenuKeys::Press(bool confirm) {
             return true;
         }
     }
+    // Escape on the Shop or Stats page goes back to Play.
+    if (PnlTop* top = PnlTop::active; top != nullptr && !confirm && PnlTop::activeMenuId > 0) {
+        top->Click_Play();
+        return true;
+    }
     if (MenuInit* boot = MenuInit::active;
         boot != nullptr && confirm && boot->object().activeInHierarchy()) {
         boot->Click_Next();

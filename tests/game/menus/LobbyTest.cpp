@@ -351,6 +351,11 @@ TEST_F(Lobby, EnterAndEscapeWorkOnTheTopScreen) {
     DialogBox::Show("Done", DialogButton::Ok, [&](int b) { answer = b; });
     EXPECT_TRUE(live.Press(false));
     EXPECT_EQ(answer, 1);
+    // Escape leaves the Shop and Stats pages for Play.
+    Must(PnlTop::active).Click_Shop();
+    EXPECT_TRUE(live.Press(false));
+    EXPECT_EQ(PnlTop::activeMenuId, 0);
+    EXPECT_FALSE(live.Press(false));
 }
 
 TEST_F(Lobby, AModeWhoseMapIsNotBuiltIsDisabledWithItsReason) {
@@ -375,6 +380,16 @@ TEST_F(Lobby, AModeWhoseMapIsNotBuiltIsDisabledWithItsReason) {
         EXPECT_EQ(DialogText(), "Training can't start.\nMap not built yet: map_valley");
         EXPECT_TRUE(h.InScene("lobby"));
     }
+}
+
+TEST_F(Lobby, AMapOutsideTheCatalogueIsRefused) {
+    Enter();
+    NetworkLobby& lobby = Must(NetworkLobby::active);
+    lobby.LoadGame("showcase");  // a scene that exists, but no mode plays it
+    EXPECT_EQ(DialogText(), "Map \"showcase\" is not in the games catalogue.");
+    h.Frames(2);
+    EXPECT_TRUE(h.InScene("lobby"));
+    EXPECT_FALSE(h.InScene("showcase"));
 }
 
 TEST_F(Lobby, StartingAnOfflineModeLoadsItsMapAfterTheLoadingScreens) {
