@@ -209,8 +209,8 @@ void PnlAircrafts::SelectSlot(SlotAircraft* slot) {
         return;
     }
     if (SlotAircraft* previous = activeSlot.get()) {
-        if (previous->graphic.get() != nullptr) {
-            previous->graphic.get()->color = colorSlot;
+        if (engine::Graphic* g = previous->graphic.get()) {
+            g->color = colorSlot;
         }
     }
     activeSlot = engine::Ref<SlotAircraft>(slot);
@@ -334,9 +334,10 @@ void PnlAircrafts::ClearSlots() {
     if (parent == nullptr || w == nullptr) {
         return;
     }
+    const SlotAircraft* tpl = slotTemplate.get();
+    const engine::SceneObject* keep = tpl != nullptr ? &tpl->object() : nullptr;
     for (engine::Transform* child : parent->object().transform().children()) {
-        if (child->object().GetComponent<SlotAircraft>() != nullptr &&
-            &child->object() != (slotTemplate.get() ? &slotTemplate.get()->object() : nullptr)) {
+        if (child->object().GetComponent<SlotAircraft>() != nullptr && &child->object() != keep) {
             // Out of the row at once, so a lookup in the same frame never finds it.
             child->object().SetActive(false);
             w->Destroy(&child->object());

@@ -95,7 +95,8 @@ void MenuInit::Click_Next() {
     if (auto* t = infoServerRegion.get()) {
         t->SetText("");
     }
-    const std::string typed = playerName.get() != nullptr ? playerName.get()->text : std::string();
+    const engine::InputField* field = playerName.get();
+    const std::string typed = field != nullptr ? field->text : std::string();
     const std::string name = menu::CleanName(typed, maxNameLength, minNameLength);
     if (name.empty()) {
         if (auto* t = infoPlayerName.get()) {

@@ -293,7 +293,8 @@ void MenuStats::OnDestroy() {
 }
 
 GameMode MenuStats::gameMode() const {
-    switch (dropdown.get() != nullptr ? dropdown.get()->value : -1) {
+    const engine::Dropdown* list = dropdown.get();
+    switch (list != nullptr ? list->value : -1) {
         case 0:
             return GameMode::Solo;
         case 1:
