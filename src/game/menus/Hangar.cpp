@@ -369,6 +369,7 @@ void PnlAircraft::DescribeFields(engine::FieldTable& t) {
     t.Add("turnSpeed", &PnlAircraft::turnSpeed);
     t.Add("skinList", &PnlAircraft::skinList);
     t.Add("stand", &PnlAircraft::stand);
+    t.Add("smoke", &PnlAircraft::smoke);
 }
 
 void PnlAircraft::Awake() {
@@ -466,6 +467,9 @@ void PnlAircraft::SetSkin(int skinId) {
 void PnlAircraft::SetDamagedStatus(bool isDamaged) {
     _damaged = isDamaged;
     menu::SetText(object(), "state", isDamaged ? "DAMAGED" : "");
+    if (engine::SceneObject* s = smoke.get()) {
+        s->SetActive(isDamaged && aircraft.get() != nullptr);
+    }
     ApplyLook();
 }
 
@@ -558,6 +562,9 @@ void PnlAircraft::DestroyAircraft() {
         }
     }
     aircraft = {};
+    if (engine::SceneObject* s = smoke.get()) {
+        s->SetActive(false);
+    }
 }
 
 std::vector<std::string> PnlAircraft::GetSkinNameList(const HangarAircraft& a) {

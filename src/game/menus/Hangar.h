@@ -88,6 +88,8 @@ public:
     engine::Ref<engine::Dropdown> skinList;
     // The 3D stand the preview stands on (in the world, under the lobby's camera).
     engine::ObjectRef stand;
+    // Smoke over the stand, shown while the preview is damaged.
+    engine::ObjectRef smoke;
     engine::ObjectRef aircraft;
 
     static void DescribeFields(engine::FieldTable& t);

@@ -214,6 +214,10 @@ TEST_F(Lobby, ACoinRepairTakesTheCostWhenTheBarEnds) {
     MenuPlay& play = Must(MenuPlay::active);
     EXPECT_TRUE(menu::IsActive(play.object(), "btn_repair"));
     EXPECT_FALSE(menu::IsActive(play.object(), "pnl_start"));
+    PnlAircraft& preview = Must(PnlAircraft::active);
+    EXPECT_TRUE(preview.damaged());
+    const bool hasModel = preview.aircraft.get() != nullptr;
+    EXPECT_EQ(Must(preview.smoke.get()).activeSelf(), hasModel);
     Click(play.object(), "btn_repair");
     MenuRepair& repair = Must(MenuRepair::active);
     EXPECT_TRUE(repair.visibility());
@@ -227,6 +231,8 @@ TEST_F(Lobby, ACoinRepairTakesTheCostWhenTheBarEnds) {
     EXPECT_FALSE(menu::IsActive(play.object(), "btn_repair"));
     EXPECT_TRUE(menu::IsActive(play.object(), "pnl_start"));
     EXPECT_FALSE(Selected()->damaged);
+    EXPECT_FALSE(preview.damaged());
+    EXPECT_FALSE(Must(preview.smoke.get()).activeSelf());
 }
 
 TEST_F(Lobby, AVideoRepairHeadlessFailsAtOnceAndStillRepairsWithoutCoins) {
