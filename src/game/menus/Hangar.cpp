@@ -135,7 +135,9 @@ void PnlAircrafts::Awake() {
     active.Set(this);
     activeMenu = 1;
     activeType = "Heli";
-    if (auto* tpl = slotTemplate.get()) {
+    // A template in the scene itself stays out of the row; one from the asset database is
+    // never live anyway.
+    if (auto* tpl = slotTemplate.get(); tpl != nullptr && tpl->object().world() != nullptr) {
         tpl->object().SetActive(false);
     }
     for (std::size_t i = 0; i < tabButtons.size(); ++i) {
