@@ -112,6 +112,17 @@ bool DataFile::WriteAtomically(const std::string& path, std::span<const std::uin
     return true;
 }
 
+void DataFile::KeepDamaged(const std::string& path) {
+    const std::string kept = path + ".damaged";
+    std::error_code ec;
+    fs::rename(path, kept, ec);
+    if (ec) {
+        spdlog::warn("couldn't keep the damaged file {} as {} ({})", path, kept, ec.message());
+    } else {
+        spdlog::warn("damaged save file kept as {}", kept);
+    }
+}
+
 std::vector<std::uint8_t> DataFile::ReadAll(const std::string& path) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);

@@ -35,7 +35,9 @@ public:
     }
 
     // The record in the file; null when the file is missing, and null with the warning
-    // "Class loading error : " and the reason when it cannot be read as a T.
+    // "Class loading error : " and the reason when it cannot be read as a T. An unreadable
+    // file is moved aside to NAME.damaged, so the fresh record saved next never overwrites
+    // what may still be rescued.
     template <nrbf::Described T>
     static std::unique_ptr<T> Load(std::string_view filename) {
         const std::string path = GetPath(filename);
@@ -47,6 +49,7 @@ public:
             return record ? std::make_unique<T>(std::move(*record)) : nullptr;
         } catch (const std::exception& e) {
             spdlog::warn("Class loading error : {}", e.what());
+            KeepDamaged(path);
             return nullptr;
         }
     }
@@ -69,6 +72,9 @@ public:
     // The library (assembly) name written with the records' classes.
     static const std::string& libraryName() { return _libraryName; }
     static void SetLibraryName(std::string name) { _libraryName = std::move(name); }
+
+    // Renames the file at path to path + ".damaged" (replacing an older one), logged.
+    static void KeepDamaged(const std::string& path);
 
 private:
     static bool FileExistsAt(const std::string& path);
