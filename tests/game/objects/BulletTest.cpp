@@ -4,6 +4,7 @@
 // is told to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +12,7 @@
 #include "game/data/Settings.h"
 #include "game/effects/Effect.h"
 #include "game/effects/Impact.h"
+#include "game/effects/SoundManager.h"
 
 namespace game {
 namespace {
@@ -263,6 +265,96 @@ TEST_F(BulletTest, ShotsWithoutSpeedOrTargetStayPutAndExpire) {
     }
     h.Run(2.0f);
     EXPECT_TRUE(h.Bullets().empty());
+}
+
+TEST_F(BulletTest, AHitAfterTheShooterIsGoneDealsNothing) {
+    Character& shooter = Shooter();
+    Character& target = Target();
+    auto& w = h.Mount<WeaponHeli>(shooter, "Weapons/wpn_rl_hydra");
+    shooter.DisableCollider(0.1f);
+    w.SpawnBullet(Aim(target), Vector3::zero());
+    h.Frame();
+    h.world.Destroy(&shooter.object());
+    Fly();
+    EXPECT_EQ(target.healthValue(), target.maxHealth);
+    EXPECT_EQ(target.armorValue(), target.maxArmor);
+}
+
+TEST_F(BulletTest, ALaggingConnectionDealsNoDamageOnline) {
+    Game::isOnline = true;
+    struct Restore {
+        ~Restore() { Game::isOnline = false; }
+    } restore;
+    struct SlowRoom : testing::RoomNetwork {
+        using RoomNetwork::RoomNetwork;
+        int rtt = 600;
+        int roundTripTime() const override { return rtt; }
+    };
+    SlowRoom net(h.world);
+    Character& shooter = Shooter();
+    Character& target = Target();
+    net.SetOwnerOf(target, 2);
+    auto& w = h.Mount<WeaponHeli>(shooter, "Weapons/wpn_mg_m30");
+    auto damageSent = [&] {
+        return std::count_if(net.sent.begin(), net.sent.end(),
+                             [](const auto& m) { return m.name == "CmdApplyDamage"; });
+    };
+    shooter.DisableCollider(0.1f);
+    w.SpawnBullet(Aim(target), Vector3::zero());
+    Fly();
+    EXPECT_EQ(damageSent(), 0);
+    EXPECT_EQ(shooter.stats.hits, 0);
+    net.rtt = 500;
+    shooter.DisableCollider(0.1f);
+    w.SpawnBullet(Aim(target), Vector3::zero());
+    Fly();
+    EXPECT_EQ(damageSent(), 1);
+    EXPECT_EQ(shooter.stats.hits, 1);
+}
+
+TEST_F(BulletTest, ABotRoundPassingCloseWhooshesOnceAndOurOwnNever) {
+    h.MakeCamera({5, 20, 50}, {0, 20, 0});
+    engine::SceneObject& manager = Deref(h.world.CreateObject("SoundManager"));
+    manager.SetActive(false);
+    manager.AddComponent<SoundManager>()->soundObject = h.db.LoadTemplate("Showcase/OneShot");
+    manager.SetActive(true);
+    auto countSounds = [&] { return h.world.FindObjectsOfType<SoundObject>().size(); };
+    Character& bot = Shooter(false);
+    auto& botGun = h.Mount<WeaponHeli>(bot, "Weapons/wpn_bot_m30");
+    botGun.soundFire = {};
+    botGun.SpawnBullet({0, 20, 300}, Vector3::zero());
+    h.Frames(10);
+    EXPECT_EQ(countSounds(), 1u);
+    EXPECT_TRUE(h.world.FindObjectsOfType<Bullet>().empty() ||
+                h.world.FindObjectsOfType<Bullet>().front()->soundWaveCreated);
+    h.Run(3.0f);
+    Character& me = Deref(h.Spawn(true, "u-1", "Me", 0, {0, 20, 0}));
+    auto& myGun = h.Mount<WeaponHeli>(me, "Weapons/wpn_mg_m30");
+    myGun.soundFire = {};
+    const std::size_t before = countSounds();
+    myGun.SpawnBullet({0, 20, 300}, Vector3::zero());
+    h.Frames(10);
+    EXPECT_EQ(countSounds(), before);
+}
+
+TEST_F(BulletTest, TheCapsuleShotHitsAtItsTargetPoint) {
+    Character& shooter = Shooter();
+    Character& target = Target();
+    WeaponBase& w = h.Mount(shooter, "Weapons/wpn_mg_m30");
+    engine::SceneObject* o = h.world.CreateObject("Shot2");
+    o->SetActive(false);
+    auto& b = Deref(o->AddComponent<Bullet2>());
+    b.owner = &shooter;
+    b.weapon = &w;
+    b.speed = 400.0f;
+    b.start = {0, 21, 2};
+    // The aim point is inside the target's hull: the capsule there finds it.
+    b.target = target.centerPosition();
+    b.direction = (b.target - b.start).normalized();
+    o->SetActive(true);
+    Fly();
+    EXPECT_NEAR(Vitals(target), target.maxHealth + target.maxArmor - 12.0f, 1e-3f);
+    EXPECT_EQ(shooter.stats.hits, 1);
 }
 
 }  // namespace
