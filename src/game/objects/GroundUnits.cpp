@@ -3,12 +3,22 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/scene/World.h"
+#include "game/objects/Weapon.h"
 
 namespace game {
 
 using engine::Vector3;
 
+WeaponAntiAircraft* GroundUnit::weapon() const {
+    return dynamic_cast<WeaponAntiAircraft*>(GetWeapon());
+}
+
 engine::Transform* GroundUnit::head() {
+    if (const WeaponAntiAircraft* w = weapon()) {
+        if (engine::SceneObject* h = w->head.get()) {
+            return &h->transform();
+        }
+    }
     if (engine::SceneObject* h = _head.get()) {
         return &h->transform();
     }

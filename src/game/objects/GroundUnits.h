@@ -10,13 +10,17 @@
 
 namespace game {
 
+class WeaponAntiAircraft;
+
 // What both kinds share: the bot behaviour of their kind, their markers, damage smoke and the
 // head direction in the stream.
 class GroundUnit : public Character {
 public:
     virtual GroundUnitKind kind() const = 0;
-    // The part of the turret gun that turns toward the target: the descendant named "head"
-    // (the mounted weapon's), or none before the weapon is mounted.
+    // The turret gun: the character's weapon when it is one, else none.
+    WeaponAntiAircraft* weapon() const;
+    // The part that turns toward the target: the turret gun's head, else the body's own
+    // descendant named "head" (the turret model's), else none.
     engine::Transform* head();
 
     void OnLoadBot(engine::SceneObject* spawner) override;

@@ -8,6 +8,7 @@
 #include "game/core/Game.h"
 #include "game/core/VectorXZ.h"
 #include "game/net/Network.h"
+#include "game/objects/Bullet.h"
 #include "game/objects/Character.h"
 #include "game/objects/CombatFeed.h"
 #include "game/objects/MatchRules.h"
@@ -198,6 +199,14 @@ void Build::UpdateBodyView() {
     }
 }
 
+void Build::OnBulletDamage(Bullet& bullet, const engine::RaycastHit& hit) {
+    (void)hit;
+    const float rate = bullet.GetDamageRate(*this);
+    if (rate > 0.0f) {  // else nothing to deal (a bot without rates, a broken weapon)
+        ApplyBulletDamage(bullet.owner.get(), rate);
+    }
+}
+
 void Build::CmdApplyDamage(const CommandInfo& info, std::string damageOwnerId, float damageRate) {
     if (EntitledToDamage(*this, info, damageOwnerId)) {
         ApplyDamage(damageOwnerId, damageRate);
@@ -320,6 +329,14 @@ void Block::Dead() {
     SetVisibility(false);
     if (engine::World* w = world()) {
         w->Destroy(&object(), kRemoveTime);
+    }
+}
+
+void Block::OnBulletDamage(Bullet& bullet, const engine::RaycastHit& hit) {
+    (void)hit;
+    const float rate = bullet.GetDamageRate(*this);
+    if (rate > 0.0f) {
+        ApplyBulletDamage(bullet.owner.get(), rate, bullet.position());
     }
 }
 

@@ -60,6 +60,8 @@ public:
 
     // Dark when destroyed, and the affected parts hidden.
     void UpdateBodyView() override;
+    // A projectile of this client hit it: the projectile's rate, through ApplyBulletDamage.
+    void OnBulletDamage(Bullet& bullet, const engine::RaycastHit& hit) override;
 
     void Awake() override;
     void Start() override;
@@ -104,6 +106,8 @@ public:
     void ApplyNetworkData(const BuildNetworkData& data);
     void OnNetworkState(StateStream& stream) override;
 
+    // The projectile's rate at the projectile's position, through ApplyBulletDamage.
+    void OnBulletDamage(Bullet& bullet, const engine::RaycastHit& hit) override;
     // Blocks never enter the registry.
     void Awake() override;
     void Start() override;
