@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <vector>
+
 #include "engine/scene/World.h"
 #include "game/objects/Weapon.h"
 
@@ -19,12 +21,40 @@ engine::Transform* GroundUnit::head() {
             return &h->transform();
         }
     }
-    if (engine::SceneObject* h = _head.get()) {
+    return bodyHead();
+}
+
+engine::Transform* GroundUnit::bodyHead() {
+    if (engine::SceneObject* h = _bodyHead.get()) {
         return &h->transform();
     }
-    engine::SceneObject* h = object().FindChild("head");
-    _head = h;
-    return h != nullptr ? &h->transform() : nullptr;
+    // Depth first, like a search by name, but never into a mounted weapon.
+    std::vector<engine::Transform*> open{&transform()};
+    while (!open.empty()) {
+        engine::Transform* t = open.back();
+        open.pop_back();
+        if (t != &transform() && t->object().GetComponent<WeaponBase>() != nullptr) {
+            continue;
+        }
+        if (t->object().name() == "head") {
+            _bodyHead = &t->object();
+            return t;
+        }
+        const auto& children = t->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            open.push_back(*it);
+        }
+    }
+    return nullptr;
+}
+
+void GroundUnit::LateUpdate() {
+    const WeaponAntiAircraft* w = weapon();
+    const engine::SceneObject* gunHead = w != nullptr ? w->head.get() : nullptr;
+    engine::Transform* body = gunHead != nullptr ? bodyHead() : nullptr;
+    if (body != nullptr && body != &gunHead->transform()) {
+        body->SetRotation(gunHead->transform().rotation());
+    }
 }
 
 void GroundUnit::OnLoadBot(engine::SceneObject* spawner) {

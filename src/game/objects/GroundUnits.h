@@ -28,9 +28,13 @@ public:
     // The character's record, then the head's forward direction (written by the owner).
     void OnNetworkState(StateStream& stream) override;
     void Update() override;
+    // The body's own head (the turret model's) turns with the mounted gun's.
+    void LateUpdate() override;
 
 private:
-    engine::ObjectRef _head;
+    // The body's descendant named "head" outside any weapon, or none.
+    engine::Transform* bodyHead();
+    engine::ObjectRef _bodyHead;
 };
 
 class AntiAircraft : public GroundUnit {

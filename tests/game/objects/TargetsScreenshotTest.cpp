@@ -14,6 +14,7 @@
 #include "engine/render/VirtualDisplay.h"
 #include "game/objects/GroundUnits.h"
 #include "game/objects/Targets.h"
+#include "game/objects/Weapon.h"
 
 namespace game {
 namespace {
@@ -60,15 +61,24 @@ TEST(TargetsScreenshotTest, ABaseUnderAttackShowsFireRuinsAndItsGuns) {
     Build& radar = Deref(place("Targets/bld_radar", {24, 0, 34}, 0).GetComponent<Build>());
     Build& fuel = Deref(place("Targets/bld_fuel", {20, 0, 4}, -15).GetComponent<Build>());
     place("Targets/blk_barrier", {-6, 0, -8}, 0);
-    // Their bot behaviour would give them their health.
-    for (SceneObject* unit : {&place("Characters/aa_twin23", {-22, 0, -2}, 200),
-                              &place("Characters/ugv_jackal", {4, 0, -4}, 150)}) {
+    // Their bot behaviour would give them their health and mount their guns.
+    SceneObject& aa = place("Characters/aa_twin23", {-22, 0, -2}, 200);
+    for (SceneObject* unit : {&aa, &place("Characters/ugv_jackal", {4, 0, -4}, 150)}) {
         Deref(unit->GetComponent<Character>()).MakeFullHealth();
     }
+    auto& gun = Deref(dynamic_cast<WeaponAntiAircraft*>(
+        Deref(
+            h.world.Instantiate(Deref(h.db.LoadTemplate("Weapons/wpn_aa_twin23")), &aa.transform()))
+            .GetComponent<WeaponBase>()));
+    gun.SetParent(&aa.transform());
+    Deref(aa.GetComponent<Character>()).SetWeapon(&gun);
     h.Frame();
     ASSERT_TRUE(hq.isAlive() && hangar.isAlive());
     hangar.SetHealthValue(300);  // smoking, long enough for its column to rise
-    h.Run(2.5f);
+    for (int i = 0; i < 125; ++i) {
+        gun.LookAt({-60, 60, -80});
+        h.Frame();
+    }
     ASSERT_NE(hangar.smoke(), nullptr);
     for (Build* b : {&radar, &fuel}) {
         while (b->isAlive()) {

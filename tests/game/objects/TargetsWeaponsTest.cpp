@@ -106,6 +106,10 @@ TEST_F(TargetsWeaponsTest, TheMountedTurretGunIsTheHeadTheGunStreams) {
     EXPECT_TRUE(in.ok());
     EXPECT_LT(Vector3::Angle(Deref(copy.head()).forward(), Deref(owner.head()).forward()), 0.1f);
     EXPECT_GT(Deref(copy.head()).forward().y, 0.2f) << "the gun looks up";
+    // The turret model's head turns with the gun.
+    engine::Transform& modelHead = Deref(Deref(owner.root).FindChild("head")).transform();
+    EXPECT_NE(&modelHead, owner.head());
+    EXPECT_LT(Vector3::Angle(modelHead.forward(), Deref(owner.head()).forward()), 0.1f);
 }
 
 }  // namespace
