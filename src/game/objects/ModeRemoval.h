@@ -1,22 +1,24 @@
-// Whether an object is removed from the map in this match's mode. The map's helpers sit above
-// the objects and implement this (registering it with world.Set<ModeRemoval>(...)); a world
-// without one removes nothing.
+// A marker that removes the object carrying it (and everything under it) in some game modes.
+// The map's helpers sit above the objects and derive their marker from this; the objects ask
+// it when they wake, so one placed in the mode's way never registers.
 #pragma once
+
+#include "engine/scene/Component.h"
 
 namespace engine {
 class SceneObject;
-class World;
-}  // namespace engine
+}
 
 namespace game {
 
-class ModeRemoval {
+class ModeRemoval : public engine::Component {
 public:
-    virtual ~ModeRemoval() = default;
-    // `obj` (or one of its parents) carries a removal marker that applies in this mode.
-    virtual bool IsDestroying(const engine::SceneObject& obj) const = 0;
+    // The current match's mode removes the object.
+    virtual bool isDestroyable() const = 0;
 
-    static bool IsDestroyingIn(const engine::World* world, const engine::SceneObject& obj);
+    // The marker on `obj` or, failing that, on its nearest parent that has one says the object
+    // goes in this mode; without a marker nothing goes.
+    static bool IsDestroying(const engine::SceneObject& obj);
 };
 
 }  // namespace game

@@ -20,9 +20,9 @@ namespace game {
 
 using engine::Vector3;
 
-bool ModeRemoval::IsDestroyingIn(const engine::World* world, const engine::SceneObject& obj) {
-    const ModeRemoval* removal = world != nullptr ? world->Get<ModeRemoval>() : nullptr;
-    return removal != nullptr && removal->IsDestroying(obj);
+bool ModeRemoval::IsDestroying(const engine::SceneObject& obj) {
+    const auto* marker = obj.GetComponentInParent<ModeRemoval>(true);
+    return marker != nullptr && marker->isDestroyable();
 }
 
 namespace {
@@ -97,7 +97,7 @@ void Build::DescribeCommands(CommandTable& t) {
 
 void Build::Awake() {
     // A building removed in this mode never registers (its object goes with its marker).
-    if (ModeRemoval::IsDestroyingIn(world(), object())) {
+    if (ModeRemoval::IsDestroying(object())) {
         _removed = true;
         return;
     }

@@ -38,11 +38,11 @@ int ShownRenderers(SceneObject& o) {
     return n;
 }
 
-// Removes the objects whose name it lists, as the map's mode markers would.
-class NamedRemoval : public ModeRemoval {
+// A mode marker as the map's would be: removes its object in this mode or not.
+class TestRemoval : public ModeRemoval {
 public:
-    std::string name;
-    bool IsDestroying(const SceneObject& obj) const override { return obj.name() == name; }
+    bool destroyable = false;
+    bool isDestroyable() const override { return destroyable; }
 };
 
 class TargetsTest : public ::testing::Test {
@@ -201,17 +201,27 @@ TEST_F(TargetsTest, TheModeChoosesTheBuildingsTeamAndTheTeamsCountTheirTargets) 
 }
 
 TEST_F(TargetsTest, ABuildingRemovedInThisModeNeverRegisters) {
-    NamedRemoval removal;
-    removal.name = "bld_hq";
-    h.world.Set<ModeRemoval>(&removal);
     auto red = h.AddTeam(1);
-    Build& hq = Place<Build>("Targets/bld_hq");
+    // Two bases, each under a marker: the first goes in this mode, the second stays.
+    auto base = [&](bool destroyable) -> SceneObject& {
+        SceneObject& b = Deref(h.world.CreateObject("Base"));
+        Deref(b.AddComponent<TestRemoval>()).destroyable = destroyable;
+        return b;
+    };
+    SceneObject& gone = base(true);
+    SceneObject& kept = base(false);
+    const SceneObject& tpl = Deref(h.db.LoadTemplate("Targets/bld_hq"));
+    Build& removed =
+        Deref(Deref(h.world.Instantiate(tpl, &gone.transform())).GetComponent<Build>());
+    Build& standing =
+        Deref(Deref(h.world.Instantiate(tpl, &kept.transform())).GetComponent<Build>());
     Place<Build>("Targets/bld_fuel");
-    EXPECT_EQ(BaseObject::builds.size(), 1u);
-    EXPECT_EQ(BaseObject::objects.size(), 1u);
-    EXPECT_EQ(hq.team(), nullptr);
-    EXPECT_EQ(red->objects.size(), 1u);
-    h.world.Set<ModeRemoval>(nullptr);
+    EXPECT_EQ(BaseObject::builds.size(), 2u);
+    EXPECT_EQ(BaseObject::objects.size(), 2u);
+    EXPECT_EQ(removed.team(), nullptr);
+    EXPECT_FALSE(removed.isAlive());
+    EXPECT_EQ(standing.team(), red.get());
+    EXPECT_EQ(red->objects.size(), 2u);
 }
 
 TEST_F(TargetsTest, TargetsShowNoHealthBarOnTheirScreenMarker) {
