@@ -71,6 +71,48 @@ protected:
     ObjectsHarness h;
 };
 
+TEST_F(TargetsTest, TheShippedTemplatesLoadWithTheirDataSheetValues) {
+    struct Case {
+        const char* path;
+        ObjectType type;
+        float maxHealth;
+        float height;
+        std::size_t affected;  // buildings' parts that go
+    };
+    const Case cases[] = {
+        {"Targets/bld_hq", ObjectType::Build, 2000, 14, 2},
+        {"Targets/bld_hangar", ObjectType::Build, 1200, 11, 2},
+        {"Targets/bld_radar", ObjectType::Tower, 800, 26, 2},
+        {"Targets/bld_fuel", ObjectType::Target, 400, 9, 1},
+        {"Targets/blk_crates", ObjectType::Block, 60, 4, 0},
+        {"Targets/blk_barrier", ObjectType::Block, 180, 6, 0},
+        {"Targets/blk_pylon", ObjectType::Block, 40, 12, 0},
+        {"Characters/aa_twin23", ObjectType::AntiAircraft, 300, 3.5f, 0},
+        {"Characters/ugv_jackal", ObjectType::Robot, 420, 2.6f, 0},
+        {"Characters/ugv_mantis", ObjectType::Robot, 420, 3.0f, 0},
+        {"Characters/boat_marlin", ObjectType::Ship, 500, 3.5f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const SceneObject* tpl = h.db.LoadTemplate(c.path);
+        ASSERT_NE(tpl, nullptr);
+        const auto& o = Deref(tpl->GetComponent<BaseObject>());
+        EXPECT_EQ(o.type, c.type);
+        EXPECT_FLOAT_EQ(o.maxHealth, c.maxHealth);
+        EXPECT_FLOAT_EQ(o.height(), c.height);
+        EXPECT_NE(o.explosionEffect.get(), nullptr);
+        if (const auto* b = dynamic_cast<const Build*>(&o)) {
+            ASSERT_EQ(b->affectedObjects.size(), c.affected);
+            for (const auto& part : b->affectedObjects) {
+                EXPECT_NE(part.get(), nullptr);
+            }
+        }
+    }
+    for (const auto& e : h.db.errors()) {
+        ADD_FAILURE() << e.file << " " << e.pointer << ": " << e.message;
+    }
+}
+
 TEST_F(TargetsTest, ABuildingFallsToTheThirdRocketAndOnlyItsDestroyerIsTold) {
     h.MessageLine();
     Character& me = Me();
