@@ -1,6 +1,6 @@
-// Draws a terrain collider: gives the MeshRenderer on its object a mesh of the
-// TerrainCollider's heightmap there, keeping every `step`-th sample (template name
-// "HeightmapTerrain").
+// Draws a terrain collider: tiles of the TerrainCollider's heightmap, keeping every `step`-th
+// sample, each on a child object ("tile") drawn with the material of the MeshRenderer on this
+// object (template name "HeightmapTerrain").
 #pragma once
 
 #include "engine/scene/Scene.h"
