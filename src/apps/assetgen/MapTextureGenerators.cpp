@@ -92,7 +92,7 @@ Color CanyonGround(const Ground& g) {
 
 Color IslandsGround(const Ground& g) {
     const Color seaFloor(0.55f, 0.6f, 0.48f);
-    const Color sand(0.86f, 0.79f, 0.6f);
+    const Color sand(0.76f, 0.7f, 0.54f);
     const Color grass(0.34f, 0.46f, 0.22f);
     const Color lushGrass(0.22f, 0.38f, 0.15f);
     const Color heath(0.42f, 0.46f, 0.26f);
@@ -115,8 +115,8 @@ Color IslandsGround(const Ground& g) {
 }
 
 Color SaltFlatsGround(const Ground& g) {
-    const Color salt(0.8f, 0.79f, 0.76f);
-    const Color crust(0.66f, 0.64f, 0.6f);
+    const Color salt(0.64f, 0.63f, 0.6f);
+    const Color crust(0.52f, 0.5f, 0.47f);
     const Color mesaTop(0.56f, 0.42f, 0.29f);
     const Color brown(0.45f, 0.3f, 0.19f);
     const Color tan(0.7f, 0.55f, 0.38f);
