@@ -216,5 +216,52 @@ TEST(MapScenes, PadsAndBasesStandOnFlatGround) {
     }
 }
 
+// Scenery placed on the ground stays on it: the terrain meets each piece's foot, neither
+// floating under it nor burying it (pieces sink at most a little, for uneven ground).
+TEST(MapScenes, SceneryStandsOnTheGround) {
+    struct Piece {
+        const char* scene;
+        const char* path;
+    };
+    const Piece pieces[] = {
+        {"map_valley", "Scenery/Village/house_0"}, {"map_valley", "Scenery/Village/house_5"},
+        {"map_valley", "Scenery/Village/church"},  {"map_valley", "Bases/RedBase"},
+        {"map_islands", "Scenery/lighthouse"},     {"map_islands", "Scenery/harbour_red"},
+        {"map_islands", "Scenery/harbour_blue"},   {"map_canyon", "Bases/BlueBase"},
+    };
+    std::string loaded;
+    std::unique_ptr<MapRun> run;
+    for (const Piece& piece : pieces) {
+        SCOPED_TRACE(piece.path);
+        if (loaded != piece.scene) {
+            run = std::make_unique<MapRun>(piece.scene);
+            loaded = piece.scene;
+            ASSERT_EQ(run->exitCode, 0);
+        }
+        const std::string path = piece.path;
+        engine::SceneObject* root = run->Root(path.substr(0, path.find('/')).c_str());
+        ASSERT_NE(root, nullptr);
+        const engine::Transform* t = root->transform().Find(path.substr(path.find('/') + 1));
+        ASSERT_NE(t, nullptr);
+        const engine::Vector3 p = t->position();
+        const float sunk = run->GroundHeight(p.x, p.z) - p.y;
+        EXPECT_GE(sunk, -0.05f) << "floats above the ground";
+        EXPECT_LE(sunk, 0.6f) << "buried";
+    }
+    // The valley's bridges span the river at the height of its banks, above the water.
+    run = std::make_unique<MapRun>("map_valley");
+    for (const char* name : {"bridge_south", "bridge_north"}) {
+        SCOPED_TRACE(name);
+        const engine::Transform* bridge =
+            run->Root("Scenery")->transform().Find(std::string("Bridges/") + name);
+        ASSERT_NE(bridge, nullptr);
+        const engine::Vector3 p = bridge->position();
+        EXPECT_LT(run->GroundHeight(p.x, p.z), 6.0f) << "over the river";
+        for (const float end : {-52.0f, 52.0f}) {
+            EXPECT_NEAR(run->GroundHeight(p.x + end, p.z), p.y, 2.0f) << "reaches the bank";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace game
