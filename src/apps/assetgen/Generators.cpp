@@ -16,7 +16,7 @@ std::span<const Generator> AllGenerators() {
                   }},
         Generator{"textures", "terrain, camouflage skins, sky cube and smoke textures",
                   &GenerateTextures},
-        Generator{"maps", "battle map ground colour and detail textures, map skies",
+        Generator{"maps", "map ground colour and detail textures, map skies, top-down map pictures",
                   &GenerateMapTextures},
         Generator{"sounds", "rotor, engine, weapons, explosion, impacts, fly-by, click, music",
                   &GenerateSounds},

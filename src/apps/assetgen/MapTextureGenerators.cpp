@@ -5,11 +5,13 @@
 //   Redrock Canyon    red rock in bands, sand floors, a pale dry lake   sky_dusty_afternoon
 //   Saltwind Isles    beaches, grass, dark volcanic rock and ash        sky_bright_overcast
 //   Endless Reach     white salt flats, brown banded mesas and cliffs   sky_desert_noon
-// Files: Textures/Maps/<map>_ground.png, <map>_detail.png, <sky>_{px,nx,py,ny,pz,nz}.png.
+// Files: Textures/Maps/<map>_ground.png, <map>_detail.png, <sky>_{px,nx,py,ny,pz,nz}.png, and
+// the maps' top-down pictures sprites/mapimg_<map>.png (+ .json: "Sprites/mapimg_valley").
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -59,7 +61,8 @@ Color ValleyGround(const Ground& g) {
     c = Mix(c, forest * (0.85f + 0.3f * g.grain), woods);
     c = Mix(c, bank, 1.0f - Ramp(8.0f, 14.0f, g.height));
     c = Mix(c, riverBed, 1.0f - Ramp(4.5f, 7.0f, g.height));
-    c = Mix(c, rock, Ramp(0.55f, 1.0f, g.slope));
+    // Bare rock only where it is too steep for the woods.
+    c = Mix(c, rock, Ramp(0.9f, 1.5f, g.slope));
     return c * (0.85f + 0.3f * g.grain);
 }
 
@@ -135,6 +138,9 @@ struct MapLook {
     int textureSize;
     std::function<Color(const Ground&)> paint;
     std::uint32_t seed;
+    const char* mapImage;  // the top-down picture of the map area for the big map and minimap
+    float mapSize;         // the map area's side, centred on the terrain
+    float waterLevel;      // ground below it shows as water (0: no water)
 };
 
 bool Save(const Texture& t, const std::filesystem::path& dir, const std::string& file) {
@@ -176,6 +182,52 @@ bool GroundTexture(const MapLook& look, const engine::Heightmap& map,
         }
     }
     return Save(t, dir, std::string(look.terrain) + "_ground.png");
+}
+
+// The map seen from straight above, the map area filling the picture (north up): the ground's
+// colours under a light from the north-west, water over the ground below its surface. Written
+// as a one-picture sprite atlas, so that "Sprites/<name>" is the whole picture.
+bool MapImage(const MapLook& look, const engine::Heightmap& map, const std::filesystem::path& out) {
+    constexpr int n = 512;
+    Texture t(n, n);
+    t.wrapMode = engine::WrapMode::Clamp;
+    const float metresPerPixel = look.mapSize / static_cast<float>(n);
+    const float step = std::max(map.spacingX(), metresPerPixel);
+    const Vector3 light = Vector3(-1.0f, 1.6f, 1.0f).normalized();
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            Ground g;
+            g.x = (static_cast<float>(i) + 0.5f) * metresPerPixel - look.mapSize * 0.5f;
+            g.z = (static_cast<float>(j) + 0.5f) * metresPerPixel - look.mapSize * 0.5f;
+            const float lx = g.x + map.size.x * 0.5f;
+            const float lz = g.z + map.size.z * 0.5f;
+            g.height = map.HeightAt(lx, lz);
+            const float dx = map.HeightAt(lx + step, lz) - map.HeightAt(lx - step, lz);
+            const float dz = map.HeightAt(lx, lz + step) - map.HeightAt(lx, lz - step);
+            g.slope = std::hypot(dx, dz) / (2.0f * step);
+            const float u = lx / map.size.x;
+            const float v = lz / map.size.z;
+            g.patch = TileFbm(u * 12, v * 12, 12, 5, look.seed);
+            g.grain = 0.5f;
+            const Vector3 normal = Vector3(-dx, 2.0f * step, -dz).normalized();
+            const float shade = 0.55f + 0.6f * std::max(0.0f, Vector3::Dot(normal, light));
+            Color c = look.paint(g) * shade;
+            if (look.waterLevel > 0.0f && g.height < look.waterLevel) {
+                const float depth = Ramp(0.0f, 6.0f, look.waterLevel - g.height);
+                c = Mix(c, Mix(Color(0.2f, 0.42f, 0.5f), Color(0.08f, 0.24f, 0.36f), depth), 0.85f);
+            }
+            c.a = 1.0f;
+            t.SetPixel(i, j, c);
+        }
+    }
+    const std::filesystem::path dir = out / "sprites";
+    const std::string name = look.mapImage;
+    if (!Save(t, dir, name + ".png")) {
+        return false;
+    }
+    std::ofstream atlas(dir / (name + ".json"));
+    atlas << "{\"texture\": \"" << name << ".png\", \"sprites\": {}}\n";
+    return static_cast<bool>(atlas);
 }
 
 // Mid-grey on average (the terrain shader doubles it), with the map's own grain: pebbly for
@@ -280,10 +332,10 @@ bool SkyFaces(const SkyLook& s, const std::filesystem::path& dir) {
 bool GenerateMapTextures(const std::filesystem::path& outDir, std::string& error) {
     const std::filesystem::path dir = outDir / "Textures" / "Maps";
     const MapLook looks[] = {
-        {"map_valley", 1024, &ValleyGround, 501u},
-        {"map_canyon", 1024, &CanyonGround, 502u},
-        {"map_islands", 1024, &IslandsGround, 503u},
-        {"map_helirun", 2048, &SaltFlatsGround, 504u},
+        {"map_valley", 1024, &ValleyGround, 501u, "mapimg_valley", 2500.0f, 6.0f},
+        {"map_canyon", 1024, &CanyonGround, 502u, "mapimg_canyon", 2800.0f, 0.0f},
+        {"map_islands", 1024, &IslandsGround, 503u, "mapimg_islands", 3000.0f, 1.0f},
+        {"map_helirun", 2048, &SaltFlatsGround, 504u, "mapimg_helirun", 20000.0f, 0.0f},
     };
     const SkyLook skies[] = {
         {"sky_clear_morning", Color(0.26f, 0.47f, 0.8f), Color(0.8f, 0.84f, 0.86f),
@@ -310,7 +362,9 @@ bool GenerateMapTextures(const std::filesystem::path& outDir, std::string& error
             ok = false;
             continue;
         }
-        ok = GroundTexture(look, GenerateHeightmap(*params), dir) && ok;
+        const engine::Heightmap map = GenerateHeightmap(*params);
+        ok = GroundTexture(look, map, dir) && ok;
+        ok = MapImage(look, map, outDir) && ok;
         ok = DetailTexture(look.terrain, detailKind++, dir) && ok;
     }
     for (const SkyLook& sky : skies) {

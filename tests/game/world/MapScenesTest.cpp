@@ -15,6 +15,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/Scene.h"
+#include "engine/widgets/Sprite.h"
 #include "game/GameComponents.h"
 #include "game/core/GameMode.h"
 
@@ -28,13 +29,14 @@ struct MapCase {
     float terrainSize;
     float farClip;            // the map camera's view distance
     engine::Vector3 waterAt;  // a point over water and the surface's height there (y 0: none)
+    const char* mapImage;     // the top-down picture for the big map and the minimap
 };
 
 const MapCase kMaps[] = {
-    {"map_valley", 3500, 3500, {53, 6, 0}},  // the river by the village
-    {"map_canyon", 3800, 4000, {}},
-    {"map_islands", 4000, 4500, {-1600, 1, 1600}},  // the open sea
-    {"map_helirun", 20000, 3000, {}},
+    {"map_valley", 3500, 3500, {53, 6, 0}, "mapimg_valley"},  // the river by the village
+    {"map_canyon", 3800, 4000, {}, "mapimg_canyon"},
+    {"map_islands", 4000, 4500, {-1600, 1, 1600}, "mapimg_islands"},  // the open sea
+    {"map_helirun", 20000, 3000, {}, "mapimg_helirun"},
 };
 
 // Runs a map headless for 120 frames; the runtime stays for the test to look at the world.
@@ -76,6 +78,11 @@ TEST(MapScenes, EachLoadsCleanlyAndRunsWithItsCameraTerrainAndHelperParents) {
         auto* db = run.world().Get<engine::AssetDatabase>();
         ASSERT_NE(db, nullptr);
         EXPECT_GE(db->BuildIndexOf(m.scene), 6) << "listed after the existing scenes";
+        const auto picture = db->Load<engine::Sprite>(std::string("Sprites/") + m.mapImage);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(picture->texture, nullptr);
+        EXPECT_FALSE(picture->texture->isPlaceholder());
+        EXPECT_EQ(picture->size(), engine::Vector2(512, 512));
 
         // The map's own camera comes first: the match takes its sky and view distance.
         const auto cameras = engine::Camera::all(run.world());
