@@ -135,12 +135,12 @@ Color SaltFlatsGround(const Ground& g) {
 
 struct MapLook {
     const char* terrain;  // the heightmap's name, also the textures' prefix
-    int textureSize;
     std::function<Color(const Ground&)> paint;
-    std::uint32_t seed;
     const char* mapImage;  // the top-down picture of the map area for the big map and minimap
-    float mapSize;         // the map area's side, centred on the terrain
-    float waterLevel;      // ground below it shows as water (0: no water)
+    int textureSize;
+    std::uint32_t seed;
+    float mapSize;     // the map area's side, centred on the terrain
+    float waterLevel;  // ground below it shows as water (0: no water)
 };
 
 bool Save(const Texture& t, const std::filesystem::path& dir, const std::string& file) {
@@ -332,10 +332,10 @@ bool SkyFaces(const SkyLook& s, const std::filesystem::path& dir) {
 bool GenerateMapTextures(const std::filesystem::path& outDir, std::string& error) {
     const std::filesystem::path dir = outDir / "Textures" / "Maps";
     const MapLook looks[] = {
-        {"map_valley", 1024, &ValleyGround, 501u, "mapimg_valley", 2500.0f, 6.0f},
-        {"map_canyon", 1024, &CanyonGround, 502u, "mapimg_canyon", 2800.0f, 0.0f},
-        {"map_islands", 1024, &IslandsGround, 503u, "mapimg_islands", 3000.0f, 1.0f},
-        {"map_helirun", 2048, &SaltFlatsGround, 504u, "mapimg_helirun", 20000.0f, 0.0f},
+        {"map_valley", &ValleyGround, "mapimg_valley", 1024, 501u, 2500.0f, 6.0f},
+        {"map_canyon", &CanyonGround, "mapimg_canyon", 1024, 502u, 2800.0f, 0.0f},
+        {"map_islands", &IslandsGround, "mapimg_islands", 1024, 503u, 3000.0f, 1.0f},
+        {"map_helirun", &SaltFlatsGround, "mapimg_helirun", 2048, 504u, 20000.0f, 0.0f},
     };
     const SkyLook skies[] = {
         {"sky_clear_morning", Color(0.26f, 0.47f, 0.8f), Color(0.8f, 0.84f, 0.86f),
