@@ -22,6 +22,8 @@
 #include "game/net/NetworkView.h"
 #include "game/objects/BaseObject.h"
 #include "game/objects/Character.h"
+#include "game/objects/Inventory.h"
+#include "game/objects/Item.h"
 #include "game/objects/Team.h"
 #include "game/ui/BarController.h"
 #include "game/ui/DialogBox.h"
@@ -31,6 +33,12 @@
 #include "game/ui/LoadingScreens.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UIMessage.h"
+#include "game/world/BotSpawner.h"
+#include "game/world/Destroyer.h"
+#include "game/world/HelperObject.h"
+#include "game/world/ItemSpawner.h"
+#include "game/world/MapArea.h"
+#include "game/world/PlayerSpawner.h"
 
 namespace game {
 
@@ -39,7 +47,12 @@ void RegisterGameComponents() {
     // controller, in the order they run.
     // Registries in the order: teams, items, damageable objects, spawn points, bot spawns, keys.
     Game::AddInitializeStep(&Team::Initialize);
+    Game::AddInitializeStep(&Item::Initialize);
     Game::AddInitializeStep(&BaseObject::Initialize);
+    // items and spawn points: the map's player points and loot points, then the bot points
+    Game::AddInitializeStep(&PlayerSpawner::Initialize);
+    Game::AddInitializeStep(&ItemSpawner::Initialize);
+    Game::AddInitializeStep(&BotSpawner::Initialize);
     Game::AddInitializeStep(&InputManager::Initialize);
     Game::AddUIReadyStep(&ShowModeWidgets);
     Game::AddUIReadyStep(&CameraController::TakeOverMapCamera);
@@ -92,6 +105,20 @@ void RegisterGameComponents() {
     r.Add<BaseObject>("BaseObject");
     r.Add<Character>("Character");
     CommandRegistry::Global().Add<Character>();
+    // objects: items and the inventory
+    RegisterNetworked<Item>(r, "Item");
+    RegisterNetworked<Crate>(r, "Crate");
+    RegisterNetworked<Armor>(r, "Armor");
+    RegisterNetworked<Medic>(r, "Medic");
+    RegisterNetworked<Ammo>(r, "Ammo");
+    RegisterNetworked<Inventory>(r, "Inventory");
+    // world: the map area, spawn points, loot points, mode filters
+    r.Add<MapArea>("MapArea");
+    r.Add<HelperObject>("HelperObject");
+    r.Add<PlayerSpawner>("PlayerSpawner");
+    r.Add<BotSpawner>("BotSpawner");
+    r.Add<ItemSpawner>("ItemSpawner");
+    r.Add<Destroyer>("Destroyer");
     // demo scenes
     r.Add<ExplosionLoop>("ExplosionLoop");
     r.Add<GunLoop>("GunLoop");

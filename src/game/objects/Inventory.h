@@ -1,0 +1,64 @@
+// What a character holds: repair kits, crates, rounds per ammunition type, with fixed limits
+// per item kind, and the requests for items asked for online and not yet settled (they count
+// as held, so two requests cannot together pass a limit). Taking an item: offline at once;
+// online after this client has won the item's network ownership, within 2 s.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "engine/tasks/Tasks.h"
+#include "game/net/NetworkView.h"
+#include "game/objects/ItemType.h"
+
+namespace game {
+
+class Ammo;
+class Character;
+class Crate;
+class Item;
+class Medic;
+
+class Inventory : public NetworkBehaviour {
+public:
+    // Seconds the hand-over waits for the item's ownership.
+    static constexpr float kHandOverTime = 2.0f;
+    // Seconds a taken item stays hidden before it is removed on every client.
+    static constexpr float kRemoveDelay = 1.0f;
+
+    engine::Ref<Character> owner;
+    std::int32_t medics = 0;
+    std::int32_t crates = 0;
+    std::map<AmmoType, std::int32_t> ammo;
+    std::map<ItemType, std::int32_t> limits;
+    std::map<ItemType, std::int32_t> requests;
+
+    static void DescribeFields(engine::FieldTable& t);
+
+    Inventory();
+
+    int GetItemAmountLimit(ItemType type) const;
+    int GetRequestedItemAmount(ItemType type) const;
+    int GetMedicCount() const { return medics; }
+    int GetAmmoCount(AmmoType type) const;
+
+    void AddCrate(const Crate& crate);
+    void AddMedic(const Medic& medic);
+    void AddAmmo(const Ammo& box);
+    void RemoveMedic(int amount);
+    void RemoveAmmo(AmmoType type, int amount);
+
+    bool ItemIsReceivable(const Item& item) const;
+    // Takes the item at once (offline, or a non-consumable one) or asks for it (online).
+    void RequestItem(Item& item);
+
+    void Awake() override;
+
+private:
+    void DoTakeItem(Item& item);
+    void AddRequest(ItemType type, int amount);
+    engine::Task HandOver(engine::Ref<Item> itemRef);
+    bool isOnline() const;
+};
+
+}  // namespace game
