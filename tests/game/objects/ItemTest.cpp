@@ -247,6 +247,18 @@ TEST_F(ItemTest, MountingOnAPointTheHolderLacksIsIgnoredAndDroppingGroundsTheIte
     EXPECT_FLOAT_EQ(item.transform().localScale().x, 1.8f);
 }
 
+TEST_F(ItemTest, OfflineTheCrateOfAFallenCharacterIsABonusCrateAtItsPlace) {
+    CollectingPilot& me = Pilot();
+    me.CreateCrate();
+    h.Frame();
+    ASSERT_EQ(Item::items.size(), 1u);
+    auto& crate = Deref(dynamic_cast<Crate*>(Item::items.front().get()));
+    EXPECT_EQ(crate.type, CrateType::Player);
+    EXPECT_EQ(crate.transform().position(), me.position());
+    InventoryOf(me).RequestItem(crate);
+    EXPECT_EQ(InventoryOf(me).crates, 1);
+}
+
 class ItemHandOverTest : public ItemTest {
 protected:
     ItemHandOverTest() { Game::isOnline = true; }

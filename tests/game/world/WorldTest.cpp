@@ -112,6 +112,35 @@ TEST_F(WorldTest, TheAreaBoundsSidewaysAndFromAboveAndTheFloorOnlyWhenAskedFor) 
     EXPECT_EQ(heli.transform().position(), Vector3(1250, 0, 0));
 }
 
+TEST_F(WorldTest, AGroundedPointSitsItsClearanceAboveItsColliderAndFacesLevel) {
+    SceneObject& hill = Dressed("Hill", {0, 20, 0});
+    auto* box = hill.AddComponent<engine::BoxCollider>();
+    box->size = {50, 10, 50};  // top at 25
+    hill.SetActive(true);
+    h.Frame();
+    SceneObject& o = Dressed("AA Site", {3, 200, 4});
+    o.transform().SetForward({0, -1, 1});
+    auto* point = o.AddComponent<BotSpawner>();
+    point->groundCollider = box;
+    point->groundClearance = 2.0f;
+    o.SetActive(true);
+    EXPECT_EQ(point->position(), Vector3(3, 27, 4));
+    h.Frame();  // started: dropped onto whatever is below within 10 units
+    EXPECT_NEAR(point->position().y, 25.0f, 1e-3f);
+    EXPECT_NEAR(point->transform().forward().y, 0.0f, 1e-4f);
+    EXPECT_EQ(BotSpawner::Find(point->id), point);
+    EXPECT_EQ(BotSpawner::Find(point->id, &hill), nullptr);  // not on that platform
+
+    // Not grounded: left where the map put it.
+    SceneObject& air = Dressed("Air", {0, 150, 0});
+    auto* high = air.AddComponent<BotSpawner>();
+    high->grounded = false;
+    high->groundCollider = box;
+    air.SetActive(true);
+    h.Frame();
+    EXPECT_EQ(high->position(), Vector3(0, 150, 0));
+}
+
 TEST_F(WorldTest, SpawnPointsSortByIdAndTheFirstFreeOneIsChosen) {
     Pad(3, {20, 0, 0});
     Pad(1, {0, 0, 0});
