@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/core/Game.h"
@@ -72,6 +74,14 @@ void Inventory::RemoveMedic(int amount) {
 
 void Inventory::RemoveAmmo(AmmoType type, int amount) {
     ammo[type] -= amount;
+}
+
+void Inventory::TakeAmmo(AmmoType type, std::int32_t count) {
+    const std::int32_t held = GetAmmoCount(type);
+    const std::int32_t taken = std::clamp(count, 0, std::max(held, 0));
+    if (taken > 0) {
+        RemoveAmmo(type, taken);
+    }
 }
 
 bool Inventory::ItemIsReceivable(const Item& item) const {

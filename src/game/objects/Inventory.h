@@ -9,6 +9,7 @@
 
 #include "engine/tasks/Tasks.h"
 #include "game/net/NetworkView.h"
+#include "game/objects/AmmoType.h"
 #include "game/objects/ItemType.h"
 
 namespace game {
@@ -19,7 +20,8 @@ class Crate;
 class Item;
 class Medic;
 
-class Inventory : public NetworkBehaviour {
+// Also the rounds its character's weapons load from (AmmoSupply).
+class Inventory : public NetworkBehaviour, public AmmoSupply {
 public:
     // Seconds the hand-over waits for the item's ownership.
     static constexpr float kHandOverTime = 2.0f;
@@ -47,6 +49,11 @@ public:
     void AddAmmo(const Ammo& box);
     void RemoveMedic(int amount);
     void RemoveAmmo(AmmoType type, int amount);
+
+    // --- what the weapons draw on ---
+    std::int32_t AmmoCount(AmmoType type) const override { return GetAmmoCount(type); }
+    // At most what is held; a count of 0 or less takes nothing.
+    void TakeAmmo(AmmoType type, std::int32_t count) override;
 
     bool ItemIsReceivable(const Item& item) const;
     // Takes the item at once (offline, or a non-consumable one) or asks for it (online).

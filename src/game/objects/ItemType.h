@@ -1,9 +1,10 @@
-// The kinds of pick-ups, the two kinds of rounds and the three kinds of crates.
+// The kinds of pick-ups and the three kinds of crates (the rounds are AmmoType's).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/scene/Fields.h"
+#include "game/objects/AmmoType.h"
 
 namespace game {
 
@@ -19,8 +20,6 @@ enum class ItemType : std::int32_t {
     RocketLauncher = 7,
 };
 
-enum class AmmoType : std::int32_t { Mm30 = 0, M260 = 1 };
-
 enum class CrateType : std::int32_t { Player = 0, Medic = 1, Ammo = 2 };
 
 const char* ItemTypeName(ItemType type);
@@ -29,5 +28,4 @@ const char* ItemTypeName(ItemType type);
 
 RS_ENUM_NAMES(game::ItemType, {"None", 0}, {"Crate", 1}, {"Armor", 2}, {"Medic", 3}, {"Mm30", 4},
               {"M260", 5}, {"MachineGun", 6}, {"RocketLauncher", 7});
-RS_ENUM_NAMES(game::AmmoType, {"Mm30", 0}, {"M260", 1});
 RS_ENUM_NAMES(game::CrateType, {"Player", 0}, {"Medic", 1}, {"Ammo", 2});

@@ -144,6 +144,22 @@ TEST_F(ItemTest, LimitsDecideWhatIsReceivableCountingOpenRequests) {
     EXPECT_TRUE(inv.ItemIsReceivable(crate));
 }
 
+TEST_F(ItemTest, WeaponsDrawAtMostTheRoundsHeldAndANonPositiveCountTakesNothing) {
+    CollectingPilot& me = Pilot();
+    Inventory& inv = InventoryOf(me);
+    AmmoSupply& supply = Deref(dynamic_cast<AmmoSupply*>(&inv));
+    inv.ammo[AmmoType::M260] = 10;
+    struct Case {
+        std::int32_t take;
+        std::int32_t left;
+    };
+    for (const Case c : {Case{4, 6}, Case{0, 6}, Case{-20, 6}, Case{50, 0}}) {
+        supply.TakeAmmo(AmmoType::M260, c.take);
+        EXPECT_EQ(supply.AmmoCount(AmmoType::M260), c.left) << c.take;
+    }
+    EXPECT_EQ(supply.AmmoCount(AmmoType::Mm30), 0);
+}
+
 TEST_F(ItemTest, OfflineAConsumableItemIsCountedHandedOverAndDestroyedInTheSameFrame) {
     CollectingPilot& me = Pilot();
     Inventory& inv = InventoryOf(me);
