@@ -26,10 +26,12 @@
 #include "game/net/Commands.h"
 #include "game/net/NetworkView.h"
 #include "game/objects/BaseObject.h"
+#include "game/objects/Bullet.h"
 #include "game/objects/Character.h"
 #include "game/objects/Inventory.h"
 #include "game/objects/Item.h"
 #include "game/objects/Team.h"
+#include "game/objects/Weapon.h"
 #include "game/services/Ads.h"
 #include "game/services/Board.h"
 #include "game/ui/BarController.h"
@@ -127,6 +129,13 @@ void RegisterGameComponents() {
     r.Add<BaseObject>("BaseObject");
     r.Add<Character>("Character");
     CommandRegistry::Global().Add<Character>();
+    // objects: weapons, pivots and projectiles
+    r.Add<WeaponBase>("WeaponBase");
+    r.Add<WeaponHeli>("WeaponHeli");
+    r.Add<WeaponAntiAircraft>("WeaponAntiAircraft");
+    r.Add<PivotObject>("PivotObject");
+    r.Add<Bullet>("Bullet");
+    r.Add<Bullet2>("Bullet2");
     // objects: items and the inventory
     RegisterNetworked<Item>(r, "Item");
     RegisterNetworked<Crate>(r, "Crate");
