@@ -142,6 +142,7 @@ void RegisterGameComponents() {
     RegisterNetworked<Armor>(r, "Armor");
     RegisterNetworked<Medic>(r, "Medic");
     RegisterNetworked<Ammo>(r, "Ammo");
+    RegisterNetworked<Weapon>(r, "Weapon");
     RegisterNetworked<Inventory>(r, "Inventory");
     // world: the map area, spawn points, loot points, mode filters
     r.Add<MapArea>("MapArea");

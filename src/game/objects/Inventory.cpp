@@ -10,6 +10,7 @@
 #include "game/net/Network.h"
 #include "game/objects/Character.h"
 #include "game/objects/Item.h"
+#include "game/objects/Weapon.h"
 
 namespace game {
 
@@ -56,6 +57,44 @@ int Inventory::GetAmmoCount(AmmoType type) const {
     return it != ammo.end() ? it->second : 0;
 }
 
+int Inventory::GetWeaponCount(WeaponType type) const {
+    int n = 0;
+    for (const auto& r : weapons) {
+        const WeaponBase* w = r.get();
+        n += w != nullptr && w->type == type ? 1 : 0;
+    }
+    return n;
+}
+
+int Inventory::GetWeaponCount(AmmoType type) const {
+    int n = 0;
+    for (const auto& r : weapons) {
+        const WeaponBase* w = r.get();
+        n += w != nullptr && w->ammoType == type ? 1 : 0;
+    }
+    return n;
+}
+
+WeaponBase* Inventory::GetWeapon(WeaponType type) const {
+    for (const auto& r : weapons) {
+        if (WeaponBase* w = r.get(); w != nullptr && w->type == type) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+void Inventory::AddWeapon(WeaponBase& w) {
+    weapons.emplace_back(&w);
+}
+
+void Inventory::RemoveWeapon(const WeaponBase& w) {
+    std::erase_if(weapons, [&](const engine::Ref<WeaponBase>& r) {
+        const WeaponBase* held = r.get();
+        return held == nullptr || held == &w;
+    });
+}
+
 void Inventory::AddCrate(const Crate& crate) {
     crates += crate.amount;
 }
@@ -96,6 +135,11 @@ bool Inventory::ItemIsReceivable(const Item& item) const {
     }
     if (const auto* box = dynamic_cast<const Ammo*>(&item)) {
         return limit >= requested + GetAmmoCount(box->type);
+    }
+    if (const auto* pickup = dynamic_cast<const Weapon*>(&item)) {
+        // At most one weapon per kind of ammunition.
+        const WeaponBase* w = pickup->weaponBase();
+        return w != nullptr && limit >= requested + GetWeaponCount(w->ammoType);
     }
     if (dynamic_cast<const Crate*>(&item) != nullptr) {
         return true;
@@ -174,6 +218,10 @@ void Inventory::DoTakeItem(Item& item) {
         AddMedic(*m);
     } else if (const auto* a = dynamic_cast<const Ammo*>(&item)) {
         AddAmmo(*a);
+    } else if (const auto* pickup = dynamic_cast<const Weapon*>(&item)) {
+        if (WeaponBase* w = pickup->weaponBase()) {
+            AddWeapon(*w);
+        }
     } else if (const auto* c = dynamic_cast<const Crate*>(&item)) {
         AddCrate(*c);
     }

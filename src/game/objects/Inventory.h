@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "engine/tasks/Tasks.h"
 #include "game/net/NetworkView.h"
@@ -19,6 +20,9 @@ class Character;
 class Crate;
 class Item;
 class Medic;
+class Weapon;
+class WeaponBase;
+enum class WeaponType : std::int32_t;
 
 // Also the rounds its character's weapons load from (AmmoSupply).
 class Inventory : public NetworkBehaviour, public AmmoSupply {
@@ -31,6 +35,7 @@ public:
     engine::Ref<Character> owner;
     std::int32_t medics = 0;
     std::int32_t crates = 0;
+    std::vector<engine::Ref<WeaponBase>> weapons;
     std::map<AmmoType, std::int32_t> ammo;
     std::map<ItemType, std::int32_t> limits;
     std::map<ItemType, std::int32_t> requests;
@@ -43,10 +48,17 @@ public:
     int GetRequestedItemAmount(ItemType type) const;
     int GetMedicCount() const { return medics; }
     int GetAmmoCount(AmmoType type) const;
+    // Held weapons of that kind; of that ammunition.
+    int GetWeaponCount(WeaponType type) const;
+    int GetWeaponCount(AmmoType type) const;
+    // The first held weapon of that kind, or nullptr.
+    WeaponBase* GetWeapon(WeaponType type) const;
 
     void AddCrate(const Crate& crate);
     void AddMedic(const Medic& medic);
     void AddAmmo(const Ammo& box);
+    void AddWeapon(WeaponBase& w);
+    void RemoveWeapon(const WeaponBase& w);
     void RemoveMedic(int amount);
     void RemoveAmmo(AmmoType type, int amount);
 

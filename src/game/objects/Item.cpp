@@ -14,6 +14,7 @@
 #include "game/flight/CameraController.h"
 #include "game/net/Network.h"
 #include "game/objects/Character.h"
+#include "game/objects/Weapon.h"
 
 namespace game {
 
@@ -162,8 +163,14 @@ void Item::SetPivot(std::int32_t p) {
     }
 }
 
-engine::SceneObject* Item::MountPointOf(Character& /*holder*/, std::int32_t /*p*/) {
-    return nullptr;
+engine::SceneObject* Item::MountPointOf(const Character& holder, std::int32_t p) {
+    // Numbers arrive from the network: only the three mounting points name one.
+    if (p < static_cast<std::int32_t>(Pivot::Wing) ||
+        p > static_cast<std::int32_t>(Pivot::RightWeapon)) {
+        return nullptr;
+    }
+    PivotObject* point = holder.GetPivotObject(static_cast<Pivot>(p));
+    return point != nullptr ? &point->object() : nullptr;
 }
 
 // --- ownership requests ---------------------------------------------------------------------
@@ -267,7 +274,10 @@ void Item::Awake() {
 }
 
 void Item::Start() {
-    transform().SetLocalScale(groundScale);
+    // A weapon mounted straight from its template keeps the size its mounting gave it.
+    if (!isHeld()) {
+        transform().SetLocalScale(groundScale);
+    }
     ReadCreationData();
 }
 
@@ -307,7 +317,7 @@ void Item::Update() {
     const bool cameraNear =
         CameraController::active != nullptr &&
         CameraController::DistanceToCamera(transform().position()) < kBlinkDistance;
-    if (owner() == nullptr && blinkEffect && visibility() && Game::isUIReady && cameraNear) {
+    if (!isHeld() && blinkEffect && visibility() && Game::isUIReady && cameraNear) {
         BlinkStep();
     } else if (_blinkActive) {
         CancelBlink();
@@ -343,6 +353,34 @@ void Item::SetEmission(const engine::Color& color) {
 
 void Item::OnDestroy() {
     Remove(*this);
+}
+
+// --- weapon pick-ups -------------------------------------------------------------------------
+
+WeaponBase* Weapon::weaponBase() const {
+    return weapon.get();
+}
+
+bool Weapon::isHeld() const {
+    const WeaponBase* w = weapon.get();
+    return Item::isHeld() || (w != nullptr && w->owner.get() != nullptr);
+}
+
+void Weapon::Awake() {
+    Item::Awake();
+    weapon = GetComponent<WeaponBase>();
+}
+
+void Weapon::OnOwnerChanged(Character* newOwner) {
+    if (WeaponBase* w = weapon.get()) {
+        w->owner = newOwner;
+    }
+}
+
+void Weapon::OnPivotChanged(std::int32_t newPivot) {
+    if (WeaponBase* w = weapon.get()) {
+        w->SetPivot(static_cast<Pivot>(newPivot));
+    }
 }
 
 }  // namespace game

@@ -27,6 +27,7 @@ class AudioClip;
 namespace game {
 
 class Character;
+class WeaponBase;
 
 class Item : public NetworkBehaviour {
 public:
@@ -75,6 +76,8 @@ public:
 
     // --- holder ---
     Character* owner() const;
+    // Someone holds it (a weapon also when it was mounted without being picked up).
+    virtual bool isHeld() const { return owner() != nullptr; }
     // Stores the holder; OnOwnerChanged runs when it differs from the previous one.
     void SetOwner(Character* newOwner);
     // The holder's view id, -1 when nobody holds the item.
@@ -120,12 +123,9 @@ public:
     void Update() override;
     void OnDestroy() override;
 
-protected:
-    // The holder's mounting point of that number, or nullptr. Characters get their points with
-    // the weapons; until then no holder has one and mounting is ignored.
-    virtual engine::SceneObject* MountPointOf(Character& holder, std::int32_t p);
-
 private:
+    // The holder's mounting point of that number, or nullptr (also for a number naming none).
+    static engine::SceneObject* MountPointOf(const Character& holder, std::int32_t p);
     void ReadCreationData();
     void BlinkStep();
     void CancelBlink();
@@ -167,6 +167,20 @@ class Ammo : public Item {
 public:
     AmmoType type = AmmoType::Mm30;
     static void DescribeFields(engine::FieldTable& t);
+};
+
+// A weapon lying on the map: the item is the weapon's own object, so taking it mounts the
+// weapon on its holder (it is consumable, not destructible).
+class Weapon : public Item {
+public:
+    // The weapon on the same object, found on waking.
+    engine::Ref<WeaponBase> weapon;
+
+    WeaponBase* weaponBase() const;
+    bool isHeld() const override;
+    void OnOwnerChanged(Character* newOwner) override;
+    void OnPivotChanged(std::int32_t newPivot) override;
+    void Awake() override;
 };
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include "engine/time/Time.h"
 #include "game/objects/Inventory.h"
 #include "game/objects/Item.h"
+#include "game/objects/Weapon.h"
 
 namespace game {
 namespace {
@@ -273,6 +274,108 @@ TEST_F(ItemTest, OfflineTheCrateOfAFallenCharacterIsABonusCrateAtItsPlace) {
     EXPECT_EQ(crate.transform().position(), me.position());
     InventoryOf(me).RequestItem(crate);
     EXPECT_EQ(InventoryOf(me).crates, 1);
+}
+
+// A pilot with the helicopter's three mounting points under its root.
+class WeaponPickupTest : public ItemTest {
+protected:
+    CollectingPilot& ArmedPilot() {
+        CollectingPilot& me = Pilot();
+        engine::Transform& root = Deref(me.root.get()).transform();
+        for (const char* name : {"Wing", "LeftWeapon", "RightWeapon"}) {
+            engine::SceneObject* p = h.world.CreateObject(name, &root);
+            p->AddComponent<PivotObject>();
+            me.pivots.emplace_back(p->GetComponent<PivotObject>());
+        }
+        return me;
+    }
+    Weapon& Pickup(const std::string& name) {
+        const engine::SceneObject* tpl = h.db.LoadTemplate("Weapons/" + name);
+        engine::SceneObject& o = Deref(
+            h.world.Instantiate(Deref(tpl), Vector3{5, 20, 0}, engine::Quaternion::identity()));
+        h.Frame();
+        return Deref(dynamic_cast<Weapon*>(o.GetComponent<Item>()));
+    }
+};
+
+TEST_F(WeaponPickupTest, TheWeaponTemplatesAreItemsThatStayWithTheirTaker) {
+    struct Case {
+        const char* name;
+        ItemType type;
+        const char* itemName;
+        const char* fullMessage;
+    };
+    for (const Case& c :
+         {Case{"wpn_mg_m30", ItemType::MachineGun, "M30 Twin Gun", "Gun already mounted"},
+          Case{"wpn_rl_hydra", ItemType::RocketLauncher, "Hydra Pods", "Rockets already mounted"},
+          Case{"wpn_rl_viper", ItemType::RocketLauncher, "Viper Rack",
+               "Rockets already mounted"}}) {
+        SCOPED_TRACE(c.name);
+        Weapon& w = Pickup(c.name);
+        EXPECT_EQ(w.itemType, c.type);
+        EXPECT_EQ(w.itemName, c.itemName);
+        EXPECT_EQ(w.fullMessage, c.fullMessage);
+        EXPECT_TRUE(w.consumable);
+        EXPECT_FALSE(w.destructible);
+        EXPECT_FLOAT_EQ(w.transform().localScale().x, 2.5f);
+        EXPECT_NE(w.weaponBase(), nullptr);
+    }
+    EXPECT_TRUE(h.db.errors().empty());
+}
+
+TEST_F(WeaponPickupTest, OneWeaponPerAmmunitionIsTakenMountedOnTheWingAndKept) {
+    CollectingPilot& me = ArmedPilot();
+    Inventory& inv = InventoryOf(me);
+    Weapon& gun = Pickup("wpn_mg_m30");
+    Weapon& secondGun = Pickup("wpn_mg_m30");
+    Weapon& pods = Pickup("wpn_rl_hydra");
+    ASSERT_TRUE(inv.ItemIsReceivable(gun));
+    inv.RequestItem(gun);
+    h.Frame();
+    EXPECT_EQ(inv.GetWeaponCount(WeaponType::MachineGun), 1);
+    EXPECT_EQ(inv.GetWeaponCount(AmmoType::Mm30), 1);
+    EXPECT_EQ(inv.GetWeapon(WeaponType::MachineGun), gun.weaponBase());
+    EXPECT_EQ(inv.GetWeapon(WeaponType::RocketLauncher), nullptr);
+    EXPECT_EQ(gun.owner(), &me);
+    EXPECT_EQ(Deref(gun.weaponBase()).owner.get(), &me);  // the hook reached the weapon
+    EXPECT_EQ(Item::FindByViewId(gun.viewId()), &gun);    // not destroyed: it is the weapon
+    EXPECT_FALSE(inv.ItemIsReceivable(secondGun));
+    EXPECT_TRUE(inv.ItemIsReceivable(pods));
+
+    // Mounted on the wing: the item hangs on the pivot and the twin gun's bodies on the
+    // weapon pivots.
+    gun.Mount(static_cast<std::int32_t>(Pivot::Wing));
+    EXPECT_EQ(gun.pivot(), static_cast<std::int32_t>(Pivot::Wing));
+    EXPECT_EQ(gun.object().parent(), &Deref(me.GetPivotObject(Pivot::Wing)).object());
+    auto& twin = Deref(dynamic_cast<WeaponHeli*>(gun.weaponBase()));
+    EXPECT_EQ(Deref(twin.bodyL.get()).parent(),
+              &Deref(me.GetPivotObject(Pivot::LeftWeapon)).object());
+    // A pivot number from the wire that names no point is refused.
+    gun.Mount(9);
+    EXPECT_EQ(gun.pivot(), static_cast<std::int32_t>(Pivot::Wing));
+    gun.Mount(0);
+    EXPECT_EQ(gun.object().parent(), nullptr);
+    EXPECT_EQ(Deref(twin.bodyL.get()).parent(), &gun.object());
+
+    inv.RemoveWeapon(Deref(gun.weaponBase()));
+    EXPECT_EQ(inv.GetWeaponCount(AmmoType::Mm30), 0);
+    EXPECT_TRUE(inv.ItemIsReceivable(secondGun));
+}
+
+TEST_F(WeaponPickupTest, AWeaponMountedStraightFromItsTemplateNeitherGrowsNorGlows) {
+    CollectingPilot& me = ArmedPilot();
+    const engine::SceneObject* tpl = h.db.LoadTemplate("Weapons/wpn_mg_m30");
+    engine::Transform& root = Deref(me.root.get()).transform();
+    engine::SceneObject& o = Deref(h.world.Instantiate(Deref(tpl), &root));
+    auto& w = Deref(o.GetComponent<WeaponBase>());
+    me.SetWeapon(&w);
+    h.MakeCamera(me.position() + Vector3{0, 2, -8}, me.position());
+    Game::isUIReady = true;
+    h.Frames(3);
+    auto& item = Deref(dynamic_cast<Weapon*>(o.GetComponent<Item>()));
+    EXPECT_TRUE(item.isHeld());
+    EXPECT_FALSE(item.isBlinking());
+    EXPECT_FLOAT_EQ(o.transform().localScale().x, 1.0f);
 }
 
 class ItemHandOverTest : public ItemTest {

@@ -1,5 +1,5 @@
 // What loot looks like on the ground: the test map's pad cache spawned in front of the match
-// camera, its gun boxes and repair kit floating and glowing, rendered under Xvfb and kept as a
+// camera, its twin gun and gun boxes floating and glowing, rendered under Xvfb and kept as a
 // test artefact.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -91,14 +91,18 @@ TEST(LootScreenshotTest, ThePadCacheFloatsAndGlowsBesideThePad) {
 
     auto image = engine::Texture::Load(shot.string());
     ASSERT_FALSE(image->isPlaceholder());
-    int kit = 0;
+    int boxes = 0;
+    int gun = 0;
     int sky = 0;
     int grass = 0;
     for (int y = 0; y < image->height(); y += 2) {
         for (int x = 0; x < image->width(); x += 2) {
             const Color c = image->GetPixel(x, y);
-            if (c.r > 0.35f && c.r > c.g * 2.0f && c.r > c.b * 2.0f) {
-                ++kit;
+            if (c.r > 0.5f && c.g > 0.45f && c.b < 0.3f) {
+                ++boxes;  // the yellow gun-ammo boxes
+            }
+            if (c.r < 0.4f && c.g < 0.4f && c.b < 0.3f) {
+                ++gun;  // the dark twin gun
             }
             if (c.b > c.r + 0.15f && c.b > c.g + 0.1f) {
                 ++sky;
@@ -109,7 +113,8 @@ TEST(LootScreenshotTest, ThePadCacheFloatsAndGlowsBesideThePad) {
         }
     }
     const int samples = (image->width() / 2) * (image->height() / 2);
-    EXPECT_GT(kit, 30) << "the red repair kit";
+    EXPECT_GT(boxes, 30) << "the ammunition boxes";
+    EXPECT_GT(gun, 10) << "the twin gun";
     EXPECT_GT(sky, samples / 10);
     EXPECT_GT(grass, samples / 10);
 }

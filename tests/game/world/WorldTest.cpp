@@ -12,6 +12,7 @@
 #include "engine/time/Time.h"
 #include "game/objects/Inventory.h"
 #include "game/objects/Item.h"
+#include "game/objects/Weapon.h"
 #include "game/world/BotSpawner.h"
 #include "game/world/Destroyer.h"
 #include "game/world/ItemSpawner.h"
@@ -416,10 +417,16 @@ TEST_F(TestMapTest, APilotCollectsLootWithinItsLimitsAndComesBackAtAFreePad) {
         }
     }
     h.Frame();
-    EXPECT_EQ(taken, 2);    // one gun box (1300 + 150 <= 1500) and the repair kit
+    EXPECT_EQ(taken, 2);    // the twin gun and one gun box (1300 + 150 <= 1500)
     EXPECT_EQ(refused, 1);  // the second box would pass 1500
     EXPECT_EQ(inv.GetAmmoCount(AmmoType::Mm30), 1450);
-    EXPECT_EQ(inv.GetMedicCount(), 1);
+    EXPECT_EQ(inv.GetWeaponCount(WeaponType::MachineGun), 1);
+    // The gun stays in the world with its taker; the box is gone.
+    int lying = 0;
+    for (Item* item : LiveItems()) {
+        lying += item->Distance(me.position()) <= 10.0f && !item->isHeld() ? 1 : 0;
+    }
+    EXPECT_EQ(lying, 1);
 
     // Shot down at the pad: the wreck keeps pad 1 taken, so the respawn goes to pad 3.
     me.SetAlive(false);
