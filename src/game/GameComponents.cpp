@@ -29,6 +29,8 @@
 #include "game/objects/Bullet.h"
 #include "game/objects/Character.h"
 #include "game/objects/GroundUnits.h"
+#include "game/objects/Inventory.h"
+#include "game/objects/Item.h"
 #include "game/objects/Targets.h"
 #include "game/objects/Team.h"
 #include "game/objects/Weapon.h"
@@ -42,6 +44,12 @@
 #include "game/ui/LoadingScreens.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UIMessage.h"
+#include "game/world/BotSpawner.h"
+#include "game/world/Destroyer.h"
+#include "game/world/HelperObject.h"
+#include "game/world/ItemSpawner.h"
+#include "game/world/MapArea.h"
+#include "game/world/PlayerSpawner.h"
 
 namespace game {
 
@@ -50,7 +58,12 @@ void RegisterGameComponents() {
     // controller, in the order they run.
     // Registries in the order: teams, items, damageable objects, spawn points, bot spawns, keys.
     Game::AddInitializeStep(&Team::Initialize);
+    Game::AddInitializeStep(&Item::Initialize);
     Game::AddInitializeStep(&BaseObject::Initialize);
+    // items and spawn points: the map's player points and loot points, then the bot points
+    Game::AddInitializeStep(&PlayerSpawner::Initialize);
+    Game::AddInitializeStep(&ItemSpawner::Initialize);
+    Game::AddInitializeStep(&BotSpawner::Initialize);
     Game::AddInitializeStep(&InputManager::Initialize);
     Game::AddUIReadyStep(&ShowModeWidgets);
     Game::AddUIReadyStep(&CameraController::TakeOverMapCamera);
@@ -130,6 +143,21 @@ void RegisterGameComponents() {
     r.Add<PivotObject>("PivotObject");
     r.Add<Bullet>("Bullet");
     r.Add<Bullet2>("Bullet2");
+    // objects: items and the inventory
+    RegisterNetworked<Item>(r, "Item");
+    RegisterNetworked<Crate>(r, "Crate");
+    RegisterNetworked<Armor>(r, "Armor");
+    RegisterNetworked<Medic>(r, "Medic");
+    RegisterNetworked<Ammo>(r, "Ammo");
+    RegisterNetworked<Weapon>(r, "Weapon");
+    RegisterNetworked<Inventory>(r, "Inventory");
+    // world: the map area, spawn points, loot points, mode filters
+    r.Add<MapArea>("MapArea");
+    r.Add<HelperObject>("HelperObject");
+    r.Add<PlayerSpawner>("PlayerSpawner");
+    r.Add<BotSpawner>("BotSpawner");
+    r.Add<ItemSpawner>("ItemSpawner");
+    r.Add<Destroyer>("Destroyer");
     // menus
     r.Add<MenuInit>("MenuInit");
     r.Add<PnlTop>("PnlTop");

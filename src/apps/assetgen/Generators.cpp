@@ -16,6 +16,8 @@ std::span<const Generator> AllGenerators() {
                   }},
         Generator{"textures", "terrain, camouflage skins, sky cube and smoke textures",
                   &GenerateTextures},
+        Generator{"maps", "map ground colour and detail textures, map skies, top-down map pictures",
+                  &GenerateMapTextures},
         Generator{"sounds", "rotor, engine, weapons, explosion, impacts, fly-by, click, music",
                   &GenerateSounds},
         Generator{"sprites", "UI sprite atlas: HUD and menu icons, button and bar backgrounds",

@@ -20,6 +20,8 @@ std::span<const Generator> AllGenerators();
 // "terrain/", textures into "Textures/", sounds into "Sounds/", the UI atlas into "sprites/".
 bool GenerateTerrains(const std::filesystem::path& outDir, std::string& error);
 bool GenerateTextures(const std::filesystem::path& outDir, std::string& error);
+// The maps' grounds and skies into "Textures/Maps/", their top-down pictures into "sprites/".
+bool GenerateMapTextures(const std::filesystem::path& outDir, std::string& error);
 bool GenerateSounds(const std::filesystem::path& outDir, std::string& error);
 bool GenerateSprites(const std::filesystem::path& outDir, std::string& error);
 

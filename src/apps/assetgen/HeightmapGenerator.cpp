@@ -1,6 +1,7 @@
 #include "HeightmapGenerator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Generators.h"
@@ -154,7 +155,11 @@ float Island(float x, float z, float cx, float cz, float radius, float peak) {
 // Greenfork Valley: a green river valley running north-south, its floor 10-40 m, rolling
 // hills up to 110 m on either side and wooded ridges to 210 m in the outer 250 m east and west.
 float ValleyShape(float x, float z, std::uint32_t seed) {
-    const float river = 120.0f * std::sin(z / 420.0f) + 55.0f * std::sin(z / 160.0f + 1.3f);
+    // North of the centre the river swings west (past the dam in the north-west), south of
+    // it a little west again, so that it runs beside the base compounds, not through them.
+    const float river = 120.0f * std::sin(z / 420.0f) + 55.0f * std::sin(z / 160.0f + 1.3f) -
+                        400.0f * SmoothStep(450.0f, 850.0f, z) -
+                        240.0f * SmoothStep(-450.0f, -850.0f, z);
     const float d = std::fabs(x - river);
     const float floor = 10.0f + 30.0f * Smooth(x / 700.0f, z / 700.0f, 3, seed);
     const float hills =
@@ -177,7 +182,7 @@ float CanyonShape(float x, float z, std::uint32_t seed) {
     const float cut =
         std::max(1.0f - SmoothStep(0.025f, 0.06f, a), 0.8f * (1.0f - SmoothStep(0.02f, 0.05f, b)));
     float h = Lerp(plateau, canyonFloor, cut);
-    const float mesas[8][3] = {{-700, 650, 110},  {350, 900, 90},    {900, -300, 120},
+    const float mesas[8][3] = {{-700, 650, 110},  {300, 800, 90},    {820, -260, 120},
                                {-250, -850, 100}, {-1150, -700, 80}, {150, 250, 95},
                                {1200, 1150, 85},  {-450, 150, 75}};
     for (const auto& m : mesas) {
@@ -201,7 +206,9 @@ float IslandsShape(float x, float z, std::uint32_t seed) {
     const float dv = std::hypot(x, z);
     const float crater = 60.0f * (1.0f - SmoothStep(60.0f, 110.0f, dv));
     h = std::max(h, Island(x, z, 0.0f, 0.0f, 520.0f, 260.0f) * (0.95f + 0.1f * roughness) - crater);
-    const float islets[4][2] = {{-1050, 650}, {1050, -650}, {350, -1150}, {-350, 1150}};
+    // On the ring of Solo pads (r 1100, 22.5 degrees off the axes) so that those pads stand on
+    // land.
+    const float islets[4][2] = {{-1016, 421}, {1016, -421}, {421, -1016}, {-421, 1016}};
     for (const auto& i : islets) {
         h = std::max(h, Island(x, z, i[0], i[1], 170.0f, 60.0f) * roughness);
     }
@@ -239,6 +246,27 @@ float SaltFlatsShape(float x, float z, float halfSize, std::uint32_t seed) {
     return Lerp(h, 400.0f, SmoothStep(halfSize - 1000.0f, halfSize - 700.0f, edge));
 }
 
+// The eight Solo pads of a battle map: a ring round the centre, every 45 degrees from 22.5
+// degrees east of north (x east, z north, metres from the centre).
+std::vector<std::array<float, 2>> SoloRing(float radius) {
+    std::vector<std::array<float, 2>> points;
+    for (int k = 0; k < 8; ++k) {
+        const float a = (22.5f + 45.0f * static_cast<float>(k)) * 3.14159265f / 180.0f;
+        points.push_back({radius * std::sin(a), radius * std::cos(a)});
+    }
+    return points;
+}
+
+// Level ground for helicopter pads (points from the terrain's centre): 14 m across the deck,
+// at the landform's own height there unless `height` (metres) is given.
+void AddPads(HeightmapParams& p, const std::vector<std::array<float, 2>>& pads, float falloff,
+             float height = -1.0f) {
+    for (const auto& [x, z] : pads) {
+        const float h = height >= 0.0f ? height : p.shape(x, z);
+        p.flats.push_back({x + p.size.x * 0.5f, z + p.size.z * 0.5f, 14.0f, falloff, h / p.size.y});
+    }
+}
+
 }  // namespace
 
 std::vector<HeightmapParams> TerrainCatalogue() {
@@ -262,11 +290,14 @@ std::vector<HeightmapParams> TerrainCatalogue() {
     valley.size = {3500.0f, 260.0f, 3500.0f};
     valley.shape = [seed = valley.seed](float x, float z) { return ValleyShape(x, z, seed); };
     // Base compounds at the valley's ends (300 x 200 m) and the central village.
+    // The Team pads, 170 m behind each base, stand inside its flat.
     valley.flats = {
-        {1750.0f, 1750.0f - 950.0f, 170.0f, 60.0f, 22.0f / 260.0f},
-        {1750.0f, 1750.0f + 950.0f, 170.0f, 60.0f, 22.0f / 260.0f},
+        {1750.0f, 1750.0f - 950.0f, 190.0f, 60.0f, 22.0f / 260.0f},
+        {1750.0f, 1750.0f + 950.0f, 190.0f, 60.0f, 22.0f / 260.0f},
         {1750.0f + 260.0f, 1750.0f, 90.0f, 50.0f, 16.0f / 260.0f},
     };
+    AddPads(valley, SoloRing(950.0f), 25.0f);
+    AddPads(valley, {{0.0f, 1170.0f}}, 30.0f, 22.0f);  // the Training pad
 
     HeightmapParams canyon;
     canyon.name = "map_canyon";
@@ -278,6 +309,8 @@ std::vector<HeightmapParams> TerrainCatalogue() {
         {1900.0f - 1050.0f, 1900.0f, 200.0f, 60.0f, 185.0f / 320.0f},
         {1900.0f + 1050.0f, 1900.0f, 200.0f, 60.0f, 185.0f / 320.0f},
     };
+    // On the canyon rims: a short falloff keeps the canyon walls beside them sheer.
+    AddPads(canyon, SoloRing(1050.0f), 8.0f);
 
     HeightmapParams islands;
     islands.name = "map_islands";
@@ -286,9 +319,10 @@ std::vector<HeightmapParams> TerrainCatalogue() {
     islands.size = {4000.0f, 280.0f, 4000.0f};
     islands.shape = [seed = islands.seed](float x, float z) { return IslandsShape(x, z, seed); };
     islands.flats = {
-        {2000.0f - 950.0f, 2000.0f - 950.0f, 170.0f, 90.0f, 30.0f / 280.0f},
-        {2000.0f + 950.0f, 2000.0f + 950.0f, 170.0f, 90.0f, 30.0f / 280.0f},
+        {2000.0f - 950.0f, 2000.0f - 950.0f, 190.0f, 90.0f, 30.0f / 280.0f},
+        {2000.0f + 950.0f, 2000.0f + 950.0f, 190.0f, 90.0f, 30.0f / 280.0f},
     };
+    AddPads(islands, SoloRing(1100.0f), 20.0f);
 
     HeightmapParams helirun;
     helirun.name = "map_helirun";

@@ -1,6 +1,5 @@
 #include "engine/render/HeightmapTerrain.h"
 
-#include <string>
 #include <vector>
 
 #include "engine/physics/PhysicsComponents.h"
@@ -16,43 +15,44 @@ void HeightmapTerrain::Start() {
     auto* renderer = GetComponent<MeshRenderer>();
     const auto* collider = GetComponent<TerrainCollider>();
     PhysicsSystem* physics = GetSystem<PhysicsSystem>();
-    if (renderer == nullptr || collider == nullptr || physics == nullptr) {
+    if (renderer == nullptr || collider == nullptr || physics == nullptr || world() == nullptr) {
         return;
     }
     const std::shared_ptr<const Heightmap> map = physics->LoadHeightmap(collider->heightmap);
     if (!map || map->resolution < 2) {
         return;
     }
-    const int stride = step < 1 ? 1 : step;
-    const int n = (map->resolution - 1) / stride + 1;
+    const int n = map->resolution;
     std::vector<float> heights;
     heights.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
     for (int z = 0; z < n; ++z) {
         for (int x = 0; x < n; ++x) {
-            heights.push_back(map->SampleHeight(x * stride, z * stride) / map->size.y);
+            heights.push_back(map->SampleHeight(x, z) / map->size.y);
         }
     }
-    const float covered =
-        static_cast<float>((n - 1) * stride) / static_cast<float>(map->resolution - 1);
-    // Square tiles, so culling drops those out of view and the far ones draw coarser: the
-    // first on this object's renderer, the others on child objects that share its look.
-    const std::vector<std::shared_ptr<Mesh>> tiles = Mesh::CreateTerrainChunks(
-        heights, n, n, Vector3(map->size.x * covered, map->size.y, map->size.z * covered), 32, 1);
-    World* w = world();
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        if (i == 0) {
-            renderer->SetMesh(tiles[i]);
-            continue;
-        }
-        if (w == nullptr) {
-            break;
-        }
-        SceneObject* tile = w->CreateObject("Terrain tile " + std::to_string(i), &transform());
-        tile->SetLayer(object().layer());
-        auto* r = tile->AddComponent<MeshRenderer>();
+    // A map-sized terrain drawn as one mesh sends every vertex through the device each frame;
+    // in tiles, those out of view are culled and the distant ones drawn at coarser levels.
+    // Each tile is a child drawn with this renderer's material; the renderer itself draws
+    // nothing more.
+    const auto tiles = Mesh::CreateTerrainChunks(heights, n, n, map->size, 32, step < 1 ? 1 : step);
+    for (const auto& tile : tiles) {
+        SceneObject* child = world()->CreateObject("tile", &transform());
+        child->SetLayer(object().layer());
+        auto* r = child->AddComponent<MeshRenderer>();
+        // The authored fields too, in case the tile's renderer wakes after this and builds its
+        // material from them.
+        r->shader = renderer->shader;
+        r->mainTexture = renderer->mainTexture;
+        r->mainColor = renderer->mainColor;
+        r->emissionColor = renderer->emissionColor;
+        r->mainTextureScale = renderer->mainTextureScale;
+        r->detailTexture = renderer->detailTexture;
+        r->detailScale = renderer->detailScale;
+        r->receiveFog = renderer->receiveFog;
         r->material() = renderer->material();
-        r->SetMesh(tiles[i]);
+        r->SetMesh(tile);
     }
+    renderer->SetMesh(nullptr);
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
-// Draws a terrain collider: the TerrainCollider's heightmap there, keeping every `step`-th
-// sample, as square tiles with levels of detail (template name "HeightmapTerrain"). The first
-// tile goes on the MeshRenderer of its object, the others on child objects with the same look.
+// Draws a terrain collider: tiles of the TerrainCollider's heightmap, keeping every `step`-th
+// sample, each on a child object ("tile") drawn with the material of the MeshRenderer on this
+// object (template name "HeightmapTerrain").
 #pragma once
 
 #include "engine/scene/Scene.h"

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/scene/Fields.h"
+
 namespace game {
 
 enum class GameMode : std::int32_t {
@@ -55,3 +57,7 @@ static_assert(CollisionMask::Bullet == 19456);
 static_assert(CollisionMask::Eye == 3584);
 
 }  // namespace game
+
+// By name in scenes and templates (a Destroyer's "gameModes").
+RS_ENUM_NAMES(game::GameMode, {"None", 0}, {"Training", 100}, {"HeliRun", 101}, {"Solo", 200},
+              {"Team", 201});

@@ -16,6 +16,7 @@
 #include "game/objects/ModeRemoval.h"
 #include "game/objects/Targets.h"
 #include "game/ui/BarController.h"
+#include "game/world/Destroyer.h"
 
 namespace game {
 namespace {
@@ -264,6 +265,18 @@ TEST_F(TargetsTest, ABuildingRemovedInThisModeNeverRegisters) {
     EXPECT_FALSE(removed.isAlive());
     EXPECT_EQ(standing.team(), red.get());
     EXPECT_EQ(red->objects.size(), 2u);
+}
+
+TEST_F(TargetsTest, TheMapsModeMarkerIsTheOneBuildingsAsk) {
+    SceneObject& base = Deref(h.world.CreateObject("Base"));
+    base.SetActive(false);  // asked as the building wakes, before the marker acts
+    Deref(base.AddComponent<Destroyer>()).gameModes = {GameMode::Training};
+    SceneObject& hq =
+        Deref(h.world.Instantiate(Deref(h.db.LoadTemplate("Targets/bld_hq")), &base.transform()));
+    for (GameMode mode : {GameMode::Training, GameMode::Team}) {
+        Game::gameMode = mode;
+        EXPECT_EQ(ModeRemoval::IsDestroying(hq), mode == GameMode::Training);
+    }
 }
 
 TEST_F(TargetsTest, TargetsShowNoHealthBarOnTheirScreenMarker) {

@@ -27,6 +27,7 @@
 #include "game/ui/Gauges.h"
 #include "game/ui/LoadingController.h"
 #include "game/ui/UIMessage.h"
+#include "game/world/MapArea.h"
 #include "support/LeakCheck.h"
 
 namespace game {
@@ -61,6 +62,7 @@ std::vector<std::string> Leaks() {
     check(UIHealth::active == nullptr && UIArmor::active == nullptr, "a bar's active");
     check(UILoading::active == nullptr && UIRepair::active == nullptr, "a loading bar's active");
     check(UIMessage::active == nullptr && UITakeUp::active == nullptr, "a message's active");
+    check(MapArea::active == nullptr, "MapArea::active");
     check(engine::Clock::timeScale() == 1.0f, "engine::Clock::timeScale");
     check(engine::Screen::width() == 1280 && engine::Screen::height() == 720,
           "engine::Screen size");

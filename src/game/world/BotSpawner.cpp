@@ -1,0 +1,52 @@
+#include "game/world/BotSpawner.h"
+
+#include "engine/scene/World.h"
+#include "game/world/Destroyer.h"
+#include "game/world/SpawnPoints.h"
+
+namespace game {
+
+void BotSpawner::DescribeFields(engine::FieldTable& t) {
+    HelperObject::DescribeFields(t);
+    t.Add("type", &BotSpawner::type);
+    t.Add("soloTeamId", &BotSpawner::soloTeamId);
+}
+
+void BotSpawner::Initialize() {
+    spawners.clear();
+}
+
+void BotSpawner::Register(BotSpawner& spawner) {
+    spawners.emplace_back(&spawner);
+}
+
+BotSpawner* BotSpawner::Find(int id) {
+    for (const auto& r : spawners) {
+        if (BotSpawner* s = r.get(); s != nullptr && s->id == id) {
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+BotSpawner* BotSpawner::Find(int id, const engine::SceneObject* onPlatform) {
+    for (const auto& r : spawners) {
+        if (BotSpawner* s = r.get();
+            s != nullptr && s->id == id && s->platform.get() == onPlatform) {
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+void BotSpawner::OnAwake() {
+    if (Destroyer::IsDestroying(object())) {
+        return;
+    }
+    Register(*this);
+    if (engine::World* w = world()) {
+        SpawnPoints::Install(*w);
+    }
+}
+
+}  // namespace game
