@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "HelicopterModels.h"
 #include "ModelGenerators.h"
 
 namespace assetgen {
@@ -22,6 +23,10 @@ std::span<const Generator> AllGenerators() {
                   &GenerateSprites},
         Generator{"models", "helicopter, vehicle and turret models with animations (.glb)",
                   &GenerateModels},
+        // The fleet: four helicopter models, their liveries and engine sounds.
+        Generator{"helicopters",
+                  "the four helicopters (.glb), their three liveries each, engine sounds",
+                  &GenerateHelicopters},
     };
     return kGenerators;
 }
