@@ -45,7 +45,9 @@ struct ModelSkin : ::testing::Test {
 
     ModelSkin() {
         RegisterEngineComponents();
-        root = std::filesystem::path(RS_TEST_OUTPUT_DIR) / "assets" / "ModelSkin";
+        // A folder per test: ctest runs them side by side.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = std::filesystem::path(RS_TEST_OUTPUT_DIR) / "assets" / "ModelSkin" / info->name();
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "templates");
         std::filesystem::create_directories(root / "Textures");
