@@ -109,4 +109,15 @@ TEST(HeliGallery, EachQuarterShowsItsHelicopterInItsLivery) {
     }
 }
 
+// Both show scenes load headless with every model, livery and template found.
+TEST(HeliGallery, ShowScenesLoadWithoutComplaint) {
+    for (const char* scene : {"heli_gallery", "heli_liveries"}) {
+        std::string output;
+        ASSERT_EQ(Rotorstorm(std::string("--headless --frames 5 --scene ") + scene, output), 0)
+            << output;
+        EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
+        EXPECT_EQ(output.find("ModelInstance"), std::string::npos) << output;
+    }
+}
+
 }  // namespace
