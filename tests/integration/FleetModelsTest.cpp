@@ -216,6 +216,29 @@ TEST_P(FleetTest, RotorsHaveTheFleetsBladesAndAPropellerDisc) {
     EXPECT_TRUE(model->FindAnimation("pilotIdle"));
 }
 
+// At rest a rotor's blades sit at minus their greatest pitch and must droop: their tips fall.
+TEST_P(FleetTest, MainRotorBladesDroopAtNegativePitch) {
+    const int rotor = Node("root/rotor");
+    ASSERT_GE(rotor, 0);
+    for (int blade : model->nodes[static_cast<std::size_t>(rotor)].children) {
+        const auto& n = model->nodes[static_cast<std::size_t>(blade)];
+        if (n.mesh < 0 || n.name == "propeller") {
+            continue;
+        }
+        Vector3 centre;
+        const auto& vertices =
+            model->meshes[static_cast<std::size_t>(n.mesh)].primitives[0].mesh->vertices;
+        for (const Vector3& v : vertices) {
+            centre = centre + v;
+        }
+        centre = centre * (1.0f / static_cast<float>(vertices.size()));
+        const float yaw = n.rotation.eulerAngles().y;
+        const float level = (Quaternion::Euler(0, yaw, 0) * centre).y;
+        const float drooped = (Quaternion::Euler(-8, yaw, 0) * centre).y;
+        EXPECT_LT(drooped, level - 0.1f) << n.name;
+    }
+}
+
 TEST_P(FleetTest, GearIsSkidsOrThreeWheels) {
     const HeliSheet& h = GetParam();
     const std::vector<std::string> gear = ChildNames(Node("root/gear"));

@@ -180,9 +180,10 @@ Paints MakePaints(Builder& b, const Heli& h) {
     return p;
 }
 
-// A rotor: a hub spinning about its local up axis, blades wing1..wingN lying along their local
-// z (so a pitch about x droops or lifts them), and the blurred "propeller" disc shown instead
-// of the blades while it spins in a match.
+// A rotor: a hub spinning about its local up axis, blades wing1..wingN reaching out along
+// their local -z, so that a negative pitch (the blades' angle at rest) droops their tips and a
+// positive one lifts them, and the blurred "propeller" disc shown instead of the blades while
+// it spins in a match.
 int Rotor(Builder& b, const Paints& p, const std::string& name, int parent, const Vector3& at,
           const Vector3& euler, int blades, float radius, float chord) {
     const int r = b.Node(
@@ -192,7 +193,7 @@ int Rotor(Builder& b, const Paints& p, const std::string& name, int parent, cons
     for (int i = 0; i < blades; ++i) {
         b.Node("wing" + std::to_string(i + 1), r, {0, 0.1f, 0},
                {0, 360.0f / static_cast<float>(blades) * static_cast<float>(i), 0},
-               Shape(Mesh::CreateBox(), {chord, 0.05f, radius}, {0, 0, radius * 0.5f}), p.dark);
+               Shape(Mesh::CreateBox(), {chord, 0.05f, radius}, {0, 0, -radius * 0.5f}), p.dark);
     }
     b.Node("propeller", r, {0, 0.1f, 0}, {},
            Shape(Mesh::CreateCylinder(32), {radius * 2.0f, 0.01f, radius * 2.0f}), p.blur);
