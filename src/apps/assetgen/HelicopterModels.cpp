@@ -334,6 +334,9 @@ Model MakeFalcon(const Heli& h) {
     Pilot(b, p, cabin, {0, 0.1f, 2.2f});
     b.Node("engine", cabin, {0, 1.25f, -0.4f}, {}, Shape(Mesh::CreateBox(), {1.7f, 0.6f, 2.8f}),
            p.body);
+    // The cabin narrows aft into the boom.
+    b.Node("fuselageAft", cabin, {0, 0.15f, -3.3f}, {-90, 0, 0},
+           Shape(Mesh::CreateCone(16), {2.2f, 2.0f, 1.9f}), p.body);
     b.Node("door", cabin, {-1.16f, 0, 0.2f}, {}, Shape(Mesh::CreateBox(), {0.04f, 1.3f, 1.6f}),
            p.dark);
     Exhausts(b, p, cabin, {-0.9f, 1.25f, -1.6f}, 0.32f);
