@@ -38,7 +38,8 @@ public:
     void CmdNone(const game::CommandInfo&) { ++calls; }
     void CmdDamage(const game::CommandInfo&, std::string who, float rate, Kind kind,
                    engine::Vector3 point, engine::Vector3 normal) {
-        calls += static_cast<int>(who.size() + static_cast<std::size_t>(kind)) +
+        // Any number may come in for the enum: keep the sum small and unsigned.
+        calls += static_cast<int>((who.size() + static_cast<std::uint32_t>(kind)) % 7u) +
                  (rate == rate ? 1 : 0) + (point.x == normal.x ? 1 : 0);
     }
     void CmdSpawn(const game::CommandInfo&, engine::Vector3 left, engine::Vector3 right) {

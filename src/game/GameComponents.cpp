@@ -18,11 +18,18 @@
 #include "game/input/InputManager.h"
 #include "game/input/TouchControls.h"
 #include "game/input/VirtualButton.h"
+#include "game/menus/Hangar.h"
+#include "game/menus/MainMenu.h"
+#include "game/menus/MenuInit.h"
+#include "game/menus/PlayerCard.h"
+#include "game/menus/SettingsPanel.h"
 #include "game/net/Commands.h"
 #include "game/net/NetworkView.h"
 #include "game/objects/BaseObject.h"
 #include "game/objects/Character.h"
 #include "game/objects/Team.h"
+#include "game/services/Ads.h"
+#include "game/services/Board.h"
 #include "game/ui/BarController.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/Gauges.h"
@@ -43,6 +50,21 @@ void RegisterGameComponents() {
     Game::AddInitializeStep(&InputManager::Initialize);
     Game::AddUIReadyStep(&ShowModeWidgets);
     Game::AddUIReadyStep(&CameraController::TakeOverMapCamera);
+
+    // The menus reach the platform services above them through these hooks.
+    MenuHooks::showRewardedVideo = [](MenuHooks::VideoDone done) {
+        Ads::ShowVideo(AdsZone::rewardedVideo, std::move(done));
+    };
+    MenuHooks::isBoardConnected = &Board::isConnected;
+    MenuHooks::showLeaderboard = &Board::ShowLeaderboard;
+    MenuHooks::startBoard = [] {
+        if (!Board::isInitialized) {
+            Board::Initialize();
+        }
+        if (!Board::isConnected()) {
+            Board::SignIn();
+        }
+    };
 
     auto& r = engine::ComponentRegistry::Global();
     // core
@@ -92,6 +114,25 @@ void RegisterGameComponents() {
     r.Add<BaseObject>("BaseObject");
     r.Add<Character>("Character");
     CommandRegistry::Global().Add<Character>();
+    // menus
+    r.Add<MenuInit>("MenuInit");
+    r.Add<PnlTop>("PnlTop");
+    r.Add<MenuPlay>("MenuPlay");
+    r.Add<NetworkLobby>("NetworkLobby");
+    r.Add<PnlAircrafts>("PnlAircrafts");
+    r.Add<SlotAircraft>("SlotAircraft");
+    r.Add<PnlAircraft>("PnlAircraft");
+    r.Add<MenuShop>("MenuShop");
+    r.Add<MenuRepair>("MenuRepair");
+    r.Add<PnlUser>("PnlUser");
+    r.Add<PnlRank>("PnlRank");
+    r.Add<PnlStats>("PnlStats");
+    r.Add<PnlHighScore>("PnlHighScore");
+    r.Add<MenuStats>("MenuStats");
+    r.Add<SettingsPanel>("SettingsPanel");
+    r.Add<MenuKeys>("MenuKeys");
+    // services
+    r.Add<AdPlayer>("AdPlayer");
     // demo scenes
     r.Add<ExplosionLoop>("ExplosionLoop");
     r.Add<GunLoop>("GunLoop");

@@ -13,99 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "ProgramRun.h"
+
 namespace {
 
+using namespace rs_test;
 namespace fs = std::filesystem;
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
-
-fs::path BuildDir() {
-    const char* dir = std::getenv("RS_BUILD_DIR");
-    return dir != nullptr ? fs::path(dir) : fs::path(RS_TEST_OUTPUT_DIR).parent_path();
-}
-
-fs::path WorkDir(std::string_view name) {
-    const fs::path dir = fs::path(RS_TEST_OUTPUT_DIR) / "input-script" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-ProgramRun Rotorstorm(const std::string& arguments) {
-    const std::string command =
-        (BuildDir() / "bin" / "rotorstorm").string() + " " + arguments + " 2>&1";
-    ProgramRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        run.output.append(buffer.data(), n);
-    }
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-// The scene dump among the log lines: it starts and ends with a brace at the start of a line.
-std::optional<nlohmann::json> SceneDump(const std::string& output) {
-    const std::size_t begin = output.find("\n{\n");
-    const std::size_t end = output.find("\n}\n", begin == std::string::npos ? 0 : begin);
-    if (begin == std::string::npos || end == std::string::npos) {
-        return std::nullopt;
-    }
-    return nlohmann::json::parse(output.begin() + static_cast<std::ptrdiff_t>(begin) + 1,
-                                 output.begin() + static_cast<std::ptrdiff_t>(end) + 2, nullptr,
-                                 false);
-}
-
-// The named fields of the component of that type on the object at path ("A/B/C").
-const nlohmann::json* Fields(const nlohmann::json& objects, std::string_view path,
-                             std::string_view type) {
-    const std::size_t slash = path.find('/');
-    const std::string_view name = path.substr(0, slash);
-    for (const nlohmann::json& o : objects) {
-        if (!o.is_object() || o.value("name", "") != name) {
-            continue;
-        }
-        if (slash != std::string_view::npos) {
-            if (auto children = o.find("children"); children != o.end()) {
-                if (const auto* f = Fields(*children, path.substr(slash + 1), type)) {
-                    return f;
-                }
-            }
-            continue;
-        }
-        if (auto components = o.find("components"); components != o.end()) {
-            for (const nlohmann::json& c : *components) {
-                if (c.value("type", "") == type && c.contains("fields")) {
-                    return &c.at("fields");
-                }
-            }
-        }
-    }
-    return nullptr;
-}
-
-const nlohmann::json* SceneFields(const nlohmann::json& dump, std::string_view path,
-                                  std::string_view type) {
-    for (const nlohmann::json& scene : dump.at("scenes")) {
-        if (const auto* f = Fields(scene.at("objects"), path, type)) {
-            return f;
-        }
-    }
-    return nullptr;
-}
-
-fs::path WriteScript(const fs::path& dir, const std::string& text) {
-    const fs::path path = dir / "script.txt";
-    std::ofstream(path) << text;
-    return path;
-}
 
 // Screen points of the gallery at 1280x720 (origin bottom-left): the toggle's check box and
 // the name field.

@@ -3,6 +3,7 @@
 
 #include "TestFiles.h"
 #include "nrbf/Nrbf.h"
+#include "nrbf/Safe.h"
 
 namespace nrbf {
 
@@ -245,6 +246,33 @@ TEST(Json, RefusesMalformedInput) {
           R"({"root":{"$items":[1],"$lengths":[2,0]}})"}) {
         EXPECT_THROW(FromJson(nlohmann::ordered_json::parse(text)), Error) << text;
     }
+}
+
+}  // namespace
+}  // namespace nrbf
+
+namespace nrbf {
+namespace {
+
+// The boundary other layers use: faults come back as values, never as exceptions.
+TEST(SafeBoundary, FaultsComeBackAsValuesWithTheirOffset) {
+    const std::vector<std::uint8_t> garbage = {1, 2, 3, 4, 5};
+    Fault fault;
+    EXPECT_FALSE(TryRead(garbage, fault).has_value());
+    EXPECT_NE(fault.offset, Error::npos);
+    EXPECT_FALSE(fault.message.empty());
+
+    Fault jsonFault;
+    EXPECT_FALSE(TryFromJson(nlohmann::ordered_json::parse(R"({"root": {"$ref": 99}})"), jsonFault)
+                     .has_value());
+    EXPECT_FALSE(jsonFault.message.empty());
+
+    Fault readFault;
+    const std::optional<Graph> user = TryRead(test::ReadFixture("user"), readFault);
+    ASSERT_TRUE(user.has_value()) << readFault.message;
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(TryWrite(*user, bytes, readFault)) << readFault.message;
+    EXPECT_TRUE(TryRead(bytes, readFault).has_value()) << readFault.message;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "game/data/DataPath.h"
 #include "game/data/SavedRecords.h"
 #include "nrbf/Nrbf.h"
+#include "nrbf/Safe.h"
 
 namespace {
 
@@ -27,22 +28,30 @@ constexpr int kSomeMissing = 1;
 constexpr int kSomeDamaged = 2;
 constexpr int kFailure = 3;  // bad arguments or unreadable input
 
+int Fail(const engine::LoadError& error) {
+    std::cerr << error.ToString() << '\n';
+    return kFailure;
+}
+
 int Dump(const std::string& path) {
-    try {
-        const std::vector<std::uint8_t> bytes = game::DataFile::ReadAll(path);
-        const nrbf::ReadResult read = nrbf::ReadWithSize(bytes);
-        std::cout << nrbf::ToJson(read.graph)
-                         .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-                  << '\n';
-        if (read.consumed < bytes.size()) {
-            std::cerr << path << ": " << bytes.size() - read.consumed
-                      << " bytes after MessageEnd ignored\n";
-        }
-        return 0;
-    } catch (const std::exception& e) {
-        std::cerr << path << ": " << e.what() << '\n';
-        return kFailure;
+    std::vector<std::uint8_t> bytes;
+    engine::LoadError error;
+    if (!game::DataFile::ReadAll(path, bytes, error)) {
+        return Fail(error);
     }
+    nrbf::Fault fault;
+    const std::optional<nrbf::ReadResult> read = nrbf::TryReadWithSize(bytes, fault);
+    if (!read) {
+        return Fail(game::DataFile::ToLoadError(path, fault));
+    }
+    std::cout
+        << nrbf::ToJson(read->graph).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+        << '\n';
+    if (read->consumed < bytes.size()) {
+        std::cerr << path << ": " << bytes.size() - read->consumed
+                  << " bytes after MessageEnd ignored\n";
+    }
+    return 0;
 }
 
 int Check(const std::string& directory) {
@@ -56,11 +65,12 @@ int Check(const std::string& directory) {
             result = std::max(result, kSomeMissing);
             continue;
         }
-        try {
-            kind.Check(game::DataFile::ReadAll(path));
+        std::vector<std::uint8_t> bytes;
+        engine::LoadError error;
+        if (game::DataFile::ReadAll(path, bytes, error) && kind.Check(bytes, path, error)) {
             std::cout << kind.fileName << ": ok\n";
-        } catch (const std::exception& e) {
-            std::cout << kind.fileName << ": damaged: " << e.what() << '\n';
+        } else {
+            std::cout << kind.fileName << ": damaged: " << error.message << '\n';
             result = std::max(result, kSomeDamaged);
         }
     }
@@ -68,33 +78,42 @@ int Check(const std::string& directory) {
 }
 
 int Write(const std::string& className, const std::string& input, const std::string& output) {
-    try {
-        std::ifstream in(input);
-        if (!in) {
-            throw std::runtime_error("cannot open " + input);
-        }
-        const nlohmann::ordered_json json = nlohmann::ordered_json::parse(in);
-        // Hand-written classes without "$library" belong to the game's library.
-        const nrbf::Graph graph = nrbf::FromJson(json, game::DataFile::libraryName());
-        std::string name = className;
-        if (name == "auto") {
-            const nrbf::Node* root = graph.Target(graph.root);
-            name = root != nullptr ? std::string(graph.ClassName(*root)) : std::string();
-        }
-        const game::SavedRecordKind* kind = game::FindSavedRecordKind(name);
-        if (kind == nullptr) {
-            throw std::runtime_error("unknown record class '" + name +
-                                     "' (User, UserInventory, UserStats or Settings)");
-        }
-        const std::vector<std::uint8_t> bytes = kind->Write(graph);
-        if (!game::DataFile::WriteAtomically(output, bytes)) {
-            throw std::runtime_error("cannot write " + output);
-        }
-        return 0;
-    } catch (const std::exception& e) {
-        std::cerr << input << ": " << e.what() << '\n';
-        return kFailure;
+    std::ifstream in(input);
+    if (!in) {
+        return Fail({input, "", "cannot be opened"});
     }
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(in, nullptr, false);
+    if (json.is_discarded()) {
+        return Fail({input, "", "not valid JSON"});
+    }
+    // Hand-written classes without "$library" belong to the game's library.
+    nrbf::Fault fault;
+    const std::optional<nrbf::Graph> graph =
+        nrbf::TryFromJson(json, fault, game::DataFile::libraryName());
+    if (!graph) {
+        return Fail({input, "", fault.message});
+    }
+    std::string name = className;
+    if (name == "auto") {
+        const nrbf::Node* root = graph->Target(graph->root);
+        name = root != nullptr ? std::string(graph->ClassName(*root)) : std::string();
+    }
+    const game::SavedRecordKind* kind = game::FindSavedRecordKind(name);
+    if (kind == nullptr) {
+        return Fail(
+            {input, "",
+             "unknown record class '" + name + "' (User, UserInventory, UserStats or Settings)"});
+    }
+    std::vector<std::uint8_t> bytes;
+    engine::LoadError error;
+    if (!kind->Write(*graph, bytes, error)) {
+        error.file = input;
+        return Fail(error);
+    }
+    if (!game::DataFile::WriteAtomically(output, bytes)) {
+        return Fail({output, "", "cannot be written"});
+    }
+    return 0;
 }
 
 }  // namespace

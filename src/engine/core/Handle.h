@@ -106,6 +106,9 @@ public:
 
 private:
     friend class Object;
+    friend class SceneObject;
+    // For the live holder of the handle only (its slot is its own): no checks, one store.
+    void SetOwnActive(Handle own, bool active) { _slots[own.slot()].active = active ? 1 : 0; }
     // Slot 0 stays empty so that a handle with slot 0 never resolves.
     std::vector<detail::ObjectSlot> _slots = std::vector<detail::ObjectSlot>(1);
     std::uint32_t _freeHead = 0;
@@ -153,7 +156,7 @@ private:
     // The engine keeps this equal to "active in a world and not being destroyed".
     void SetActiveFlag(bool active) {
         if (ObjectRegistry* r = registry()) {
-            r->SetActive(_handle, active);
+            r->SetOwnActive(_handle, active);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "engine/render/HeightmapTerrain.h"
 
+#include <string>
 #include <vector>
 
 #include "engine/physics/PhysicsComponents.h"
@@ -33,8 +34,25 @@ void HeightmapTerrain::Start() {
     }
     const float covered =
         static_cast<float>((n - 1) * stride) / static_cast<float>(map->resolution - 1);
-    renderer->SetMesh(Mesh::CreateTerrain(
-        heights, n, n, Vector3(map->size.x * covered, map->size.y, map->size.z * covered)));
+    // Square tiles, so culling drops those out of view and the far ones draw coarser: the
+    // first on this object's renderer, the others on child objects that share its look.
+    const std::vector<std::shared_ptr<Mesh>> tiles = Mesh::CreateTerrainChunks(
+        heights, n, n, Vector3(map->size.x * covered, map->size.y, map->size.z * covered), 32, 1);
+    World* w = world();
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (i == 0) {
+            renderer->SetMesh(tiles[i]);
+            continue;
+        }
+        if (w == nullptr) {
+            break;
+        }
+        SceneObject* tile = w->CreateObject("Terrain tile " + std::to_string(i), &transform());
+        tile->SetLayer(object().layer());
+        auto* r = tile->AddComponent<MeshRenderer>();
+        r->material() = renderer->material();
+        r->SetMesh(tiles[i]);
+    }
 }
 
 }  // namespace engine

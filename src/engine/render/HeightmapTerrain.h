@@ -1,6 +1,6 @@
-// Draws a terrain collider: gives the MeshRenderer on its object a mesh of the
-// TerrainCollider's heightmap there, keeping every `step`-th sample (template name
-// "HeightmapTerrain").
+// Draws a terrain collider: the TerrainCollider's heightmap there, keeping every `step`-th
+// sample, as square tiles with levels of detail (template name "HeightmapTerrain"). The first
+// tile goes on the MeshRenderer of its object, the others on child objects with the same look.
 #pragma once
 
 #include "engine/scene/Scene.h"

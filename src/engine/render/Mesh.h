@@ -74,7 +74,8 @@ public:
     // Primitives, centred on the origin unless stated. Sizes follow common conventions so that
     // authored scales mean the same thing: box 1×1×1; sphere diameter 1; cylinder and capsule
     // height 2, radius 0.5; cone height 1, base radius 0.5 (base at y −0.5); plane 10×10 in
-    // x–z facing up; quad 1×1 in x–y facing −z (towards a camera looking along +z).
+    // x–z facing up; quad 1×1 in x–y facing −z (towards a camera looking along +z). The round
+    // ones (sphere, cylinder, cone, capsule) carry coarser levels of detail for small sizes.
     static std::shared_ptr<Mesh> CreateBox();
     static std::shared_ptr<Mesh> CreateSphere(int longitudeSegments = 24,
                                               int latitudeSegments = 16);

@@ -59,10 +59,10 @@ void SceneObject::UpdateActiveFlags() {
     if (r == nullptr) {
         return;
     }
-    r->SetActive(handle(), active);
+    r->SetOwnActive(handle(), active);
     // An object's components hold slots in its registry.
     for (Component* c : _components) {
-        r->SetActive(c->handle(), active && !c->_destroyQueued);
+        r->SetOwnActive(c->handle(), active && !c->_destroyQueued);
     }
 }
 

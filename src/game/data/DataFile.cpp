@@ -112,24 +112,49 @@ bool DataFile::WriteAtomically(const std::string& path, std::span<const std::uin
     return true;
 }
 
-std::vector<std::uint8_t> DataFile::ReadAll(const std::string& path) {
+void DataFile::KeepDamaged(const std::string& path) {
+    const std::string kept = path + ".damaged";
+    std::error_code ec;
+    fs::rename(path, kept, ec);
+    if (ec) {
+        spdlog::warn("couldn't keep the damaged file {} as {} ({})", path, kept, ec.message());
+    } else {
+        spdlog::warn("damaged save file kept as {}", kept);
+    }
+}
+
+bool DataFile::ReadAll(const std::string& path, std::vector<std::uint8_t>& bytes,
+                       engine::LoadError& error) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec) {
-        throw std::runtime_error("cannot read " + path + ": " + ec.message());
+        error = {path, "", "cannot read " + path + ": " + ec.message()};
+        return false;
     }
     if (size > kMaxFileSize) {
-        throw std::runtime_error(path + " is too large for a save file (" + std::to_string(size) +
-                                 " bytes)");
+        error = {path, "",
+                 path + " is too large for a save file (" + std::to_string(size) + " bytes)"};
+        return false;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw std::runtime_error("cannot open " + path);
+        error = {path, "", "cannot open " + path};
+        return false;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    bytes.resize(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    return true;
+}
+
+engine::LoadError DataFile::ToLoadError(std::string_view file, const nrbf::Fault& fault) {
+    engine::LoadError error;
+    error.file = std::string(file);
+    if (fault.offset != nrbf::Error::npos) {
+        error.pointer = "@" + std::to_string(fault.offset);
+    }
+    error.message = fault.message.empty() ? "not a record of this class" : fault.message;
+    return error;
 }
 
 }  // namespace game

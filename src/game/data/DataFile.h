@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/LoadError.h"
 #include "nrbf/Binding.h"
+#include "nrbf/Safe.h"
 
 namespace game {
 
@@ -35,40 +37,66 @@ public:
     }
 
     // The record in the file; null when the file is missing, and null with the warning
-    // "Class loading error : " and the reason when it cannot be read as a T.
+    // "Class loading error : " and the reason when it cannot be read as a T. An unreadable
+    // file is moved aside to NAME.damaged, so the fresh record saved next never overwrites
+    // what may still be rescued.
     template <nrbf::Described T>
     static std::unique_ptr<T> Load(std::string_view filename) {
         const std::string path = GetPath(filename);
         if (!FileExistsAt(path)) {
             return nullptr;
         }
-        try {
-            std::optional<T> record = FromBytes<T>(ReadAll(path));
-            return record ? std::make_unique<T>(std::move(*record)) : nullptr;
-        } catch (const std::exception& e) {
-            spdlog::warn("Class loading error : {}", e.what());
+        std::vector<std::uint8_t> bytes;
+        engine::LoadError error;
+        std::optional<T> record;
+        if (ReadAll(path, bytes, error)) {
+            record = FromBytes<T>(bytes, &error, path);
+        }
+        if (!error.message.empty()) {
+            // The reader's own words, which say where in the file it went wrong.
+            spdlog::warn("Class loading error : {}", error.message);
+            KeepDamaged(path);
             return nullptr;
         }
+        return record ? std::make_unique<T>(std::move(*record)) : nullptr;
     }
 
-    // The bytes a save writes, and a record back from them (nrbf::Error when unreadable).
+    // The bytes a save writes.
     template <nrbf::Described T>
     static std::vector<std::uint8_t> ToBytes(const T& data) {
         return nrbf::Save(data, _libraryName);
     }
+    // The record in the bytes: nothing when they hold no object, or when they are not a
+    // record of T (then `error`, when given, says where and why; `file` names them).
     template <nrbf::Described T>
-    static std::optional<T> FromBytes(std::span<const std::uint8_t> bytes) {
-        return nrbf::Load<T>(bytes);
+    static std::optional<T> FromBytes(std::span<const std::uint8_t> bytes,
+                                      engine::LoadError* error = nullptr,
+                                      std::string_view file = {}) {
+        std::optional<T> record;
+        nrbf::Fault fault;
+        if (!nrbf::TryLoad<T>(bytes, record, fault)) {
+            if (error != nullptr) {
+                *error = ToLoadError(file, fault);
+            }
+            return std::nullopt;
+        }
+        return record;
     }
+    // A fault of the save-file format as the game's load error: the byte offset as "@N".
+    static engine::LoadError ToLoadError(std::string_view file, const nrbf::Fault& fault);
 
     // Replaces the file at path with bytes through a temporary file in the same directory.
     static bool WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
-    // The whole file; throws std::runtime_error when it cannot be read.
-    static std::vector<std::uint8_t> ReadAll(const std::string& path);
+    // The whole file into `bytes`; false (and `error`) when it cannot be read.
+    static bool ReadAll(const std::string& path, std::vector<std::uint8_t>& bytes,
+                        engine::LoadError& error);
 
     // The library (assembly) name written with the records' classes.
     static const std::string& libraryName() { return _libraryName; }
     static void SetLibraryName(std::string name) { _libraryName = std::move(name); }
+
+    // Renames the file at path to path + ".damaged" (replacing an older one), logged.
+    static void KeepDamaged(const std::string& path);
 
 private:
     static bool FileExistsAt(const std::string& path);

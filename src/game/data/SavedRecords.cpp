@@ -1,31 +1,51 @@
 #include "game/data/SavedRecords.h"
 
+#include "game/data/DataFile.h"
 #include "game/data/Settings.h"
 #include "game/data/User.h"
 #include "game/data/UserInventory.h"
 #include "game/data/UserStats.h"
-#include "nrbf/Binding.h"
+#include "nrbf/Safe.h"
 
 namespace game {
 
 namespace {
 
 template <class T>
-void CheckRecord(std::span<const std::uint8_t> bytes) {
-    if (!nrbf::Load<T>(bytes)) {
-        throw nrbf::Error("the file holds no object");
+bool CheckRecord(std::span<const std::uint8_t> bytes, std::string_view file,
+                 engine::LoadError& error) {
+    std::optional<T> record;
+    nrbf::Fault fault;
+    if (!nrbf::TryLoad<T>(bytes, record, fault)) {
+        error = DataFile::ToLoadError(file, fault);
+        return false;
     }
+    if (!record) {
+        error = {std::string(file), "", "the file holds no object"};
+        return false;
+    }
+    return true;
 }
 
 template <class T>
-std::vector<std::uint8_t> WriteRecord(const nrbf::Graph& graph) {
-    if (!nrbf::Bind<T>(graph)) {
-        throw nrbf::Error("the graph holds no object");
+bool WriteRecord(const nrbf::Graph& graph, std::vector<std::uint8_t>& bytes,
+                 engine::LoadError& error) {
+    std::optional<T> record;
+    nrbf::Fault fault;
+    if (!nrbf::TryBind<T>(graph, record, fault)) {
+        error = DataFile::ToLoadError("the graph", fault);
+        return false;
     }
-    std::vector<std::uint8_t> bytes = nrbf::Write(graph);
+    if (!record) {
+        error = {"the graph", "", "the graph holds no object"};
+        return false;
+    }
+    if (!nrbf::TryWrite(graph, bytes, fault)) {
+        error = DataFile::ToLoadError("the graph", fault);
+        return false;
+    }
     // What was written must read back as the record, or the game could not load the file.
-    CheckRecord<T>(bytes);
-    return bytes;
+    return CheckRecord<T>(bytes, "the written bytes", error);
 }
 
 const SavedRecordKind kKinds[] = {

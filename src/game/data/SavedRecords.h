@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/LoadError.h"
 #include "nrbf/Graph.h"
 
 namespace game {
@@ -15,11 +16,15 @@ namespace game {
 struct SavedRecordKind {
     std::string_view className;  // the class stored in the file ("User")
     std::string_view fileName;   // the file in the data directory ("user")
-    // Throws (nrbf::Error) unless the bytes hold a record of this class the game can load.
-    void (*Check)(std::span<const std::uint8_t> bytes);
-    // The graph written as it is (member order, libraries, null records and all), once it is
-    // known to hold a record of this class the game can load; throws (nrbf::Error) otherwise.
-    std::vector<std::uint8_t> (*Write)(const nrbf::Graph& graph);
+    // True when the bytes hold a record of this class the game can load; otherwise false and
+    // `error` says where and why (`file` names the bytes).
+    bool (*Check)(std::span<const std::uint8_t> bytes, std::string_view file,
+                  engine::LoadError& error);
+    // The graph written as it is (member order, libraries, null records and all) into `bytes`,
+    // once it is known to hold a record of this class the game can load; otherwise false and
+    // `error`.
+    bool (*Write)(const nrbf::Graph& graph, std::vector<std::uint8_t>& bytes,
+                  engine::LoadError& error);
 };
 
 std::span<const SavedRecordKind> SavedRecordKinds();

@@ -4,7 +4,6 @@
 // test happens to run next in the same process.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Graphics.h"
 #include "engine/time/Time.h"
+#include "support/LeakCheck.h"
 
 namespace engine {
 namespace {
@@ -31,23 +31,7 @@ std::vector<std::string> Leaks() {
     return leaks;
 }
 
-class LeakCheck : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { _before = Leaks(); }
-    void OnTestEnd(const testing::TestInfo& info) override {
-        for (const std::string& leak : Leaks()) {
-            if (std::find(_before.begin(), _before.end(), leak) == _before.end()) {
-                ADD_FAILURE() << info.test_suite_name() << "." << info.name()
-                              << " left process-wide state behind: " << leak;
-            }
-        }
-    }
-    std::vector<std::string> _before;
-};
-
-const bool kInstalled = [] {
-    testing::UnitTest::GetInstance()->listeners().Append(new LeakCheck);
-    return true;
-}();
+const bool kInstalled = testsupport::InstallLeakCheck(&Leaks);
 
 }  // namespace
 }  // namespace engine

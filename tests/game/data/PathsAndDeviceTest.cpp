@@ -141,7 +141,11 @@ TEST(Device, WithoutAMachineIdKeepsARandomIdentifierInTheConfigDirectory) {
     ::setenv("XDG_CONFIG_HOME", (scratch.path + "/config").c_str(), 1);
     const std::string id = Device::uniqueIdentifier();
     EXPECT_EQ(id.size(), 32u);
-    EXPECT_EQ(DataFile::ReadAll(scratch.path + "/config/rotorstorm/device-id").size(), 33u);
+    std::vector<std::uint8_t> bytes;
+    engine::LoadError error;
+    ASSERT_TRUE(DataFile::ReadAll(scratch.path + "/config/rotorstorm/device-id", bytes, error))
+        << error.ToString();
+    EXPECT_EQ(bytes.size(), 33u);
     Device::Reset();
     EXPECT_EQ(Device::uniqueIdentifier(), id);
     ::unsetenv("XDG_CONFIG_HOME");

@@ -18,6 +18,14 @@
 namespace game {
 namespace {
 
+// The bytes the save tool writes for a graph; a failure names the test's expectation.
+std::vector<std::uint8_t> Written(const SavedRecordKind& kind, const nrbf::Graph& graph) {
+    std::vector<std::uint8_t> bytes;
+    engine::LoadError error;
+    EXPECT_TRUE(kind.Write(graph, bytes, error)) << error.ToString();
+    return bytes;
+}
+
 User SampleUser(std::optional<std::string> name) {
     User user;
     user.id = "dév-ß";
@@ -159,9 +167,9 @@ TEST(SaveTool, WriteThenDumpGivesBackTheFirstDump) {
         const SavedRecordKind* kind =
             FindSavedRecordKind(graph.ClassName(*graph.Target(graph.root)));
         ASSERT_NE(kind, nullptr);
-        const nlohmann::ordered_json second = nrbf::ToJson(nrbf::Read(kind->Write(graph)));
+        const nlohmann::ordered_json second = nrbf::ToJson(nrbf::Read(Written(*kind, graph)));
         EXPECT_EQ(second, first);
-        EXPECT_EQ(nrbf::ToJson(nrbf::Read(kind->Write(nrbf::FromJson(second)))), first);
+        EXPECT_EQ(nrbf::ToJson(nrbf::Read(Written(*kind, nrbf::FromJson(second)))), first);
     }
 }
 
@@ -195,7 +203,7 @@ TEST(SaveTool, WritesNullElementsAndStringsBackAndTheGameSkipsEmptySlots) {
                                             {"aircrafts", aircrafts}}}};
     const SavedRecordKind* kind = FindSavedRecordKind("UserInventory");
     ASSERT_NE(kind, nullptr);
-    const std::vector<std::uint8_t> bytes = kind->Write(nrbf::FromJson(input));
+    const std::vector<std::uint8_t> bytes = Written(*kind, nrbf::FromJson(input));
     EXPECT_EQ(nrbf::ToJson(nrbf::Read(bytes)), input);
     // The runs are the format's own null records: ObjectNullMultiple (300) and
     // ObjectNullMultiple256 (2).
@@ -220,7 +228,7 @@ TEST(SaveTool, HandWrittenClassesWithoutALibraryGoIntoTheGamesLibrary) {
         DataFile::libraryName());
     const SavedRecordKind* kind = FindSavedRecordKind("user");
     ASSERT_NE(kind, nullptr);
-    const nlohmann::ordered_json dumped = nrbf::ToJson(nrbf::Read(kind->Write(graph)));
+    const nlohmann::ordered_json dumped = nrbf::ToJson(nrbf::Read(Written(*kind, graph)));
     EXPECT_EQ(dumped["libraries"], nlohmann::ordered_json::array({DataFile::libraryName()}));
     EXPECT_EQ(dumped["root"]["$library"], 0);
     const std::optional<User> user = nrbf::Bind<User>(nrbf::FromJson(dumped));
@@ -253,7 +261,10 @@ TEST(SaveTool, RefusesJsonThatDoesNotFitTheRecord) {
         const SavedRecordKind* kind = FindSavedRecordKind(c.record);
         ASSERT_NE(kind, nullptr);
         const nrbf::Graph graph = nrbf::FromJson(nlohmann::ordered_json::parse(c.json));
-        EXPECT_THROW(kind->Write(graph), nrbf::Error);
+        std::vector<std::uint8_t> bytes;
+        engine::LoadError error;
+        EXPECT_FALSE(kind->Write(graph, bytes, error));
+        EXPECT_FALSE(error.message.empty());
     }
 }
 

@@ -27,6 +27,7 @@
 #include "game/ui/Gauges.h"
 #include "game/ui/LoadingController.h"
 #include "game/ui/UIMessage.h"
+#include "support/LeakCheck.h"
 
 namespace game {
 namespace {
@@ -66,23 +67,7 @@ std::vector<std::string> Leaks() {
     return leaks;
 }
 
-class LeakCheck : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { _before = Leaks(); }
-    void OnTestEnd(const testing::TestInfo& info) override {
-        for (const std::string& leak : Leaks()) {
-            if (std::find(_before.begin(), _before.end(), leak) == _before.end()) {
-                ADD_FAILURE() << info.test_suite_name() << "." << info.name()
-                              << " left process-wide state behind: " << leak;
-            }
-        }
-    }
-    std::vector<std::string> _before;
-};
-
-const bool kInstalled = [] {
-    testing::UnitTest::GetInstance()->listeners().Append(new LeakCheck);
-    return true;
-}();
+const bool kInstalled = testsupport::InstallLeakCheck(&Leaks);
 
 }  // namespace
 }  // namespace game

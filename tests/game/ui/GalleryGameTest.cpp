@@ -1,5 +1,6 @@
 // The game's widget gallery: loads headless with every game widget set up and working, and
 // renders under a virtual display into test-output/ui_gallery_game.png.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -165,6 +166,11 @@ TEST(GalleryGame, SetsUpEveryGameWidgetHeadless) {
 }
 
 TEST(GalleryGameRender, DrawsTheGameWidgetsWithTheirLabels) {
+    // Keeps Mesa's software driver loaded to the end, so the leak checker of sanitizer builds
+    // can name (and skip) what the driver keeps for the life of the process.
+    static void* const driver =
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+    (void)driver;
     engine::WindowOptions options;
     options.title = "game gallery";
     options.resizable = false;

@@ -1,0 +1,254 @@
+#include "game/menus/SettingsPanel.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "engine/input/Input.h"
+#include "game/data/Settings.h"
+#include "game/menus/Hangar.h"
+#include "game/menus/MainMenu.h"
+#include "game/menus/MenuInit.h"
+#include "game/menus/MenuUtil.h"
+#include "game/ui/DialogBox.h"
+
+namespace game {
+
+void SettingsPanel::DescribeFields(engine::FieldTable& t) {
+    t.Add("renderQuality", &SettingsPanel::renderQuality);
+    t.Add("frameRate", &SettingsPanel::frameRate);
+    t.Add("showStats", &SettingsPanel::showStats);
+    t.Add("playSounds", &SettingsPanel::playSounds);
+    t.Add("playMusic", &SettingsPanel::playMusic);
+    t.Add("soundVolume", &SettingsPanel::soundVolume);
+    t.Add("normalAimSens", &SettingsPanel::normalAimSens);
+    t.Add("zoomAimSens", &SettingsPanel::zoomAimSens);
+    t.Add("freeLookSens", &SettingsPanel::freeLookSens);
+    t.Add("selColor", &SettingsPanel::selColor);
+    t.Add("crosshairColors", &SettingsPanel::crosshairColors);
+}
+
+std::string SettingsPanel::VolumeText(float value) {
+    return "%" + fmt::format("{}", static_cast<int>(std::lround(value * 100.0f)));
+}
+
+std::string SettingsPanel::SensitivityText(float value) {
+    return menu::Fixed(value, 1);
+}
+
+void SettingsPanel::Awake() {
+    Initialize();
+    active.Set(this);
+    if (auto* c = canvas.get()) {
+        c->SetEnabled(false);
+    }
+    menu::Bind(object(), "btn_apply", [this] { Apply_OnClick(); });
+    menu::Bind(object(), "btn_reset", [this] { Reset_OnClick(); });
+    menu::Bind(object(), "btn_close", [this] { Close(); });
+    for (std::size_t i = 0; i < crosshairColors.size(); ++i) {
+        if (engine::Image* swatch = crosshairColors[i].get()) {
+            const int id = static_cast<int>(i);
+            menu::Bind(swatch->object(), ".", [this, id] { Color_OnClick(id); });
+        }
+    }
+    auto label = [](engine::Slider* s, std::string (*format)(float)) {
+        if (s == nullptr) {
+            return;
+        }
+        engine::Ref<engine::Slider> ref(s);
+        s->onValueChanged.AddListener([ref, format](float v) {
+            if (engine::Slider* again = ref.get()) {
+                menu::SetText(again->object(), "Value", format(v));
+            }
+        });
+    };
+    label(soundVolume.get(), &VolumeText);
+    label(normalAimSens.get(), &SensitivityText);
+    label(zoomAimSens.get(), &SensitivityText);
+    label(freeLookSens.get(), &SensitivityText);
+}
+
+void SettingsPanel::OnDestroy() {
+    active.Clear(this);
+}
+
+bool SettingsPanel::isOpen() const {
+    const engine::Canvas* c = canvas.get();
+    return c != nullptr && c->enabled() && object().activeInHierarchy();
+}
+
+void SettingsPanel::Show() {
+    if (Settings::isReseted) {
+        Settings::Load();
+    }
+    object().SetActive(true);
+    if (auto* c = canvas.get()) {
+        c->SetEnabled(true);
+    }
+    UpdateUI();
+}
+
+void SettingsPanel::Close() {
+    if (auto* c = canvas.get()) {
+        c->SetEnabled(false);
+    }
+}
+
+void SettingsPanel::UpdateUI() {
+    const Settings* s = Settings::active.get();
+    if (s == nullptr) {
+        return;
+    }
+    auto setSlider = [](engine::Slider* slider, float v, std::string (*format)(float)) {
+        if (slider != nullptr) {
+            slider->SetValueWithoutNotify(v);
+            menu::SetText(slider->object(), "Value", format(slider->value));
+        }
+    };
+    if (auto* t = showStats.get()) {
+        t->SetIsOnWithoutNotify(s->showStats);
+    }
+    if (auto* d = renderQuality.get()) {
+        d->SetValueWithoutNotify(2 - s->masterTextureLimit);
+    }
+    if (auto* d = frameRate.get()) {
+        d->SetValueWithoutNotify(s->targetFrameRate == 30 ? 0 : s->targetFrameRate == 50 ? 1 : 2);
+    }
+    setSlider(soundVolume.get(), s->soundVolume, &VolumeText);
+    setSlider(normalAimSens.get(), s->normalAimSens, &SensitivityText);
+    setSlider(zoomAimSens.get(), s->zoomAimSens, &SensitivityText);
+    setSlider(freeLookSens.get(), s->freeLookSens, &SensitivityText);
+    if (auto* t = playSounds.get()) {
+        t->SetIsOnWithoutNotify(s->soundActive);
+    }
+    if (auto* t = playMusic.get()) {
+        t->SetIsOnWithoutNotify(s->musicActive);
+    }
+    Color_OnClick(s->crosshairColor);
+}
+
+void SettingsPanel::Color_OnClick(int id) {
+    if (id < 0 || static_cast<std::size_t>(id) >= crosshairColors.size()) {
+        id = 0;
+    }
+    _selColor = id;
+    engine::Image* frame = selColor.get();
+    engine::Image* swatch = static_cast<std::size_t>(id) < crosshairColors.size()
+                                ? crosshairColors[static_cast<std::size_t>(id)].get()
+                                : nullptr;
+    if (frame != nullptr && swatch != nullptr) {
+        engine::RectTransform* from = swatch->rectTransform();
+        engine::RectTransform* to = frame->rectTransform();
+        if (from != nullptr && to != nullptr) {
+            to->SetAnchoredPosition(from->anchoredPosition);
+        }
+    }
+}
+
+void SettingsPanel::Reset_OnClick() {
+    Settings::Reset();
+    UpdateUI();
+}
+
+void SettingsPanel::Apply_OnClick() {
+    Settings* s = Settings::active.get();
+    if (s == nullptr) {
+        return;
+    }
+    if (auto* d = renderQuality.get()) {
+        s->masterTextureLimit = 2 - std::clamp(d->value, 0, 2);
+    }
+    if (auto* d = frameRate.get()) {
+        s->targetFrameRate = d->value == 0 ? 30 : d->value == 1 ? 50 : 60;
+    }
+    s->crosshairColor = _selColor;
+    if (auto* t = showStats.get()) {
+        s->showStats = t->isOn;
+    }
+    if (auto* t = playSounds.get()) {
+        s->soundActive = t->isOn;
+    }
+    if (auto* t = playMusic.get()) {
+        s->musicActive = t->isOn;
+    }
+    if (auto* v = soundVolume.get()) {
+        s->soundVolume = v->value;
+    }
+    if (auto* v = normalAimSens.get()) {
+        s->normalAimSens = v->value;
+    }
+    if (auto* v = zoomAimSens.get()) {
+        s->zoomAimSens = v->value;
+    }
+    if (auto* v = freeLookSens.get()) {
+        s->freeLookSens = v->value;
+    }
+    Settings::Save();
+    Settings::Apply(GetSystem<engine::EngineSettings>());
+    Close();
+}
+
+// --- MenuKeys ----------------------------------------------------------------------------------
+
+void MenuKeys::Update() {
+    auto* input = GetSystem<engine::Input>();
+    if (input == nullptr) {
+        return;
+    }
+    if (input->GetKeyDown(engine::KeyCode::Return) || input->GetKeyDown(engine::KeyCode::KpEnter)) {
+        Press(true);
+    } else if (input->GetKeyDown(engine::KeyCode::Escape)) {
+        Press(false);
+    }
+}
+
+bool MenuKeys::Press(bool confirm) {
+    if (DialogBox* d = DialogBox::active(); d != nullptr && DialogBox::isShowing()) {
+        engine::Graphic* b1 = d->btn1.get();
+        engine::Graphic* b2 = d->btn2.get();
+        const bool has1 = b1 != nullptr && b1->object().activeSelf();
+        const bool has2 = b2 != nullptr && b2->object().activeSelf();
+        if ((confirm && has1) || (!confirm && !has2)) {
+            DialogBox::Button1_OnClick();
+        } else {
+            DialogBox::Button2_OnClick();
+        }
+        return true;
+    }
+    if (SettingsPanel* panel = SettingsPanel::active; panel != nullptr && panel->isOpen()) {
+        confirm ? panel->Apply_OnClick() : panel->Close();
+        return true;
+    }
+    if (MenuRepair* repair = MenuRepair::active;
+        repair != nullptr && repair->visibility() && !repair->isRepairing()) {
+        if (!confirm) {
+            repair->Close();
+        }
+        return !confirm;
+    }
+    if (MenuPlay* play = MenuPlay::active; play != nullptr && play->object().activeInHierarchy()) {
+        engine::SceneObject* modes = play->pnlGameModes.get();
+        if (modes != nullptr && modes->activeSelf() && !confirm) {
+            play->Click_CloseModes();
+            return true;
+        }
+        engine::SceneObject* help = play->pnlKeybinds.get();
+        if (help != nullptr && help->activeSelf()) {
+            confirm ? play->Click_Start() : help->SetActive(false);
+            return true;
+        }
+    }
+    // Escape on the Shop or Stats page goes back to Play.
+    if (PnlTop* top = PnlTop::active; top != nullptr && !confirm && PnlTop::activeMenuId > 0) {
+        top->Click_Play();
+        return true;
+    }
+    if (MenuInit* boot = MenuInit::active;
+        boot != nullptr && confirm && boot->object().activeInHierarchy()) {
+        boot->Click_Next();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace game

@@ -1,0 +1,422 @@
+// The boot and lobby scenes headless: profile creation, the hangar and shop, buying, repair,
+// the player card, statistics, settings and starting a match.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "LobbyHarness.h"
+#include "engine/render/RenderComponents.h"
+#include "game/data/DataFile.h"
+#include "game/data/Settings.h"
+#include "game/menus/Hangar.h"
+#include "game/menus/MenuInit.h"
+#include "game/menus/MenuUtil.h"
+#include "game/menus/PlayerCard.h"
+#include "game/menus/SettingsPanel.h"
+#include "game/ui/BarController.h"
+#include "game/ui/DialogBox.h"
+#include "game/ui/GridControl.h"
+
+namespace game {
+namespace {
+
+using testing::LobbyHarness;
+
+template <class T>
+T& Must(T* p) {
+    if (p == nullptr) {
+        ADD_FAILURE() << "an expected object is missing";
+        std::abort();
+    }
+    return *p;
+}
+template <class T>
+T& Must(const engine::Active<T>& a) {
+    return Must(a.get());
+}
+
+std::string DialogText() {
+    DialogBox* d = DialogBox::active();
+    return d != nullptr && DialogBox::isShowing() && d->text.get() != nullptr ? d->text.get()->text
+                                                                              : std::string();
+}
+
+void Click(engine::SceneObject& root, std::string_view path) {
+    auto* b = menu::FindComponent<engine::Button>(root, path);
+    ASSERT_NE(b, nullptr) << path;
+    b->onClick.Invoke();
+}
+
+// A harness past the profile screen: a profile of the given level and coins, in the lobby.
+class Lobby : public ::testing::Test {
+protected:
+    void Enter(std::int32_t level = 1, std::int32_t coin = 10000, bool damaged = false) {
+        User::Create("Maverick", "none", coin, level);
+        User::active->firstGame = false;
+        User::Save();
+        UserStats::Create();
+        UserStats::Save();
+        UserInventory::Create({"heli_wasp"});
+        UserInventory::SetDamage("heli_wasp", damaged);
+        UserInventory::Save();
+        h.Boot();
+        ASSERT_TRUE(h.InScene("lobby"));
+        h.Frames(2);
+    }
+    engine::SceneObject& LobbyRoot() { return Must(h.world.FindScene("lobby")->FindRoot("Lobby")); }
+    SlotAircraft* Selected() { return Must(PnlAircrafts::active).activeSlot.get(); }
+
+    LobbyHarness h;
+};
+
+TEST_F(Lobby, AFirstRunCreatesTheProfileAfterANameOfThreeLetters) {
+    h.Boot();
+    ASSERT_TRUE(h.InScene("boot"));
+    MenuInit& boot = Must(MenuInit::active);
+    ASSERT_TRUE(boot.object().activeInHierarchy());
+    auto& field = Must(boot.playerName.get());
+    field.SetText("  ab  ");
+    boot.Click_Next();
+    EXPECT_EQ(Must(boot.infoPlayerName.get()).text, "Enter player name (Min 3 characters)");
+    EXPECT_FALSE(DataFile::Exists("user"));
+    field.SetText("  Ünï  ");
+    boot.Click_Next();
+    EXPECT_EQ(Must(boot.infoPlayerName.get()).text, "");
+    ASSERT_TRUE(User::active);
+    EXPECT_EQ(User::active->name, "Ünï");
+    EXPECT_EQ(User::active->serverRegion, "none");
+    EXPECT_TRUE(User::active->firstGame);
+    EXPECT_EQ(User::active->coin, 10000);
+    EXPECT_EQ(User::active->levelPoints, 0);
+    for (const char* f : {"user", "stats", "inventory", "settings"}) {
+        EXPECT_TRUE(DataFile::Exists(f)) << f;
+    }
+    h.Frames(30);
+    EXPECT_FALSE(h.InScene("lobby"));  // the loading animation shows for 1.5 s first
+    h.Seconds(1.5f);
+    EXPECT_TRUE(h.InScene("lobby"));
+    EXPECT_EQ(UserInventory::active->activeObjId, "heli_wasp");
+}
+
+TEST_F(Lobby, AValidProfileGoesStraightToTheLobbyAndMissingRecordsAreRecreated) {
+    User::Create("Iceman", "eu", 500, 4);
+    User::Save();
+    h.Boot();
+    EXPECT_TRUE(h.InScene("lobby"));
+    EXPECT_TRUE(DataFile::Exists("stats"));
+    ASSERT_TRUE(UserInventory::active);
+    ASSERT_EQ(UserInventory::active->aircrafts.size(), 1u);
+    EXPECT_EQ(UserInventory::active->aircrafts[0].id, "heli_wasp");
+    h.Frames(2);
+    EXPECT_EQ(menu::GetText(LobbyRoot(), "User/coin/value"), "500");
+}
+
+TEST_F(Lobby, ADamagedProfileIsKeptBesideAndTheProfileScreenShows) {
+    const std::string path = DataFile::GetPath("user");
+    std::ofstream(path, std::ios::binary) << "not a save file";
+    h.Boot();
+    EXPECT_FALSE(h.InScene("lobby"));
+    EXPECT_TRUE(Must(MenuInit::active).object().activeInHierarchy());
+    EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(Lobby, AProfileOfAnotherDeviceShowsTheProfileScreen) {
+    User::Create("Goose", "none", 10000, 1);
+    User::active->id = "another-device";
+    User::Save();
+    h.Boot();
+    EXPECT_FALSE(h.InScene("lobby"));
+    EXPECT_TRUE(Must(MenuInit::active).object().activeInHierarchy());
+}
+
+TEST_F(Lobby, TheHangarShowsTheOwnedAircraftOnItsStand) {
+    Enter();
+    PnlAircraft& preview = Must(PnlAircraft::active);
+    EXPECT_EQ(PnlTop::activeMenuId, 0);
+    ASSERT_NE(Selected(), nullptr);
+    EXPECT_EQ(Selected()->aircraft().id, "heli_wasp");
+    EXPECT_EQ(menu::GetText(preview.object(), "name/value"), "Wasp");
+    EXPECT_EQ(menu::GetText(preview.object(), "cost/value"), "150");
+    EXPECT_EQ(menu::GetText(preview.object(), "speed/value"), "64");
+    EXPECT_EQ(preview.previewName(), "heli_wasp");
+    // The generated helicopter stands in until the flying template exists; never a fake.
+    if (preview.previewSource().empty()) {
+        EXPECT_TRUE(menu::IsActive(preview.object(), "missing"));
+        EXPECT_NE(menu::GetText(preview.object(), "missing").find("Characters/heli_wasp"),
+                  std::string::npos);
+    } else {
+        ASSERT_NE(preview.aircraft.get(), nullptr);
+        EXPECT_FALSE(
+            preview.aircraft.get()->GetComponentsInChildren<engine::MeshRenderer>(true).empty());
+    }
+    // Skins wrap both ways and are kept in the live inventory on the hangar page.
+    preview.Click_PreviousSkin();
+    EXPECT_EQ(preview.skin(), 2);
+    EXPECT_EQ(UserInventory::GetData("heli_wasp")->skinId, 2);
+    preview.Click_NextSkin();
+    EXPECT_EQ(preview.skin(), 0);
+}
+
+TEST_F(Lobby, BuyingChecksLevelBeforeCoinsAndSavesAtOnce) {
+    Enter(2, 15000);
+    PnlTop& top = Must(PnlTop::active);
+    top.Click_Shop();
+    h.Frames(1);
+    std::vector<SlotAircraft*> slots = Must(PnlAircrafts::active).slots();
+    ASSERT_EQ(slots.size(), 4u);
+    EXPECT_EQ(slots[0]->status, SalesStatus::Purchased);
+    EXPECT_EQ(slots[1]->status, SalesStatus::Locked);
+    Must(PnlAircrafts::active).SelectSlot(slots[1]);
+    Must(MenuShop::active).Click_Buy();
+    EXPECT_EQ(DialogText(), "Your level is not enough!");
+    DialogBox::Close();
+    // Skins changed on the shop page leave the inventory alone.
+    Must(PnlAircraft::active).Click_NextSkin();
+    EXPECT_EQ(UserInventory::GetData("heli_falcon"), nullptr);
+
+    User::active->level = 3;
+    Must(MenuShop::active).Click_Buy();
+    EXPECT_EQ(DialogText(), "Heli : Falcon\nPrice : 15,000 HC");
+    DialogBox::Button1_OnClick();
+    EXPECT_EQ(User::active->coin, 0);
+    EXPECT_EQ(DataFile::Load<User>("user")->coin, 0);
+    ASSERT_NE(DataFile::Load<UserInventory>("inventory")->aircrafts.size(), 1u);
+    EXPECT_EQ(slots[1]->status, SalesStatus::Purchased);
+    EXPECT_EQ(UserInventory::active->activeObjId, "heli_wasp");  // buying is not selecting
+    Must(MenuShop::active).Click_Buy();
+    EXPECT_EQ(DialogText(), "Purchased!");
+    DialogBox::Close();
+
+    top.Click_Play();
+    h.Frames(1);
+    slots = Must(PnlAircrafts::active).slots();
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots[1]->aircraft().id, "heli_falcon");
+    slots[1]->OnPointerClick({});
+    EXPECT_EQ(UserInventory::active->activeObjId, "heli_falcon");
+    EXPECT_EQ(Must(PnlAircraft::active).previewName(), "heli_falcon");
+}
+
+TEST_F(Lobby, TooFewCoinsOnlyShowTheDialog) {
+    Enter(20, 100);
+    Must(PnlTop::active).Click_Shop();
+    h.Frames(1);
+    Must(PnlAircrafts::active).SelectSlot(Must(PnlAircrafts::active).slots()[3]);
+    Must(MenuShop::active).Click_Buy();
+    EXPECT_EQ(DialogText(), "Your coin is not enough!");
+    EXPECT_EQ(User::active->coin, 100);
+}
+
+TEST_F(Lobby, ACoinRepairTakesTheCostWhenTheBarEnds) {
+    Enter(1, 150, true);
+    MenuPlay& play = Must(MenuPlay::active);
+    EXPECT_TRUE(menu::IsActive(play.object(), "btn_repair"));
+    EXPECT_FALSE(menu::IsActive(play.object(), "pnl_start"));
+    PnlAircraft& preview = Must(PnlAircraft::active);
+    EXPECT_TRUE(preview.damaged());
+    const bool hasModel = preview.aircraft.get() != nullptr;
+    EXPECT_EQ(Must(preview.smoke.get()).activeSelf(), hasModel);
+    Click(play.object(), "btn_repair");
+    MenuRepair& repair = Must(MenuRepair::active);
+    EXPECT_TRUE(repair.visibility());
+    EXPECT_EQ(menu::GetText(repair.object(), "btn_spendCoin/text"), "150 HC");
+    repair.Click_SpendCoin();
+    EXPECT_EQ(User::active->coin, 150);  // nothing taken yet
+    h.Seconds(3.2f);
+    EXPECT_EQ(User::active->coin, 0);
+    EXPECT_EQ(DataFile::Load<User>("user")->coin, 0);
+    EXPECT_FALSE(DataFile::Load<UserInventory>("inventory")->aircrafts[0].damaged);
+    EXPECT_FALSE(menu::IsActive(play.object(), "btn_repair"));
+    EXPECT_TRUE(menu::IsActive(play.object(), "pnl_start"));
+    EXPECT_FALSE(Selected()->damaged);
+    EXPECT_FALSE(preview.damaged());
+    EXPECT_FALSE(Must(preview.smoke.get()).activeSelf());
+}
+
+TEST_F(Lobby, AVideoRepairHeadlessFailsAtOnceAndStillRepairsWithoutCoins) {
+    Enter(1, 100, true);
+    Must(MenuPlay::active).Click_Repair();
+    MenuRepair& repair = Must(MenuRepair::active);
+    repair.Click_SpendCoin();
+    EXPECT_EQ(DialogText(), "Not enough Coin! Watch video.");
+    DialogBox::Close();
+    repair.Click_WatchVideo();  // no window: the clip fails at once, the repair starts
+    EXPECT_TRUE(repair.isRepairing());
+    h.Seconds(7.5f);
+    EXPECT_TRUE(UserInventory::GetData("heli_wasp")->damaged);
+    h.Seconds(0.7f);
+    EXPECT_FALSE(UserInventory::GetData("heli_wasp")->damaged);
+    EXPECT_EQ(User::active->coin, 100);
+}
+
+TEST_F(Lobby, TheCardLevelsUpOncePerRefreshAndShowsTheName) {
+    User::Create("Jester", "none", 0, 3);
+    User::active->levelPoints = 1650;
+    User::Save();
+    UserStats::Create();
+    UserStats::Save();
+    h.Boot();
+    h.Frames(2);
+    EXPECT_EQ(User::active->level, 4);
+    EXPECT_EQ(User::active->levelPoints, 150);
+    EXPECT_EQ(DataFile::Load<User>("user")->level, 4);
+    EXPECT_EQ(menu::GetText(LobbyRoot(), "User/level/icon/value"), "4");
+    PnlUser& card = Must(PnlUser::active);
+    auto& name = Must(menu::FindComponent<engine::InputField>(card.object(), "name"));
+    EXPECT_EQ(name.text, "Jester");
+    name.SetText("  x  ");
+    card.OnPlayerNameChanged();
+    EXPECT_EQ(name.text, "Jester");
+    name.SetText("abcdefghijklmno pqrs");
+    card.OnPlayerNameChanged();
+    EXPECT_EQ(DataFile::Load<User>("user")->name, "abcdefghijklmno");
+}
+
+TEST_F(Lobby, StatsShowTheFirstRankUntilTenMatchesAndTheHighScoreForHeliRun) {
+    Enter();
+    for (int i = 0; i < 9; ++i) {
+        UserStats::active->AddMatch(GameMode::Solo, i % 3 == 0, 2, 1200);
+    }
+    Must(PnlTop::active).Click_Stats();
+    MenuStats& stats = Must(MenuStats::active);
+    EXPECT_EQ(PnlAircraft::active->aircraft.get(), nullptr);
+    PnlRank& rank = Must(PnlRank::active);
+    EXPECT_EQ(Must(rank.rankStatus.get()).text, "9 / 10");
+    EXPECT_EQ(Must(rank.rankName.get()).text, "CADET");
+    EXPECT_FLOAT_EQ(Must(rank.rankBar.get()).percent(), 90.0f);
+    EXPECT_EQ(menu::GetText(rank.object(), "title"), "Solo Rank");
+    UserStats::active->AddMatch(GameMode::Solo, true, 2, 1200);
+    stats.UpdateUI();
+    EXPECT_EQ(Must(rank.rankName.get()).text, "FLIGHT OFFICER");
+    EXPECT_EQ(Must(rank.rankStatus.get()).text, "1,200 / 1,399");
+    GridControl& grid = Must(Must(PnlStats::active).grid.get());
+    ASSERT_EQ(grid.rows.size(), 2u);
+    Must(stats.dropdown.get()).SetValue(2);
+    EXPECT_FALSE(rank.object().activeSelf());
+    EXPECT_TRUE(Must(PnlHighScore::active).object().activeSelf());
+    EXPECT_EQ(Must(Must(PnlHighScore::active).grid.get()).rows.size(), 1u);
+}
+
+TEST_F(Lobby, SettingsEditTheRecordOnlyOnApply) {
+    Settings::Load();
+    Settings::active->targetFrameRate = 45;
+    Settings::Save();
+    Enter();
+    SettingsPanel& panel = Must(SettingsPanel::active);
+    EXPECT_FALSE(panel.isOpen());
+    Click(LobbyRoot(), "Top/btn_settings");
+    EXPECT_TRUE(panel.isOpen());
+    EXPECT_EQ(Must(panel.frameRate.get()).value, 2);  // 45 shows as 60
+    Must(panel.soundVolume.get()).SetValue(0.25f);
+    EXPECT_EQ(menu::GetText(Must(panel.soundVolume.get()).object(), "Value"), "%25");
+    panel.Color_OnClick(3);
+    EXPECT_NE(Settings::active->soundVolume, 0.25f);
+    panel.Apply_OnClick();
+    EXPECT_FALSE(panel.isOpen());
+    const auto saved = DataFile::Load<Settings>("settings");
+    EXPECT_EQ(saved->targetFrameRate, 60);
+    EXPECT_FLOAT_EQ(saved->soundVolume, 0.25f);
+    EXPECT_EQ(saved->crosshairColor, 3);
+    // Reset, then close: the next opening shows the saved values again.
+    panel.Show();
+    panel.Reset_OnClick();
+    panel.Close();
+    panel.Show();
+    EXPECT_FLOAT_EQ(Must(panel.soundVolume.get()).value, 0.25f);
+}
+
+TEST_F(Lobby, EnterAndEscapeWorkOnTheTopScreen) {
+    Enter();
+    SettingsPanel& panel = Must(SettingsPanel::active);
+    panel.Show();
+    Must(panel.soundVolume.get()).SetValue(0.5f);
+    // Escape closes without saving; Enter applies.
+    MenuKeys* pk = nullptr;
+    for (engine::Scene* s : h.world.scenes()) {
+        for (engine::SceneObject* r : s->roots()) {
+            if (auto* found = r->GetComponentInChildren<MenuKeys>(true)) {
+                pk = found;
+            }
+        }
+    }
+    MenuKeys& live = Must(pk);
+    EXPECT_TRUE(live.Press(false));
+    EXPECT_FALSE(panel.isOpen());
+    EXPECT_NE(DataFile::Load<Settings>("settings")->soundVolume, 0.5f);
+    panel.Show();
+    Must(panel.soundVolume.get()).SetValue(0.5f);
+    EXPECT_TRUE(live.Press(true));
+    EXPECT_FLOAT_EQ(DataFile::Load<Settings>("settings")->soundVolume, 0.5f);
+    // A dialog takes the keys first: Escape answers Cancel.
+    int answer = 0;
+    DialogBox::Show("Sure?", DialogButton::OkCancel, [&](int b) { answer = b; });
+    EXPECT_TRUE(live.Press(false));
+    EXPECT_EQ(answer, 2);
+    DialogBox::Show("Done", DialogButton::Ok, [&](int b) { answer = b; });
+    EXPECT_TRUE(live.Press(false));
+    EXPECT_EQ(answer, 1);
+    // Escape leaves the Shop and Stats pages for Play.
+    Must(PnlTop::active).Click_Shop();
+    EXPECT_TRUE(live.Press(false));
+    EXPECT_EQ(PnlTop::activeMenuId, 0);
+    EXPECT_FALSE(live.Press(false));
+}
+
+TEST_F(Lobby, AModeWhoseMapIsNotBuiltIsDisabledWithItsReason) {
+    Enter();
+    MenuPlay& play = Must(MenuPlay::active);
+    NetworkLobby& lobby = Must(NetworkLobby::active);
+    EXPECT_EQ(MenuPlay::GameName(play.gameMode()), "Solo War");
+    play.Click_ShowModes();
+    for (const char* mode : {"Training", "Solo", "Team", "HeliRun"}) {
+        engine::SceneObject& button =
+            Must(menu::Find(play.object(), std::string("btn_mode_") + mode));
+        const std::string reason = menu::GetText(button, "reason");
+        const bool enabled = Must(button.GetComponent<engine::Button>()).interactable;
+        EXPECT_EQ(enabled, reason.empty()) << mode;
+        if (!enabled) {
+            EXPECT_EQ(reason.rfind("Map not built yet: map_", 0), 0u) << reason;
+        }
+    }
+    if (!lobby.UnavailableReason(GameMode::Training).empty()) {
+        play.SetGameMode(GameMode::Training);
+        lobby.StartGame();
+        EXPECT_EQ(DialogText(), "Training can't start.\nMap not built yet: map_valley");
+        EXPECT_TRUE(h.InScene("lobby"));
+    }
+}
+
+TEST_F(Lobby, AMapOutsideTheCatalogueIsRefused) {
+    Enter();
+    NetworkLobby& lobby = Must(NetworkLobby::active);
+    lobby.LoadGame("showcase");  // a scene that exists, but no mode plays it
+    EXPECT_EQ(DialogText(), "Map \"showcase\" is not in the games catalogue.");
+    h.Frames(2);
+    EXPECT_TRUE(h.InScene("lobby"));
+    EXPECT_FALSE(h.InScene("showcase"));
+}
+
+TEST_F(Lobby, StartingAnOfflineModeLoadsItsMapAfterTheLoadingScreens) {
+    Enter();
+    NetworkLobby& lobby = Must(NetworkLobby::active);
+    lobby.games = {GameInfo{1, {GameMode::Training}, {"sample_map"}}};
+    MenuPlay& play = Must(MenuPlay::active);
+    User::active->firstGame = true;
+    play.SetGameMode(GameMode::Training);
+    play.Click_Start();  // the first start of a profile shows the controls help
+    EXPECT_TRUE(Must(play.pnlKeybinds.get()).activeSelf());
+    EXPECT_FALSE(h.InScene("sample_map"));
+    Click(play.object(), "btn_keybinds_start");
+    EXPECT_FALSE(User::active->firstGame);
+    h.Seconds(1.25f + 2.0f + 0.1f);
+    EXPECT_TRUE(h.InScene("sample_map"));
+    EXPECT_FALSE(h.InScene("lobby"));
+    EXPECT_EQ(Game::gameMode, GameMode::Training);
+    EXPECT_EQ(Game::heliName, "heli_wasp");
+    EXPECT_FALSE(DataFile::Load<User>("user")->firstGame);  // saved before the map loads
+}
+
+}  // namespace
+}  // namespace game
