@@ -3,41 +3,22 @@
 // the screen shows its helicopter in its own livery: the Wasp's yellow, the Falcon's olive,
 // the Tempest's graphite and the Bison's sand.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "ProgramRun.h"
 #include "engine/render/Texture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path BuildDir() {
-    const char* dir = std::getenv("RS_BUILD_DIR");
-    return dir != nullptr ? fs::path(dir) : fs::path(RS_TEST_OUTPUT_DIR).parent_path();
-}
-
-// Runs the game with these arguments; its exit code and everything it printed.
-int Rotorstorm(const std::string& arguments, std::string& output) {
-    const std::string command =
-        (BuildDir() / "bin" / "rotorstorm").string() + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return -1;
-    }
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        output.append(buffer.data(), n);
-    }
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using rs_test::Rotorstorm;
 
 using Paint = std::function<bool(const engine::Color&)>;
 
@@ -72,10 +53,10 @@ TEST(HeliGallery, EachQuarterShowsItsHelicopterInItsLivery) {
     fs::create_directories(RS_TEST_OUTPUT_DIR);
     const fs::path png = fs::path(RS_TEST_OUTPUT_DIR) / "heli_gallery.png";
     fs::remove(png);
-    std::string output;
-    const int code = Rotorstorm(
-        "--scene heli_gallery --frames 20 --width 1280 --height 720 --screenshot " + png.string(),
-        output);
+    const rs_test::ProgramRun run = Rotorstorm(
+        "--scene heli_gallery --frames 20 --width 1280 --height 720 --screenshot " + png.string());
+    const std::string& output = run.output;
+    const int code = run.exitCode;
     if (output.find("Continuing without graphics") != std::string::npos) {
         GTEST_SKIP() << "no usable OpenGL on this display";
     }
@@ -112,11 +93,11 @@ TEST(HeliGallery, EachQuarterShowsItsHelicopterInItsLivery) {
 // Both show scenes load headless with every model, livery and template found.
 TEST(HeliGallery, ShowScenesLoadWithoutComplaint) {
     for (const char* scene : {"heli_gallery", "heli_liveries"}) {
-        std::string output;
-        ASSERT_EQ(Rotorstorm(std::string("--headless --frames 5 --scene ") + scene, output), 0)
-            << output;
-        EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
-        EXPECT_EQ(output.find("ModelInstance"), std::string::npos) << output;
+        const rs_test::ProgramRun run =
+            Rotorstorm(std::string("--headless --frames 5 --scene ") + scene);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("[error]"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("ModelInstance"), std::string::npos) << run.output;
     }
 }
 
