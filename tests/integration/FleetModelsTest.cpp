@@ -19,6 +19,8 @@
 #include "engine/render/Model.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/World.h"
+#include "engine/widgets/Sprite.h"
+#include "engine/widgets/WidgetSystem.h"
 
 // Pointers below are checked by ASSERTs the optimiser cannot see through.
 #pragma GCC diagnostic ignored "-Wnull-dereference"
@@ -135,6 +137,7 @@ protected:
         engine::RegisterEngineComponents();
         db = std::make_unique<engine::AssetDatabase>(RS_ASSETS_DIR);
         engine::RegisterMediaLoaders(*db);
+        engine::RegisterWidgetAssets(*db);
         model = db->Load<Model>(std::string("Models/") + GetParam().id);
         ASSERT_TRUE(model);
         ASSERT_FALSE(model->isPlaceholder);
@@ -361,6 +364,43 @@ TEST_P(FleetTest, ShowTemplateWearsTheFirstLivery) {
         engine::Transform* blade = heli->transform().Find(std::string(rotor.path) + "/wing1");
         ASSERT_TRUE(blade);
         EXPECT_TRUE(blade->object().activeInHierarchy());
+    }
+}
+
+// The hangar icon is this helicopter's own silhouette: a solid shape of its own, not any
+// other's.
+TEST_P(FleetTest, HangarIconIsItsOwnSilhouette) {
+    const auto cover = [&](const std::string& id) {
+        std::vector<bool> on;
+        const auto sprite = db->Load<engine::Sprite>("Sprites/fleet#icon_" + id);
+        if (!sprite || !sprite->texture) {
+            return on;
+        }
+        const engine::Rect r = sprite->rect;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y) {
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+                on.push_back(sprite->texture->GetPixel(x, y).a > 0.5f);
+            }
+        }
+        return on;
+    };
+    const std::vector<bool> own = cover(GetParam().id);
+    ASSERT_EQ(own.size(), 64u * 64u);
+    ASSERT_TRUE(db->errors().empty()) << db->errors().front().ToString();
+    const auto filled = static_cast<std::size_t>(std::count(own.begin(), own.end(), true));
+    EXPECT_GT(filled, own.size() / 12);
+    EXPECT_LT(filled, own.size() / 2);
+    for (const HeliSheet& other : Fleet()) {
+        if (std::string(other.id) == GetParam().id) {
+            continue;
+        }
+        const std::vector<bool> theirs = cover(other.id);
+        ASSERT_EQ(theirs.size(), own.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            differ += own[i] != theirs[i] ? 1 : 0;
+        }
+        EXPECT_GT(differ, filled / 5) << "looks like " << other.id;
     }
 }
 

@@ -25,7 +25,7 @@ std::span<const Generator> AllGenerators() {
                   &GenerateModels},
         // The fleet: four helicopter models, their liveries and engine sounds.
         Generator{"helicopters",
-                  "the four helicopters (.glb), their three liveries each, engine sounds",
+                  "the four helicopters (.glb), their liveries, engine sounds, hangar icons",
                   &GenerateHelicopters},
     };
     return kGenerators;

@@ -484,7 +484,7 @@ bool GenerateHelicopters(const std::filesystem::path& outDir, std::string& error
         error = "a livery could not be written (see the log above)";
         return false;
     }
-    return GenerateHelicopterSounds(outDir, error);
+    return GenerateHelicopterSounds(outDir, error) && GenerateHelicopterIcons(outDir, error);
 }
 
 }  // namespace assetgen

@@ -11,6 +11,7 @@
 //   Sounds/snd_<heli>_start, snd_<heli>_run (.wav): the engine starting, and the running
 //     loop, which wraps without a seam and is meant to be played faster as the helicopter
 //     speeds up (its blade slap and turbine whine rise together).
+//   sprites/fleet (.png, .json): the hangar icons Sprites/fleet#icon_heli_wasp, ...
 #pragma once
 
 #include <filesystem>
@@ -28,5 +29,7 @@ engine::Model MakeFleetHelicopter(const std::string& id);
 bool GenerateHelicopters(const std::filesystem::path& outDir, std::string& error);
 // The engine sounds alone (HelicopterSounds.cpp).
 bool GenerateHelicopterSounds(const std::filesystem::path& outDir, std::string& error);
+// The hangar icons alone, the models' side silhouettes (HelicopterIcons.cpp).
+bool GenerateHelicopterIcons(const std::filesystem::path& outDir, std::string& error);
 
 }  // namespace assetgen
