@@ -26,8 +26,10 @@
 #include "game/net/Commands.h"
 #include "game/net/NetworkView.h"
 #include "game/objects/BaseObject.h"
+#include "game/objects/Bullet.h"
 #include "game/objects/Character.h"
 #include "game/objects/Team.h"
+#include "game/objects/Weapon.h"
 #include "game/services/Ads.h"
 #include "game/services/Board.h"
 #include "game/ui/BarController.h"
@@ -114,6 +116,13 @@ void RegisterGameComponents() {
     r.Add<BaseObject>("BaseObject");
     r.Add<Character>("Character");
     CommandRegistry::Global().Add<Character>();
+    // objects: weapons, pivots and projectiles
+    r.Add<WeaponBase>("WeaponBase");
+    r.Add<WeaponHeli>("WeaponHeli");
+    r.Add<WeaponAntiAircraft>("WeaponAntiAircraft");
+    r.Add<PivotObject>("PivotObject");
+    r.Add<Bullet>("Bullet");
+    r.Add<Bullet2>("Bullet2");
     // menus
     r.Add<MenuInit>("MenuInit");
     r.Add<PnlTop>("PnlTop");

@@ -227,6 +227,106 @@ bool FlyBy(const std::filesystem::path& out) {
     return Save(s, out, "flyby.wav");
 }
 
+// Rockets of the fast rack: a shorter, higher launch.
+bool RocketLaunchFast(const std::filesystem::path& out) {
+    Sound s(kRate, 1.0f);
+    Rng rng(11);
+    BandPass hiss(4200.0f, 1.4f, kRate);
+    LowPass roar(700.0f, kRate);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const float t = s.t(i);
+        hiss.Set(4500.0f * std::exp(-t * 2.0f) + 600.0f, 1.6f, kRate);
+        const float n = rng.Signed();
+        const float ignition = n * std::exp(-t * 55.0f);
+        const float body =
+            (hiss(n) * 1.6f + roar(n) * 1.6f) * std::min(1.0f, t * 40.0f) * std::exp(-t * 3.0f);
+        s.samples[i] = ignition * 0.8f + body;
+    }
+    s.Normalize(0.85f);
+    s.FadeEdges(0.003f);
+    return Save(s, out, "rocket_launch_fast.wav");
+}
+
+// Reloads: metallic clacks (a belt feed and a bolt; a pod's latch and a thud).
+bool Reloads(const std::filesystem::path& out) {
+    struct Clack {
+        float at;
+        float pitch;
+        float gain;
+    };
+    const auto make = [&](const char* file, std::initializer_list<Clack> clacks, float length,
+                          std::uint32_t seed) {
+        Sound s(kRate, length);
+        Rng rng(seed);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const float t = s.t(i);
+            float v = 0.0f;
+            for (const Clack& c : clacks) {
+                const float u = t - c.at;
+                if (u >= 0.0f) {
+                    const float env = std::exp(-u * 45.0f);
+                    v += (std::sin(kTau * c.pitch * u) * 0.6f +
+                          std::sin(kTau * c.pitch * 2.7f * u) * 0.3f + rng.Signed() * 0.5f) *
+                         env * c.gain;
+                }
+            }
+            s.samples[i] = v;
+        }
+        s.Normalize(0.7f);
+        s.FadeEdges(0.002f);
+        return Save(s, out, file);
+    };
+    bool ok = make("mg_reload.wav",
+                   {{0.0f, 900.0f, 0.6f}, {0.25f, 1300.0f, 1.0f}, {0.42f, 700.0f, 0.9f}}, 0.8f, 12);
+    ok = make("pod_reload.wav",
+              {{0.0f, 500.0f, 0.7f}, {0.35f, 320.0f, 1.0f}, {0.6f, 1100.0f, 0.5f}}, 1.0f, 13) &&
+         ok;
+    return ok;
+}
+
+// A round passing close by: a sharp crack and a short falling whistle; the heavy shell is
+// lower and longer.
+bool Whizzes(const std::filesystem::path& out) {
+    const auto make = [&](const char* file, float pitch, float length, std::uint32_t seed) {
+        Sound s(kRate, length);
+        Rng rng(seed);
+        BandPass air(pitch, 2.0f, kRate);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const float t = s.t(i);
+            air.Set(pitch * (0.6f + 0.4f * std::exp(-t * 10.0f)), 2.0f, kRate);
+            const float crack = rng.Signed() * std::exp(-t * 200.0f);
+            const float whistle =
+                air(rng.Signed()) * std::min(1.0f, t * 200.0f) * std::exp(-t * 6.0f / length);
+            s.samples[i] = crack * 0.5f + whistle * 2.0f;
+        }
+        s.Normalize(0.7f);
+        s.FadeEdges(0.002f);
+        return Save(s, out, file);
+    };
+    bool ok = make("whiz.wav", 3500.0f, 0.35f, 14);
+    ok = make("whiz_heavy.wav", 2000.0f, 0.6f, 15) && ok;
+    return ok;
+}
+
+// A rocket passing: a rushing roar swelling and falling in pitch.
+bool RocketPass(const std::filesystem::path& out) {
+    Sound s(kRate, 1.4f);
+    Rng rng(16);
+    BandPass air(1200.0f, 0.8f, kRate);
+    LowPass roar(400.0f, kRate);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const float t = s.t(i);
+        const float x = (t - 0.5f) / 0.3f;
+        const float swell = std::exp(-x * x);
+        air.Set(t < 0.5f ? 1400.0f : 800.0f + 600.0f * std::exp(-(t - 0.5f) * 6.0f), 0.9f, kRate);
+        const float n = rng.Signed();
+        s.samples[i] = (air(n) * 1.5f + roar(n) * 2.0f) * swell;
+    }
+    s.Normalize(0.75f);
+    s.FadeEdges(0.005f);
+    return Save(s, out, "rocket_pass.wav");
+}
+
 bool UiClick(const std::filesystem::path& out) {
     Sound s(kRate, 0.06f);
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -295,8 +395,9 @@ bool LobbyMusic(const std::filesystem::path& out) {
 
 bool GenerateSounds(const std::filesystem::path& outDir, std::string& error) {
     using Step = bool (*)(const std::filesystem::path&);
-    constexpr Step kSteps[] = {RotorLoop, EngineStart, MachineGunShot, RocketLaunch, Explosion,
-                               Impacts,   FlyBy,       UiClick,        LobbyMusic};
+    constexpr Step kSteps[] = {
+        RotorLoop, EngineStart, MachineGunShot,   RocketLaunch, Explosion, Impacts,   FlyBy,
+        UiClick,   LobbyMusic,  RocketLaunchFast, Reloads,      Whizzes,   RocketPass};
     bool ok = true;
     for (Step step : kSteps) {
         ok = step(outDir) && ok;

@@ -15,10 +15,12 @@
 #include "game/flight/CameraShake.h"
 #include "game/net/Network.h"
 #include "game/objects/BotBehaviour.h"
+#include "game/objects/Bullet.h"
 #include "game/objects/CombatFeed.h"
 #include "game/objects/MatchRules.h"
 #include "game/objects/SpawnerLookup.h"
 #include "game/objects/Team.h"
+#include "game/objects/Weapon.h"
 #include "game/ui/BarController.h"
 #include "game/ui/UIMessage.h"
 
@@ -68,6 +70,10 @@ const std::string* StringAt(const engine::InstanceData& data, std::size_t i) {
     return i < data.size() ? std::get_if<std::string>(&data[i]) : nullptr;
 }
 
+bool IsFinite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 CombatFeed* FeedOf(const engine::World* world) {
     return world != nullptr ? world->Get<CombatFeed>() : nullptr;
 }
@@ -94,6 +100,7 @@ void Character::DescribeCommands(CommandTable& t) {
     t.Add("CmdWriteKill", &Character::CmdWriteKill);
     t.Add("CmdWriteZoneDead", &Character::CmdWriteZoneDead);
     t.Add("CmdCreateCrate", &Character::CmdCreateCrate);
+    t.Add("CmdSpawnBullet", &Character::CmdSpawnBullet);
 }
 
 void Character::DescribeFields(engine::FieldTable& t) {
@@ -256,7 +263,90 @@ void Character::DisableCollider(float time) {
     });
 }
 
+// --- weapons --------------------------------------------------------------------------------
+
+PivotObject* Character::GetPivotObject(Pivot pivot) const {
+    for (const auto& r : pivots) {
+        if (PivotObject* p = r.get(); p != nullptr && p->pivot == pivot) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+void Character::SetWeapon(WeaponBase* w) {
+    _weapon = w;
+    if (w != nullptr) {
+        w->owner = this;
+    }
+}
+
+WeaponBase* Character::GetWeapon() const {
+    return _weapon.get();
+}
+
+WeaponBase* Character::FindVisibleWeapon() const {
+    const SceneObject* r = root.get();
+    if (r == nullptr) {
+        r = &object();
+    }
+    for (WeaponBase* w : r->GetComponentsInChildren<WeaponBase>(true)) {
+        if (w->visibility()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+void Character::CmdSpawnBullet(const CommandInfo& info, engine::Vector3 targetLeft,
+                               engine::Vector3 targetRight) {
+    engine::World* w = world();
+    if (w == nullptr || info.sender.actorNumber != ControllerOf(*this, Network::Of(*w))) {
+        spdlog::warn("{}: CmdSpawnBullet from actor {} ignored", object().name(),
+                     info.sender.actorNumber);
+        return;
+    }
+    if (!IsFinite(targetLeft) || !IsFinite(targetRight)) {
+        spdlog::warn("{}: CmdSpawnBullet with a point that is not finite refused", object().name());
+        return;
+    }
+    WeaponBase* weapon = FindVisibleWeapon();
+    if (weapon == nullptr) {
+        return;
+    }
+    // A token bucket per sender: the long-run pace never beats the weapon's fire rate.
+    const float now = engine::Clock::time();
+    const float rate = 1.0f / weapon->minFireInterval();
+    if (_shotSender != info.sender.actorNumber) {
+        _shotSender = info.sender.actorNumber;
+        _shotAllowance = kShotBurst;
+    } else {
+        _shotAllowance = std::min(kShotBurst, _shotAllowance + (now - _shotAllowanceTime) * rate);
+    }
+    _shotAllowanceTime = now;
+    if (_shotAllowance < 1.0f) {
+        // Once per run of dropped shots, so a flood does not flood the log too.
+        if (!_shotsDropping) {
+            spdlog::warn("{}: CmdSpawnBullet from actor {} faster than the weapon fires, dropped",
+                         object().name(), info.sender.actorNumber);
+        }
+        _shotsDropping = true;
+        return;
+    }
+    _shotsDropping = false;
+    _shotAllowance -= 1.0f;
+    weapon->SpawnBullet(targetLeft, targetRight);
+}
+
 // --- damage ---------------------------------------------------------------------------------
+
+void Character::OnBulletDamage(Bullet& bullet, const engine::RaycastHit& hit) {
+    const float rate = bullet.GetDamageRate(*this);
+    if (!(rate > 0.0f)) {
+        return;  // nothing to deal (a bot without rates, a broken weapon)
+    }
+    ApplyBulletDamage(bullet.owner.get(), rate, bullet.GetDamageType(), hit.point, hit.normal);
+}
 
 void Character::ApplyBulletDamage(Character* shooter, float damageRate, DamageType damageType,
                                   const Vector3& hitPoint, const Vector3& hitNormal) {
@@ -669,6 +759,10 @@ void Character::Awake() {
     root = r;
     rootCollider = r->GetComponent<engine::ColliderComponent>();
     rootRigidbody = r->GetComponent<engine::RigidbodyComponent>();
+    pivots.clear();
+    for (PivotObject* p : object().GetComponentsInChildren<PivotObject>(true)) {
+        pivots.emplace_back(p);
+    }
     _rootRestPosition = r->transform().localPosition();
     _rootRestRotation = r->transform().localRotation();
     object().SetLayer(CollisionLayer::Controller);

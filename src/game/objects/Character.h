@@ -27,6 +27,9 @@ namespace game {
 
 class BotBehaviour;
 class Item;
+class PivotObject;
+class WeaponBase;
+enum class Pivot : std::int32_t;
 
 // The arguments of CmdApplyDamage.
 struct DamageCommand {
@@ -67,6 +70,8 @@ public:
     engine::ObjectRef root;
     engine::Ref<engine::ColliderComponent> rootCollider;
     engine::Ref<engine::RigidbodyComponent> rootRigidbody;
+    // Every mounting point among the character's descendants, collected on waking.
+    std::vector<engine::Ref<PivotObject>> pivots;
 
     static void DescribeFields(engine::FieldTable& t);
     // The remote commands, by their names on the wire. A type derived from Character registers
@@ -108,6 +113,13 @@ public:
     static bool ObjIsShowing(const engine::Transform* obj);
     void DisableCollider(float time);
 
+    // --- weapons ---
+    PivotObject* GetPivotObject(Pivot pivot) const;
+    void SetWeapon(WeaponBase* w);
+    WeaponBase* GetWeapon() const;
+    // The first visible weapon among root's descendants: the one a shot command fires.
+    WeaponBase* FindVisibleWeapon() const;
+
     // --- damage and life ---
     // The damage of one projectile hit on this character, computed on the shooter's client:
     // `damageRate` is the projectile's rate for this target. Takes off what the build absorbs,
@@ -140,6 +152,11 @@ public:
     void CmdWriteZoneDead(const CommandInfo& info);
     // From the master only.
     void CmdCreateCrate(const CommandInfo& info);
+    // From this character's controller only, with finite points, at most at the visible
+    // weapon's fire rate (a short burst of kShotBurst allowed for network jitter).
+    void CmdSpawnBullet(const CommandInfo& info, engine::Vector3 targetLeft,
+                        engine::Vector3 targetRight);
+    static constexpr float kShotBurst = 2.0f;
 
     void Dead();
     void Respawn();
@@ -158,6 +175,9 @@ public:
     void OnNetworkState(StateStream& stream) override;
 
     // --- hooks ---
+    // A projectile of this client hit the character: its rate for this target, taken through
+    // ApplyBulletDamage.
+    void OnBulletDamage(Bullet& bullet, const engine::RaycastHit& hit) override;
     // The part of a hit the build absorbs (aircraft: their durability).
     virtual float CalcDurabilityRate(float damageRate);
     virtual void OnDestroyAllEffects();
@@ -184,6 +204,13 @@ private:
     std::int32_t _skinId = 0;
     int _life = 0;
     int _killWrittenLife = -1;
+    engine::Ref<WeaponBase> _weapon;
+    // The pace of received shot commands: shots the sender may still make, refilled at the
+    // weapon's fire rate.
+    std::int32_t _shotSender = 0;
+    float _shotAllowance = 0.0f;
+    float _shotAllowanceTime = 0.0f;
+    bool _shotsDropping = false;
     engine::Vector3 _rootRestPosition;
     engine::Quaternion _rootRestRotation;
 };
