@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "HelicopterModels.h"
 #include "ModelGenerators.h"
 
 namespace assetgen {
@@ -24,6 +25,10 @@ std::span<const Generator> AllGenerators() {
                   &GenerateSprites},
         Generator{"models", "helicopter, vehicle and turret models with animations (.glb)",
                   &GenerateModels},
+        // The fleet: four helicopter models, their liveries and engine sounds.
+        Generator{"helicopters",
+                  "the four helicopters (.glb), their liveries, engine sounds, hangar icons",
+                  &GenerateHelicopters},
     };
     return kGenerators;
 }

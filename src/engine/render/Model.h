@@ -35,6 +35,14 @@ namespace engine {
 
 class MeshRenderer;
 
+// A texture drawn instead of one of a model's own (by the model texture's name), e.g. a
+// livery over the body's default paint.
+struct ModelTextureSwap {
+    std::string name;
+    std::shared_ptr<Texture> texture;
+    std::string path;  // its resource path, shown in the renderers' fields
+};
+
 struct ModelMaterial {
     std::string name;
     Color baseColor = Color::white();
@@ -109,15 +117,18 @@ public:
     // MeshRenderer with the primitive's material. `assetPath` names the meshes and textures
     // in the renderers' fields (shown in scene dumps). Cheap: no file access, meshes and
     // textures are shared.
-    void Build(SceneObject& target, int node, const std::string& assetPath = {}) const;
+    // With `swap`, renderers whose model texture has the swap's name draw its texture instead.
+    void Build(SceneObject& target, int node, const std::string& assetPath = {},
+               const ModelTextureSwap* swap = nullptr) const;
 
     // One node named `modelName` drawing the placeholder mesh.
     static std::shared_ptr<Model> Placeholder(const std::string& modelName);
 
 private:
-    void BuildNode(SceneObject& object, int node, bool place, const std::string& assetPath) const;
-    void AddRenderers(SceneObject& object, const ModelMesh& mesh,
-                      const std::string& assetPath) const;
+    void BuildNode(SceneObject& object, int node, bool place, const std::string& assetPath,
+                   const ModelTextureSwap* swap) const;
+    void AddRenderers(SceneObject& object, const ModelMesh& mesh, const std::string& assetPath,
+                      const ModelTextureSwap* swap) const;
 };
 
 // Reads external files a .gltf names (buffers, images) by their URI relative to the model's
@@ -141,10 +152,13 @@ bool SaveModelGlb(const Model& model, const std::filesystem::path& file, std::st
 // Names one model and which of its nodes this object is ("" = the whole model, its top nodes
 // built as children). Builds them when it wakes; `built` is then set, so a copy of a live,
 // already built object (whose copied children are the model's) does not build them twice.
+// `skin`, when set, is drawn instead of the model's texture named `skinTexture`.
 class ModelInstance : public Component {
 public:
     Asset<Model> model;
     std::string node;
+    Asset<Texture> skin;
+    std::string skinTexture = "model_skin";
     bool built = false;
 
     static void DescribeFields(FieldTable& t);

@@ -3,6 +3,7 @@
 // models without the renderer.
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "engine/render/Model.h"
@@ -30,8 +31,8 @@ SceneObject& ChildNamed(SceneObject& parent, const std::string& name) {
 
 }  // namespace
 
-void Model::AddRenderers(SceneObject& object, const ModelMesh& mesh,
-                         const std::string& assetPath) const {
+void Model::AddRenderers(SceneObject& object, const ModelMesh& mesh, const std::string& assetPath,
+                         const ModelTextureSwap* swap) const {
     for (std::size_t p = 0; p < mesh.primitives.size(); ++p) {
         const ModelPrimitive& prim = mesh.primitives[p];
         if (!prim.mesh) {
@@ -50,8 +51,12 @@ void Model::AddRenderers(SceneObject& object, const ModelMesh& mesh,
             if (src.baseColorTexture >= 0 &&
                 static_cast<std::size_t>(src.baseColorTexture) < textures.size()) {
                 const auto& tex = textures[static_cast<std::size_t>(src.baseColorTexture)];
-                r->mainTexture.Set(assetPath + "#" + (tex ? tex->name : std::string("texture")),
-                                   tex);
+                if (swap != nullptr && swap->texture && tex && tex->name == swap->name) {
+                    r->mainTexture.Set(swap->path, swap->texture);
+                } else {
+                    r->mainTexture.Set(assetPath + "#" + (tex ? tex->name : std::string("texture")),
+                                       tex);
+                }
             }
         }
         // The renderer may already be awake (a live object): its material takes the values
@@ -63,29 +68,31 @@ void Model::AddRenderers(SceneObject& object, const ModelMesh& mesh,
     }
 }
 
-void Model::BuildNode(SceneObject& object, int node, bool place,
-                      const std::string& assetPath) const {
+void Model::BuildNode(SceneObject& object, int node, bool place, const std::string& assetPath,
+                      const ModelTextureSwap* swap) const {
     const ModelNode& n = nodes[static_cast<std::size_t>(node)];
     if (place) {
         object.transform().SetLocalPositionAndRotation(n.position, n.rotation);
         object.transform().SetLocalScale(n.scale);
     }
     if (n.mesh >= 0 && static_cast<std::size_t>(n.mesh) < meshes.size()) {
-        AddRenderers(object, meshes[static_cast<std::size_t>(n.mesh)], assetPath);
+        AddRenderers(object, meshes[static_cast<std::size_t>(n.mesh)], assetPath, swap);
     }
     for (int c : n.children) {
-        BuildNode(ChildNamed(object, nodes[static_cast<std::size_t>(c)].name), c, true, assetPath);
+        BuildNode(ChildNamed(object, nodes[static_cast<std::size_t>(c)].name), c, true, assetPath,
+                  swap);
     }
 }
 
-void Model::Build(SceneObject& target, int node, const std::string& assetPath) const {
+void Model::Build(SceneObject& target, int node, const std::string& assetPath,
+                  const ModelTextureSwap* swap) const {
     const std::string& path = assetPath.empty() ? name : assetPath;
     if (node >= 0 && static_cast<std::size_t>(node) < nodes.size()) {
-        BuildNode(target, node, false, path);
+        BuildNode(target, node, false, path, swap);
         return;
     }
     for (int r : roots) {
-        BuildNode(ChildNamed(target, nodes[static_cast<std::size_t>(r)].name), r, true, path);
+        BuildNode(ChildNamed(target, nodes[static_cast<std::size_t>(r)].name), r, true, path, swap);
     }
 }
 
@@ -94,6 +101,8 @@ void Model::Build(SceneObject& target, int node, const std::string& assetPath) c
 void ModelInstance::DescribeFields(FieldTable& t) {
     t.Add("model", &ModelInstance::model);
     t.Add("node", &ModelInstance::node);
+    t.Add("skin", &ModelInstance::skin);
+    t.Add("skinTexture", &ModelInstance::skinTexture);
     t.Add("built", &ModelInstance::built);
 }
 
@@ -118,7 +127,13 @@ void ModelInstance::Awake() {
             return;
         }
     }
-    m->Build(object(), n, model.path());
+    if (skin.shared() && std::none_of(m->textures.begin(), m->textures.end(),
+                                      [&](const auto& t) { return t && t->name == skinTexture; })) {
+        spdlog::warn("ModelInstance on \"{}\": model \"{}\" has no texture \"{}\" for skin \"{}\"",
+                     object().name(), model.path(), skinTexture, skin.path());
+    }
+    const ModelTextureSwap swap{skinTexture, skin.shared(), skin.path()};
+    m->Build(object(), n, model.path(), skin.shared() ? &swap : nullptr);
     built = true;
 }
 
