@@ -1,0 +1,172 @@
+// Scripted flights of the player's helicopter over the test map: the engine start in the
+// countdown, take-off, forward flight under the throttle, climbing, turning under mouse
+// steering, firing at another helicopter and crashing into a building.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "AircraftHarness.h"
+
+namespace game::testing {
+namespace {
+
+using engine::KeyCode;
+using engine::Vector3;
+
+// The pad of the test map kept in Training.
+constexpr int kPad = 21;
+
+class FlightTest : public ::testing::Test {
+protected:
+    // Spawned on the pad, the countdown already over, the match started.
+    Aircraft& Ready(const std::string& name = "heli_wasp") {
+        Aircraft* a = f.SpawnPlayer(name, kPad);
+        EXPECT_NE(a, nullptr);
+        a->OnStartGame();
+        f.h.Frames(40);  // engine ready, camera swung behind the nose
+        return Deref(a);
+    }
+    // Open throttle: W held for a second brings the axis to 1 and it stays there.
+    void FullThrottle() {
+        const auto frame = f.nextFrame();
+        f.device.PressKey(frame, KeyCode::W);
+        f.device.ReleaseKey(frame + 60, KeyCode::W);
+    }
+
+    // Mouse steering: 20 pixels a frame turns the view by 9 degrees a frame.
+    void TurnBy(float degrees) {
+        const auto frame = f.nextFrame();
+        const int frames = static_cast<int>(std::fabs(degrees) / 9.0f + 0.5f);
+        for (int i = 0; i < frames; ++i) {
+            f.device.MoveMouseBy(frame + i, {degrees > 0 ? 20.0f : -20.0f, 0});
+        }
+        f.h.Frames(frames);
+    }
+
+    AircraftHarness f;
+};
+
+TEST_F(FlightTest, TheEngineStartsAtNineSecondsAndIsReadyAtTheStart) {
+    f.clock.remaining = 10;
+    f.clock.started = false;
+    Aircraft& a = Deref(f.SpawnPlayer("heli_wasp", kPad));
+    EXPECT_TRUE(a.isLocalPlayer);
+    f.h.Frames(5);
+    EXPECT_FALSE(a.engineStarting);
+    f.clock.remaining = 9;
+    f.h.Frame();
+    EXPECT_TRUE(a.engineStarting);
+    EXPECT_FALSE(a.engineReady);
+    EXPECT_NE(a.audio.get(), nullptr);
+    f.clock.started = true;
+    f.h.Frame();
+    EXPECT_TRUE(a.engineReady);
+    for (const auto& r : a.rotors) {
+        EXPECT_FLOAT_EQ(Deref(r).sc.speed(), Deref(r).sc.maxSpeed);
+    }
+    // Controls are live only once the camera is behind the nose.
+    EXPECT_GE(f.RunUntil(3.0f, [&] { return a.cameraReady; }), 0.0f);
+    EXPECT_LT(Vector3::Angle(a.transform().forward(), f.rig->transform().forward()), 5.0f);
+}
+
+TEST_F(FlightTest, TakesOffFromThePadWithinTheCountdownAndClimbsAwayWhenHeld) {
+    Aircraft& a = Deref(f.SpawnPlayer("heli_wasp", kPad));
+    const float pad = a.spawnHeight();
+    // The data sheet's lift of 0.6 m above the pad.
+    EXPECT_NEAR(a.transform().position().y - pad, 0.6f, 1e-3f);
+    const float took = f.RunUntil(10.0f, [&] { return a.takeOff; });
+    ASSERT_GT(took, 0.0f) << "no take-off";
+    EXPECT_GT(a.transform().position().y, pad + Aircraft::kTakeOffHeight);
+    std::printf("[ feel ] take-off (5 m above the pad) after %.2f s\n", took);
+    // Holding Up climbs at up to 0.75 of the top speed.
+    const float y0 = a.transform().position().y;
+    const auto frame = f.nextFrame();
+    f.device.PressKey(frame, KeyCode::Space);
+    f.device.ReleaseKey(frame + 150, KeyCode::Space);
+    f.h.Frames(150);
+    EXPECT_GT(a.transform().position().y - y0, 50.0f);
+    EXPECT_LE(a.scv.speed(), 0.75f * a.speed + 1e-3f);
+    // Let go: the climb decays and the height holds.
+    f.h.Frames(250);
+    const float held = a.transform().position().y;
+    EXPECT_NEAR(a.scv.speed(), 0.0f, 0.5f);
+    f.h.Frames(100);
+    EXPECT_NEAR(a.transform().position().y, held, 0.5f);
+    EXPECT_TRUE(a.isAlive());
+}
+
+TEST_F(FlightTest, FiresTheMountedGunAtAnotherHelicopterAndDestroysIt) {
+    Aircraft& a = Ready();
+    // The twin gun as the spawn cache hands it over, with rounds.
+    engine::SceneObject* gun = f.h.world.Instantiate(
+        Deref(f.h.db.LoadTemplate("Weapons/wpn_mg_m30")), a.transform().position(),
+        engine::Quaternion::identity(), nullptr, Item::CreateData(true, true, 1));
+    auto& inv = Deref(a.GetComponent<Inventory>());
+    inv.ammo[AmmoType::Mm30] = 1500;
+    f.h.Frames(10);  // the nearby scan takes it
+    ASSERT_NE(a.weapon(), nullptr) << "the gun was not picked up";
+    EXPECT_EQ(a.weapon()->object().name(), gun->name());
+    EXPECT_FLOAT_EQ(a.weapon()->damageRate, a.bulletDamage);
+    // A same-tier helicopter 120 m ahead along the view.
+    const Vector3 at = a.centerPosition() + f.rig->transform().forward() * 120.0f;
+    Aircraft& target = Deref(f.SpawnOther("heli_wasp", at - Vector3(0, 1.4f, 0), true));
+    ASSERT_TRUE(target.isAlive());
+    // The first press reloads the empty magazine; then hold the trigger.
+    const auto frame = f.nextFrame();
+    f.device.PressMouseButton(frame, engine::MouseButton::Left);
+    const float killed = f.RunUntil(20.0f, [&] { return target.isDead(); });
+    f.device.ReleaseMouseButton(f.nextFrame(), engine::MouseButton::Left);
+    ASSERT_GT(killed, 0.0f) << "target health " << target.healthValue();
+    const float reload = a.weapon()->reloadTime + BaseAircraft::kReloadMargin;
+    std::printf(
+        "[ feel ] same-tier kill under the twin gun (Single): %.2f s after a %.2f s reload\n",
+        killed - reload, reload);
+    // Data sheet: Wasp on an unarmoured Wasp, Single, 4.8 s.
+    EXPECT_NEAR(killed - reload, 4.8f, 4.8f * 0.2f);
+    EXPECT_LT(a.weapon()->magazineAmmoCount, a.weapon()->magazineCapacity);
+}
+
+TEST_F(FlightTest, CrashesIntoABuildingAfterTakeOffAndRecordsASelfKill) {
+    f.h.MessageLine();
+    Aircraft& a = Ready();
+    // Turn round toward the map's middle, then a house 80 m ahead of the nose.
+    TurnBy(180.0f);
+    // Level the view (the helicopter starts 6 degrees nose up) so that it flies at house height.
+    f.device.MoveMouseBy(f.nextFrame(), {0, -13.3f});
+    f.h.Frames(150);
+    Vector3 ahead = a.transform().forward();
+    ahead.y = 0.0f;
+    const Vector3 at = a.transform().position() + ahead.normalized() * 80.0f;
+    ASSERT_NE(
+        f.h.world.Instantiate(Deref(f.h.db.LoadTemplate("Maps/house_large")),
+                              Vector3(at.x, 0.0f, at.z), engine::Quaternion::LookRotation(ahead)),
+        nullptr);
+    f.h.Frame();
+    FullThrottle();
+    const float crashed = f.RunUntil(30.0f, [&] { return a.isDead(); });
+    ASSERT_GT(crashed, 0.0f) << "no crash; at " << a.transform().position().z;
+    EXPECT_FALSE(a.takeOff);
+    EXPECT_FALSE(a.engineReady);
+    EXPECT_EQ(a.stats.deaths, 1);
+    // The self-kill is written: the player reads "Destroyed" and no kill is counted.
+    EXPECT_EQ(ObjectsHarness::ShownMessage(), "Destroyed");
+    EXPECT_EQ(a.stats.kills, 0);
+    EXPECT_TRUE(f.h.feed.kills.empty());
+}
+
+TEST_F(FlightTest, TwoHelicoptersTouchingDoNotCrash) {
+    Aircraft& a = Ready();
+    Aircraft& other =
+        Deref(f.SpawnOther("heli_falcon", a.transform().position() + Vector3(0, 0, 40)));
+    engine::ControllerColliderHit hit;
+    hit.object = &Deref(other.root.get());
+    a.OnControllerColliderHit(hit);
+    EXPECT_TRUE(a.isAlive());
+    hit.object = &Deref(f.h.world.CreateObject("Wall"));
+    a.OnControllerColliderHit(hit);
+    EXPECT_TRUE(a.isDead());
+}
+
+}  // namespace
+}  // namespace game::testing
