@@ -59,6 +59,7 @@ public:
         rig = &h.MakeCamera({0, 10, -20}, {0, 10, 0});
         rig->cameraFOV = 60;
         rig->smoothFollow = true;
+        rig->detectCollisions = true;
         rig->followHeight = 1.2f;
         rig->followSpeed = 14;
         rig->lerpSpeed = 12;

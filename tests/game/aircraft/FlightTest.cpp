@@ -108,8 +108,9 @@ TEST_F(FlightTest, FiresTheMountedGunAtAnotherHelicopterAndDestroysIt) {
     ASSERT_NE(a.weapon(), nullptr) << "the gun was not picked up";
     EXPECT_EQ(a.weapon()->object().name(), gun->name());
     EXPECT_FLOAT_EQ(a.weapon()->damageRate, a.bulletDamage);
-    // A same-tier helicopter 120 m ahead along the view.
-    const Vector3 at = a.centerPosition() + f.rig->transform().forward() * 120.0f;
+    // A same-tier helicopter 130 m ahead on the view's centre line.
+    const Vector3 at =
+        CameraController::CameraPosition() + CameraController::CameraDirection() * 130.0f;
     Aircraft& target = Deref(f.SpawnOther("heli_wasp", at - Vector3(0, 1.4f, 0), true));
     ASSERT_TRUE(target.isAlive());
     // The first press reloads the empty magazine; then hold the trigger.
@@ -153,6 +154,68 @@ TEST_F(FlightTest, CrashesIntoABuildingAfterTakeOffAndRecordsASelfKill) {
     EXPECT_EQ(ObjectsHarness::ShownMessage(), "Destroyed");
     EXPECT_EQ(a.stats.kills, 0);
     EXPECT_TRUE(f.h.feed.kills.empty());
+}
+
+TEST_F(FlightTest, AfterACrashTheHelicopterComesBackAtItsPadAndFliesAgain) {
+    Game& game = Deref(Game::active.get());
+    game.respawnActive = true;
+    game.respawnTimePlayer = 3.0f;
+    Aircraft& a = Ready();
+    const Vector3 pad = Deref(a.spawner()).transform().position();
+    a.transform().SetPosition(pad + Vector3(0, 40, 0));
+    engine::ControllerColliderHit hit;
+    hit.object = &Deref(f.h.world.CreateObject("Wall"));
+    a.OnControllerColliderHit(hit);
+    ASSERT_TRUE(a.isDead());
+    EXPECT_EQ(f.rig->target.get(), a.root.get());  // the camera watches the wreck
+    f.h.Run(2.5f);
+    EXPECT_TRUE(a.isDead());
+    f.h.Run(1.0f);
+    ASSERT_TRUE(a.isAlive());
+    EXPECT_EQ(a.life(), 1);
+    EXPECT_FLOAT_EQ(a.healthValue(), a.maxHealth);
+    EXPECT_TRUE(a.takeOff);
+    EXPECT_EQ(f.rig->target.get(), &a.object());
+    EXPECT_LT(Vector3::Distance(a.transform().position(), pad), 1.0f);
+    // The engine comes back and the controls go live again.
+    EXPECT_GE(f.RunUntil(3.0f, [&] { return a.engineReady && a.cameraReady; }), 0.0f);
+}
+
+TEST_F(FlightTest, PicksUpAMedicCrateWithinTenMetresAndHealsToFull) {
+    Aircraft& a = Ready();
+    a.SetHealthValue(120);
+    a.SetArmorValue(0);
+    engine::SceneObject* crate = f.h.world.Instantiate(
+        Deref(f.h.db.LoadTemplate("Items/crate_medic")), a.centerPosition() + Vector3(12, 0, 0),
+        engine::Quaternion::identity(), nullptr, Item::CreateData(true, true, 1));
+    ASSERT_NE(crate, nullptr);
+    f.h.Frames(10);
+    EXPECT_FLOAT_EQ(a.healthValue(), 120.0f);  // 12 m away: out of reach
+    crate->transform().SetPosition(a.centerPosition() + Vector3(6, 0, 0));
+    f.h.Frames(10);
+    EXPECT_FLOAT_EQ(a.healthValue(), a.maxHealth);
+    EXPECT_FLOAT_EQ(a.armorValue(), a.maxArmor);
+}
+
+TEST_F(FlightTest, TheAimAssistLocksOnAnEnemyAndDropsItWhenItIsDestroyed) {
+    Aircraft& a = Ready();
+    f.h.world.Instantiate(Deref(f.h.db.LoadTemplate("Weapons/wpn_mg_m30")),
+                          a.transform().position(), engine::Quaternion::identity(), nullptr,
+                          Item::CreateData(true, true, 1));
+    f.h.Frames(10);
+    ASSERT_NE(a.weapon(), nullptr);
+    const Vector3 at =
+        CameraController::CameraPosition() + CameraController::CameraDirection() * 150.0f;
+    Aircraft& enemy = Deref(f.SpawnOther("heli_bison", at - Vector3(0, 2.0f, 0), true));
+    f.h.Frames(20);
+    ASSERT_TRUE(f.aim->isActive());
+    EXPECT_EQ(f.assist->target(), &enemy);
+    EXPECT_TRUE(f.assist->targetLocked());
+    f.h.world.Destroy(&enemy.object());
+    f.h.Frames(2);
+    EXPECT_EQ(f.assist->target(), nullptr);
+    EXPECT_FALSE(f.assist->targetLocked());
+    EXPECT_FALSE(f.assist->markerShown());
 }
 
 TEST_F(FlightTest, TwoHelicoptersTouchingDoNotCrash) {
