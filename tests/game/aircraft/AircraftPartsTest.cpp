@@ -196,3 +196,41 @@ TEST_F(AircraftPartsTest, TheCrosshairShowsItsPictureAndIgnoresAnIndexWithoutOne
 
 }  // namespace
 }  // namespace game::testing
+
+namespace game::testing {
+namespace {
+
+TEST(WreckRules, TheWreckFallsForwardAndDownAtAQuarterOfItsSpeed) {
+    const Vector3 v = BaseAircraft::WreckVelocity({0, 0, 1}, 40);
+    EXPECT_NEAR(v.magnitude(), 10.0f, 1e-4f);
+    EXPECT_NEAR(v.y, -10.0f / std::sqrt(2.0f), 1e-4f);
+    EXPECT_EQ(BaseAircraft::WreckVelocity(Vector3::zero(), 0), Vector3::zero());
+}
+
+TEST_F(AircraftPartsTest, ABotMotorFliesForwardAtItsDemandAndKeepsItsHeadingAtItsDestination) {
+    Aircraft& bot = Deref(f.SpawnOther("heli_falcon", {0, 200, 0}));
+    auto* motor = bot.object().AddComponent<AircraftMotor>();
+    f.h.Frame();
+    EXPECT_EQ(motor->destination(), bot.transform().position());
+    motor->SetMoveSpeed(0.5f);
+    motor->SetTurnSpeed(2);
+    const Vector3 nose = bot.transform().forward();
+    for (int i = 0; i < 150; ++i) {
+        motor->SetDestination(bot.transform().position());
+        f.h.Frame();
+    }
+    EXPECT_NEAR(bot.sch.speed(), 28.0f, 1.0f);
+    EXPECT_GT(Vector3::Dot(bot.transform().forward(), nose), 0.999f);
+    // A destination to the right turns it toward it.
+    motor->SetDestination(bot.transform().position() + Vector3(300, 0, 0));
+    f.h.Run(3.0f);
+    EXPECT_GT(Vector3::Dot(bot.transform().forward(), Vector3(1, 0, 0)), 0.9f);
+    // A player's helicopter is never flown by a motor.
+    bot.isPlayer = true;
+    const Vector3 p = bot.transform().position();
+    f.h.Frames(5);
+    EXPECT_EQ(bot.transform().position(), p);
+}
+
+}  // namespace
+}  // namespace game::testing
