@@ -1,6 +1,7 @@
 // Scripted flights of the player's helicopter over the test map: the engine start in the
-// countdown, take-off, forward flight under the throttle, climbing, turning under mouse
-// steering, firing at another helicopter and crashing into a building.
+// countdown, take-off, climbing and holding a height, zoom and free view, picking up a gun,
+// rockets and a crate, firing at other helicopters, the aim assist's lock, crashing into a
+// building and coming back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -216,6 +217,62 @@ TEST_F(FlightTest, TheAimAssistLocksOnAnEnemyAndDropsItWhenItIsDestroyed) {
     EXPECT_EQ(f.assist->target(), nullptr);
     EXPECT_FALSE(f.assist->targetLocked());
     EXPECT_FALSE(f.assist->markerShown());
+}
+
+TEST_F(FlightTest, ZoomAndFreeViewFollowTheirKeys) {
+    Aircraft& a = Ready();
+    auto frame = f.nextFrame();
+    f.device.PressKey(frame, KeyCode::V);
+    f.device.ReleaseKey(frame + 2, KeyCode::V);
+    f.h.Frames(5);
+    EXPECT_TRUE(a.zoomActive);
+    EXPECT_FLOAT_EQ(f.rig->cameraFOV, 40.0f);
+    EXPECT_EQ(f.rig->rotationMode(), RotationMode::Zoom);
+    // Free view: the view turns away, the helicopter keeps flying the saved direction, and
+    // the crosshair hides (no shots).
+    const Vector3 saved = f.rig->transform().forward();
+    frame = f.nextFrame();
+    f.device.PressKey(frame, KeyCode::LeftAlt);
+    for (int i = 1; i <= 10; ++i) {
+        f.device.MoveMouseBy(frame + i, {20, 0});
+    }
+    f.h.Frames(15);
+    EXPECT_TRUE(a.isFreeViewing);
+    EXPECT_EQ(f.rig->rotationMode(), RotationMode::Free);
+    EXPECT_FALSE(f.aim->isActive());
+    EXPECT_GT(Vector3::Angle(saved, f.rig->transform().forward()), 45.0f);
+    f.device.ReleaseKey(f.nextFrame(), KeyCode::LeftAlt);
+    EXPECT_GE(f.RunUntil(3.0f, [&] { return !a.isFreeViewing; }), 0.0f);
+    EXPECT_FALSE(a.isFreeViewing);
+    EXPECT_LT(Vector3::Angle(saved, f.rig->transform().forward()), 2.5f);
+    EXPECT_EQ(f.rig->rotationMode(), RotationMode::Zoom);  // back to the zoomed view
+    EXPECT_FALSE(f.rig->rotationLocked());
+}
+
+TEST_F(FlightTest, RocketPairsInMultiModeDestroyAHelicopter) {
+    Aircraft& a = Ready("heli_bison");
+    f.h.world.Instantiate(Deref(f.h.db.LoadTemplate("Weapons/wpn_rl_hydra")),
+                          a.transform().position(), engine::Quaternion::identity(), nullptr,
+                          Item::CreateData(true, true, 1));
+    Deref(a.GetComponent<Inventory>()).ammo[AmmoType::M260] = 300;
+    f.h.Frames(10);
+    WeaponHeli& pods = Deref(a.weapon());
+    EXPECT_EQ(pods.type, WeaponType::RocketLauncher);
+    EXPECT_FLOAT_EQ(pods.damageRate, a.rocketDamage);
+    auto frame = f.nextFrame();
+    f.device.PressKey(frame, KeyCode::B);  // firing mode: Multi
+    f.device.ReleaseKey(frame + 1, KeyCode::B);
+    f.h.Frames(4);
+    EXPECT_EQ(pods.firingMode, FiringMode::Multi);
+    const Vector3 at =
+        CameraController::CameraPosition() + CameraController::CameraDirection() * 90.0f;
+    Aircraft& target = Deref(f.SpawnOther("heli_bison", at - Vector3(0, 2.0f, 0), true));
+    f.device.PressKey(f.nextFrame(), KeyCode::F);
+    const float killed = f.RunUntil(30.0f, [&] { return target.isDead(); });
+    f.device.ReleaseKey(f.nextFrame(), KeyCode::F);
+    ASSERT_GT(killed, 0.0f) << "target health " << target.healthValue();
+    std::printf("[ feel ] Bison rocket pairs destroy a Bison in %.2f s (incl. reloads)\n", killed);
+    EXPECT_TRUE(a.isAlive());
 }
 
 TEST_F(FlightTest, TwoHelicoptersTouchingDoNotCrash) {
