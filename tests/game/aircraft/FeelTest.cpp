@@ -23,6 +23,13 @@ class FeelTest : public ::testing::TestWithParam<FeelCase> {
 protected:
     Aircraft& Airborne() {
         Aircraft& a = Deref(f.SpawnPlayer(GetParam().name, 0, {0, 300, 0}));
+        for (const engine::LoadError& e : f.h.db.errors()) {
+            ADD_FAILURE() << e.file << " " << e.pointer << ": " << e.message;
+        }
+        // Its engine sounds and its livery resolved.
+        EXPECT_NE(a.auMotorStarting.get(), nullptr);
+        EXPECT_NE(a.auMotorRunning.get(), nullptr);
+        EXPECT_EQ(a.skins.size(), 3u);
         a.OnStartGame();
         f.h.Frames(60);
         return a;
@@ -59,6 +66,9 @@ TEST_P(FeelTest, CrossesAMapAlongItsNoseInTheDataSheetsTime) {
     EXPECT_GT(Vector3::Dot((a.transform().position() - p).normalized(), nose), 0.98f);
     EXPECT_NEAR(a.sch.speed(), a.speed, 1.0f);
     EXPECT_NEAR(a.transform().eulerAngles().z, 0.0f, 1e-3f);
+    // The running engine sounds higher at full speed.
+    EXPECT_NEAR(Deref(a.audio.get()).pitch, 1.5f, 0.02f);
+    EXPECT_EQ(Deref(a.audio.get()).clip.get(), a.auMotorRunning.get());
     EXPECT_TRUE(a.isAlive());
 }
 

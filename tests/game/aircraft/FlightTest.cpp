@@ -13,6 +13,7 @@ namespace game::testing {
 namespace {
 
 using engine::KeyCode;
+using engine::Quaternion;
 using engine::Vector3;
 
 // The pad of the test map kept in Training.
@@ -273,6 +274,39 @@ TEST_F(FlightTest, RocketPairsInMultiModeDestroyAHelicopter) {
     ASSERT_GT(killed, 0.0f) << "target health " << target.healthValue();
     std::printf("[ feel ] Bison rocket pairs destroy a Bison in %.2f s (incl. reloads)\n", killed);
     EXPECT_TRUE(a.isAlive());
+}
+
+TEST_F(FlightTest, OutsideTheZoneHealthDrainsAtTheStagesRateUntilTheHelicopterIsLost) {
+    Game& game = Deref(Game::active.get());
+    game.applyZoneDamage = true;
+    struct RestoreHook {
+        ~RestoreHook() { AircraftHooks::outOfZone = nullptr; }
+    } restore;
+    bool outside = false;
+    AircraftHooks::outOfZone = [&](const Vector3&, float& rate) {
+        rate = 100.0f;
+        return outside;
+    };
+    Aircraft& a = Ready();
+    f.h.Run(1.0f);
+    EXPECT_FLOAT_EQ(a.healthValue(), a.maxHealth);
+    outside = true;
+    f.h.Run(1.0f);
+    EXPECT_NEAR(a.healthValue(), a.maxHealth - 100.0f, 3.0f);
+    EXPECT_GT(f.RunUntil(5.0f, [&] { return a.isDead(); }), 0.0f);
+    game.applyZoneDamage = false;
+}
+
+TEST_F(FlightTest, TheCrosshairHidesWhenTheNoseIsSixtyDegreesOffTheView) {
+    Aircraft& a = Ready();
+    f.h.Frame();
+    EXPECT_TRUE(f.aim->isActive());
+    a.transform().SetForward(Quaternion::Euler(0, 61, 0) * f.rig->transform().forward());
+    f.aim->Update();
+    EXPECT_FALSE(f.aim->isActive());
+    a.transform().SetForward(Quaternion::Euler(0, 50, 0) * f.rig->transform().forward());
+    f.aim->Update();
+    EXPECT_TRUE(f.aim->isActive());
 }
 
 TEST_F(FlightTest, TwoHelicoptersTouchingDoNotCrash) {
