@@ -26,6 +26,7 @@
 #include "game/objects/Weapon.h"
 #include "game/ui/BarController.h"
 #include "game/ui/DialogBox.h"
+#include "game/ui/Gauges.h"
 #include "game/ui/LoadingController.h"
 #include "game/ui/UIMessage.h"
 
@@ -54,6 +55,13 @@ constexpr float kEnginePitchRise = 0.5f;
 
 UILoading* ActionBar() {
     return UILoading::active;
+}
+
+// Shows picture `index` on the on-screen button of `key`, when the button exists.
+void ShowKeyIcon(Key key, int index) {
+    if (VirtualButton* button = InputManager::GetKeyButton(key).get()) {
+        button->SetIcon(index);
+    }
 }
 
 bool ActionBarRuns() {
@@ -237,6 +245,7 @@ void Aircraft::DoEvents() {
         if (WeaponHeli* w = weapon()) {
             w->firingMode =
                 w->firingMode == FiringMode::Single ? FiringMode::Multi : FiringMode::Single;
+            ShowKeyIcon(Key::FiringMode, static_cast<int>(w->firingMode));
         }
     }
     if (InputManager::GetKeyUp(Key::Map) && AircraftHooks::toggleMap) {
@@ -425,6 +434,7 @@ void Aircraft::LoadingCallback(LoadingStatus status, LoadingAction action) {
         if (auto* inv = GetComponent<Inventory>()) {
             inv->RemoveMedic(1);
         }
+        RefreshMedic(false);
         const float current = healthPercent();
         if (UIHealth* bar = UIHealth::active) {
             bar->SetPercent(current);
@@ -538,6 +548,8 @@ void Aircraft::OnItemReceived(Item* item) {
     }
     if (dynamic_cast<Armor*>(item) != nullptr) {
         fillArmor();
+    } else if (dynamic_cast<Medic*>(item) != nullptr) {
+        RefreshMedic(true);
     } else if (dynamic_cast<Ammo*>(item) != nullptr) {
         ReceiveAmmunition();
     } else if (auto* crate = dynamic_cast<Crate*>(item)) {
@@ -598,11 +610,24 @@ void Aircraft::ZoomActive(bool value) {
         cam->cameraFOV = value ? kZoomFOV : kNormalFOV;
         cam->SetRotationMode(value ? RotationMode::Zoom : RotationMode::Normal);
     }
+    ShowKeyIcon(Key::Zoom, value ? 1 : 0);
+}
+
+void Aircraft::RefreshMedic(bool added) {
+    const Inventory* inv = GetComponent<Inventory>();
+    if (UIMedic* medic = UIMedic::active; medic != nullptr && inv != nullptr) {
+        if (added) {
+            medic->MedicAdded(inv->GetMedicCount());
+        } else {
+            medic->UpdateUI(inv->GetMedicCount());
+        }
+    }
 }
 
 void Aircraft::OnStartGame() {
     takeOff = true;
     ZoomActive(false);
+    RefreshMedic(false);
     if (UIArmor* bar = UIArmor::active; bar != nullptr && maxArmor > 0.0f) {
         bar->SetPercent(armorValue() * 100.0f / maxArmor);
     }

@@ -85,6 +85,8 @@ private:
     void ApplyZoneDamage(float damageRate);
     void ReceiveAmmunition();
     void ShowTakeUp(Item* item);
+    // The repair button's kit count; `added` pops it for a new kit.
+    void RefreshMedic(bool added);
 
     Timer _findItem;
     engine::Vector3 _lastCameraDirection;
