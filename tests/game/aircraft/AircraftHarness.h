@@ -94,7 +94,8 @@ public:
     std::int64_t nextFrame() const { return device.frame() + 1; }
 
     // The local player's helicopter from "Characters/" + name at a pad (or at `position`).
-    Aircraft* SpawnPlayer(const std::string& name, int padId, engine::Vector3 position = {}) {
+    Aircraft* SpawnPlayer(const std::string& name, int padId, engine::Vector3 position = {},
+                          int team = 0) {
         engine::SceneObject* tpl = h.db.LoadTemplate("Characters/" + name);
         if (tpl == nullptr) {
             ADD_FAILURE() << "no template Characters/" << name;
@@ -107,8 +108,9 @@ public:
             rotation = engine::Quaternion::LookRotation(pad->transform().forward());
         }
         const std::string& me = Network::Of(h.world).localPlayer().userId;
-        engine::SceneObject* o = h.world.Instantiate(
-            *tpl, position, rotation, nullptr, Character::CreateData(true, me, "Me", 0, padId, 0));
+        engine::SceneObject* o =
+            h.world.Instantiate(*tpl, position, rotation, nullptr,
+                                Character::CreateData(true, me, "Me", 0, padId, team));
         h.Frame();
         return o != nullptr ? o->GetComponent<Aircraft>() : nullptr;
     }

@@ -309,6 +309,35 @@ TEST_F(FlightTest, TheCrosshairHidesWhenTheNoseIsSixtyDegreesOffTheView) {
     EXPECT_TRUE(f.aim->isActive());
 }
 
+TEST_F(FlightTest, TheAimAssistNeverPicksATeammateAndLeadsAMovingEnemy) {
+    f.h.AddTeam(1);
+    f.h.AddTeam(2);
+    Aircraft& a = Deref(f.SpawnPlayer("heli_wasp", kPad, {}, 1));
+    a.OnStartGame();
+    f.h.Frames(40);
+    f.h.world.Instantiate(Deref(f.h.db.LoadTemplate("Weapons/wpn_mg_m30")),
+                          a.transform().position(), engine::Quaternion::identity(), nullptr,
+                          Item::CreateData(true, true, 1));
+    f.h.Frames(10);
+    const Vector3 at =
+        CameraController::CameraPosition() + CameraController::CameraDirection() * 150.0f;
+    Aircraft& mate = Deref(f.SpawnOther("heli_falcon", at - Vector3(0, 1.7f, 0), true, 1));
+    f.h.Frames(20);
+    EXPECT_EQ(f.assist->target(), nullptr);
+    f.h.world.Destroy(&mate.object());
+    Aircraft& enemy = Deref(f.SpawnOther("heli_falcon", at - Vector3(0, 1.7f, 0), true, 2));
+    f.h.Frames(20);
+    EXPECT_EQ(f.assist->target(), &enemy);
+    // Crossing at 50 m/s: the aim point leads by the speed times the rounds' time of flight.
+    enemy.transform().SetForward(
+        Vector3::Cross(Vector3::up(), CameraController::CameraDirection()));
+    enemy.sch.SetSpeed(50);
+    const float d = Vector3::Distance(a.centerPosition(), enemy.centerPosition());
+    const Vector3 lead = AimAssist::GetFireTarget(enemy) - enemy.centerPosition();
+    EXPECT_NEAR(lead.magnitude(), 50.0f * d / 650.0f, 1e-3f);
+    EXPECT_GT(Vector3::Dot(lead.normalized(), enemy.transform().forward()), 0.999f);
+}
+
 TEST_F(FlightTest, TwoHelicoptersTouchingDoNotCrash) {
     Aircraft& a = Ready();
     Aircraft& other =
