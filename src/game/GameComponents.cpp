@@ -3,6 +3,9 @@
 #include "game/GameComponents.h"
 
 #include "engine/scene/Scene.h"
+#include "game/aircraft/Aim.h"
+#include "game/aircraft/Aircraft.h"
+#include "game/aircraft/Rotor.h"
 #include "game/core/Game.h"
 #include "game/demo/Showcase.h"
 #include "game/effects/Decal.h"
@@ -151,6 +154,21 @@ void RegisterGameComponents() {
     RegisterNetworked<Ammo>(r, "Ammo");
     RegisterNetworked<Weapon>(r, "Weapon");
     RegisterNetworked<Inventory>(r, "Inventory");
+    // aircraft: the helicopters, their rotors and bot motor, the crosshair and aim assist
+    r.Add<BaseAircraft>("BaseAircraft");
+    CommandRegistry::Global().Add<BaseAircraft>();
+    r.Add<Aircraft>("Aircraft");
+    CommandRegistry::Global().Add<Aircraft>();
+    r.Add<Rotor>("Rotor");
+    r.Add<AircraftMotor>("AircraftMotor");
+    r.Add<Aim>("Aim");
+    r.Add<AimAssist>("AimAssist");
+    // The aircraft keeps to the map square from above and sideways.
+    AircraftHooks::clampToMap = [](engine::Transform& t) {
+        if (const MapArea* area = MapArea::active) {
+            area->ClampPosition(t, -1000.0f);
+        }
+    };
     // world: the map area, spawn points, loot points, mode filters
     r.Add<MapArea>("MapArea");
     r.Add<HelperObject>("HelperObject");

@@ -207,7 +207,10 @@ void CameraController::LateUpdate() {
             }
         }
     }
-    // The aim assist follows the placed camera here once it exists; the screen markers do now.
+    // The aim assist (a floor above) follows the placed camera, then the screen markers.
+    if (afterPlaced) {
+        afterPlaced();
+    }
     if (UIScreen::active != nullptr) {
         UIScreen::active->UpdateObjects(view());
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/math/Math.h"
@@ -63,6 +64,9 @@ public:
     // On-screen controls on which a touch or click must not start a rotation.
     std::vector<engine::Ref<engine::Dropdown>> activeDropdowns;
     std::vector<engine::Ref<engine::RectTransform>> activeControls;
+
+    // Runs once per frame after the rig has placed its camera (the aim assist sets it).
+    std::function<void()> afterPlaced;
 
     // --- parts found when created ---
     engine::Ref<engine::Camera> cam;

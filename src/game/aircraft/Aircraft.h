@@ -1,0 +1,96 @@
+// The helicopter of a match: the player's own, other players' and bots'. Its frame loop starts
+// the engine in the countdown, lifts off, swings the camera behind the nose, applies the zone's
+// damage, picks up nearby items and, for the local player, turns the logical keys and the
+// camera's direction into flight, fire, reload, repair, zoom, map and free view. It always
+// flies along its nose; the body turns after the camera.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/physics/PhysicsComponents.h"
+#include "game/aircraft/BaseAircraft.h"
+#include "game/core/Timer.h"
+
+namespace game {
+
+enum class LoadingAction : std::int32_t;
+enum class LoadingStatus : std::int32_t;
+
+// What the aircraft asks of the floors above it (the map area, the match menus); each may be
+// empty, and is then skipped.
+struct AircraftHooks {
+    static inline std::function<void(engine::Transform&)> clampToMap;
+    static inline std::function<void()> toggleMap;
+    static inline std::function<void()> closeMap;
+    static inline std::function<void()> exitGame;
+    static inline std::function<void(float)> showEndGame;
+    static inline std::function<void()> onPlayerDead;  // the endless run is told
+    // The zone: outside it (and its damage rate per second) when one exists and has started.
+    static inline std::function<bool(const engine::Vector3&, float&)> outOfZone;
+};
+
+class Aircraft : public BaseAircraft, public engine::ControllerHitListener {
+public:
+    static constexpr const char* kTrainingCompleted = "Training Completed!";
+    static constexpr const char* kRespawning = "Respawning";
+    static constexpr float kEngineStartTime = 9.0f;
+    static constexpr float kTakeOffHeight = 5.0f;
+    static constexpr float kLiftOffShare = 0.25f;
+    static constexpr float kCameraReadyAngle = 5.0f;
+    static constexpr float kFreeViewReturnAngle = 2.5f;
+    static constexpr float kItemRadius = 10.0f;
+    static constexpr float kItemScanPeriod = 0.1f;
+    static constexpr float kZoomFOV = 40.0f;
+    static constexpr float kNormalFOV = 60.0f;
+    static constexpr float kRepairTime = 5.0f;
+    static constexpr float kRepairPercent = 20.0f;
+    static constexpr float kFireRange = 500.0f;
+    static constexpr float kNoHitRange = 250.0f;
+
+    Aircraft() { _visibility = true; }
+
+    static void DescribeCommands(CommandTable& t) { Character::DescribeCommands(t); }
+
+    void OnStartGame() override;
+    void OnEndGame() override;
+    void OnStartReloadWeapon() override;
+    void OnDead() override;
+    void OnRespawn() override;
+    void OnItemReceived(Item* item) override;
+    void OnControllerColliderHit(const engine::ControllerColliderHit& hit) override;
+
+    void LoadingCallback(LoadingStatus status, LoadingAction action);
+    void EngineStart();
+    void EngineReady();
+    void ZoomActive(bool value);
+
+    // The speed demand for a throttle and a joystick angle off straight ahead.
+    static float SpeedDemand(float throttle, bool autoMoving, float directionAngle);
+    // The point a firing ray meets on the plane through p facing `toward`.
+    static engine::Vector3 RayPlanePoint(const engine::Ray& ray, const engine::Vector3& p,
+                                         const engine::Vector3& toward);
+
+    float spawnHeight() const { return _spawnHeight; }
+
+    void Start() override;
+    void Update() override;
+
+private:
+    void DoEvents();
+    void DoMoving();
+    void Fire();
+    void Repair();
+    void GetNearbyItems();
+    void ApplyZoneDamage(float damageRate);
+    void ReceiveAmmunition();
+    void ShowTakeUp(Item* item);
+    // The repair button's kit count; `added` pops it for a new kit.
+    void RefreshMedic(bool added);
+
+    Timer _findItem;
+    engine::Vector3 _lastCameraDirection;
+    float _spawnHeight = 0.0f;
+};
+
+}  // namespace game
