@@ -147,6 +147,7 @@ void NetworkGame::Awake() {
     isGameStarting = false;
     isGameCompleted = false;
     if (engine::World* w = world()) {
+        _previousRules = w->Get<MatchRules>();
         w->Set<MatchRules>(&_rules);
         Network::Of(*w).AddCallbacks(*this);
     }
@@ -191,7 +192,7 @@ void NetworkGame::OnDestroy() {
     if (engine::World* w = world()) {
         Network::Of(*w).RemoveCallbacks(*this);
         if (w->Get<MatchRules>() == &_rules) {
-            w->Set<MatchRules>(nullptr);
+            w->Set<MatchRules>(_previousRules);
         }
     }
     active.Clear(this);

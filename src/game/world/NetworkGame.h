@@ -144,6 +144,7 @@ private:
     };
 
     Rules _rules{*this};
+    MatchRules* _previousRules = nullptr;
     Timer _timer;
     MatchResult _result;
     bool _resultSaved = false;
