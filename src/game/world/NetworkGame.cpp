@@ -255,7 +255,7 @@ void NetworkGame::Update() {
     }
     const bool online = !Game::isOffline();
     if (!isGameStarting) {
-        if (!_timer.IsFull(1.0f)) {
+        if (!Tick()) {
             return;
         }
         if (isCountdown) {
@@ -287,7 +287,7 @@ void NetworkGame::Update() {
         }
         return;
     }
-    if (isGameCompleted || !_timer.IsFull(1.0f)) {
+    if (isGameCompleted || !Tick()) {
         return;
     }
     remainingGameTime = std::max(0, remainingGameTime - 1);
@@ -301,6 +301,16 @@ void NetworkGame::Update() {
             OnEndGame();
         }
     }
+}
+
+bool NetworkGame::Tick() {
+    // The first tick is due at once, whenever the map was loaded; the next a second later.
+    if (!_ticked) {
+        _ticked = true;
+        _timer.Reset();
+        return true;
+    }
+    return _timer.IsFull(1.0f);
 }
 
 void NetworkGame::SendToAll(std::string_view command, NetValues args) {

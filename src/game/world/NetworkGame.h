@@ -129,6 +129,8 @@ private:
     void CreateZone();
     engine::Task StartMyCharacter();
     void SendToAll(std::string_view command, NetValues args);
+    // The one-second tick of the countdown and of the match clock.
+    bool Tick();
 
     // What the objects below ask of the match, answered from this controller's fields.
     class Rules : public MatchRules {
@@ -149,6 +151,7 @@ private:
     MatchResult _result;
     bool _resultSaved = false;
     bool _roomClosed = false;
+    bool _ticked = false;
 };
 
 }  // namespace game

@@ -219,6 +219,17 @@ TEST_F(NetworkGameTest, OfflineTheMatchStartsWhenTheHudIsReadyAndTheClockTicksAS
     EXPECT_EQ(me.ended, 1);
 }
 
+TEST_F(NetworkGameTest, AMapLoadedFirstThingStartsItsMatchAtOnceToo) {
+    // The way in from the command line loads the map before the clock has run a second.
+    engine::Clock::Reset();
+    Game::isUIReady = true;
+    NetworkGame& g = Match(GameMode::Training, 5);
+    h.Frame();
+    EXPECT_LT(engine::Clock::time(), 0.1f);
+    EXPECT_TRUE(g.isGameStarting);
+    EXPECT_EQ(g.remainingGameTime, 5);
+}
+
 TEST_F(NetworkGameTest, TheClockEndsEveryModeButARun) {
     Game::isUIReady = true;
     struct Case {
