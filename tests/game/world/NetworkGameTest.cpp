@@ -4,6 +4,7 @@
 // the results written to the save files at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -228,6 +229,85 @@ TEST_F(NetworkGameTest, AMapLoadedFirstThingStartsItsMatchAtOnceToo) {
     EXPECT_LT(engine::Clock::time(), 0.1f);
     EXPECT_TRUE(g.isGameStarting);
     EXPECT_EQ(g.remainingGameTime, 5);
+}
+
+// Online only the master decides, announcing each step to every client.
+TEST_F(NetworkGameTest, OnlineTheMasterClosesTheRoomThenStartsFiveTicksLater) {
+    test::LogCapture log;
+    testing::RoomNetwork room{h.world};
+    Game::isOnline = true;
+    Game::isUIReady = true;
+    std::vector<std::string> sent;
+    NetworkGame::sendToAll = [&](std::string_view name, NetValues) { sent.emplace_back(name); };
+    struct Reset {
+        ~Reset() { NetworkGame::sendToAll = nullptr; }
+    } reset;
+    SceneObject& o = Deref(h.world.CreateObject("NetworkGame"));
+    o.SetActive(false);
+    auto* g = o.AddComponent<NetworkGame>();
+    g->playerTypes = {ObjectType::Heli};
+    g->remainingTime = 10;
+    g->roomCloseTime = 5;
+    g->minPlayerCount = 2;
+    Game::gameMode = GameMode::Solo;
+    o.SetActive(true);
+    h.Frame();
+    EXPECT_EQ(room.roomObjects.size(), 0u);
+    SpawnPilot("u-1");
+    Seconds(3.0f);
+    EXPECT_FALSE(g->isCountdown) << "waiting for a second player";
+    EXPECT_TRUE(sent.empty());
+    SpawnPilot("p2");
+    Seconds(1.0f);
+    ASSERT_TRUE(g->isCountdown);
+    int closedAt = -1;
+    int startedAt = -1;
+    for (int tick = 0; tick < 15 && startedAt < 0; ++tick) {
+        Seconds(1.0f);
+        if (closedAt < 0 && log.Has("info CloseRoom()")) {
+            closedAt = tick;
+            EXPECT_EQ(g->remainingTime, 5);
+        }
+        if (std::find(sent.begin(), sent.end(), "CmdStartGame") != sent.end()) {
+            startedAt = tick;
+        }
+    }
+    ASSERT_GE(closedAt, 0);
+    EXPECT_EQ(startedAt - closedAt, 5) << "the closing tick does not also start the match";
+    EXPECT_FALSE(g->isGameStarting) << "the start arrives as a command";
+    // A client that is not the master leaves the decisions alone.
+    room.master = 2;
+    const std::size_t before = sent.size();
+    Seconds(3.0f);
+    EXPECT_EQ(sent.size(), before);
+}
+
+TEST_F(NetworkGameTest, OfTwoRequestsForOneFreeItemTheFirstWins) {
+    testing::RoomNetwork room{h.world};
+    Game::isOnline = true;
+    NetworkGame& g = Match(GameMode::Solo);
+    Character& two = SpawnPilot("p2");
+    SpawnPilot("p3");
+    SceneObject& box = Deref(h.world.Instantiate(Deref(h.db.LoadTemplate("Items/ammo_m260")),
+                                                 Vector3{0, 5, 0}, engine::Quaternion::identity()));
+    h.Frame();
+    Item& item = Deref(box.GetComponent<Item>());
+    NetworkView& view = Deref(item.networkView());
+    g.OnOwnershipRequest(view, room.room[1]);
+    g.OnOwnershipRequest(view, room.room[2]);
+    EXPECT_EQ(item.owner(), &two);
+    EXPECT_EQ(view.ownerActor(), 2);
+    // Anything else without an owner goes to whoever asks.
+    auto tpl = h.db.ParseTemplate(
+        R"({"name": "Other", "components": [{"type": "NetworkView", "fields": {"viewId": 7}}]})",
+        "tests/Other.json");
+    SceneObject& other = Deref(h.world.Instantiate(*tpl));
+    SceneObject::DeleteDetached(tpl.release());
+    NetworkView& free = Deref(other.GetComponent<NetworkView>());
+    h.Frame();
+    ASSERT_TRUE(free.isRoomObject());
+    g.OnOwnershipRequest(free, room.room[2]);
+    EXPECT_EQ(free.ownerActor(), 3);
 }
 
 TEST_F(NetworkGameTest, TheClockEndsEveryModeButARun) {
