@@ -20,6 +20,7 @@
 #include "game/objects/BaseObject.h"
 #include "game/objects/Character.h"
 #include "game/objects/Item.h"
+#include "game/ui/DialogBox.h"
 #include "game/world/BotSpawner.h"
 #include "game/world/Destroyer.h"
 #include "game/world/ItemSpawner.h"
@@ -427,8 +428,12 @@ const MatchResult& NetworkGame::SaveResults() {
 }
 
 void NetworkGame::DoConnectionError(const std::string& message) {
-    // The modal dialog with its single "Exit" joins when the in-match menus exist.
     spdlog::warn("{}", message);
+    DialogBox::Show(message, "Exit", "", [](int button) {
+        if (button == 1 && exitGame) {
+            exitGame();
+        }
+    });
 }
 
 // --- objects of the match ----------------------------------------------------------------------

@@ -46,6 +46,8 @@ public:
     // object sends a lifecycle command to every client. Unset, nothing is spawned or sent.
     static inline std::function<void(BotSpawner&)> spawnBot;
     static inline std::function<void(std::string_view, NetValues)> sendToAll;
+    // The in-match menu's way out to the lobby, for the connection-error dialog's "Exit".
+    static inline std::function<void()> exitGame;
 
     // --- scene values ---
     bool isCountdown = false;

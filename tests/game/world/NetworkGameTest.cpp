@@ -310,6 +310,35 @@ TEST_F(NetworkGameTest, OfTwoRequestsForOneFreeItemTheFirstWins) {
     EXPECT_EQ(free.ownerActor(), 3);
 }
 
+// A room that records which objects were destroyed on every client.
+class DestroyingRoom : public testing::RoomNetwork {
+public:
+    using RoomNetwork::RoomNetwork;
+    std::vector<std::int32_t> destroyed;
+    void Destroy(NetworkView& view) override { destroyed.push_back(view.viewId()); }
+};
+
+TEST_F(NetworkGameTest, ALeaverBeforeTheStartLosesItsHelicopterAndALostConnectionStopsTheLoop) {
+    test::LogCapture log;
+    DestroyingRoom room{h.world};
+    Game::isOnline = true;
+    NetworkGame& g = Match(GameMode::Solo);
+    Character& two = SpawnPilot("p2");
+    g.OnPlayerLeftRoom(room.room[1]);
+    EXPECT_EQ(room.destroyed, std::vector<std::int32_t>{two.viewId()});
+    EXPECT_TRUE(log.Has("info OnPlayerLeftRoom()->Two"));
+    // After the start the leaver's helicopter stays.
+    Character& three = SpawnPilot("p3");
+    g.isGameStarting = true;
+    g.OnPlayerLeftRoom(room.room[2]);
+    EXPECT_EQ(room.destroyed.size(), 1u);
+    EXPECT_EQ(Character::FindByPlayerId("p3"), &three);
+
+    g.OnDisconnected("Timeout");
+    EXPECT_FALSE(g.isConnected);
+    EXPECT_TRUE(log.Has("warning Connection error! Timeout"));
+}
+
 TEST_F(NetworkGameTest, TheClockEndsEveryModeButARun) {
     Game::isUIReady = true;
     struct Case {
