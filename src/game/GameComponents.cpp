@@ -28,8 +28,10 @@
 #include "game/objects/BaseObject.h"
 #include "game/objects/Bullet.h"
 #include "game/objects/Character.h"
+#include "game/objects/GroundUnits.h"
 #include "game/objects/Inventory.h"
 #include "game/objects/Item.h"
+#include "game/objects/Targets.h"
 #include "game/objects/Team.h"
 #include "game/objects/Weapon.h"
 #include "game/services/Ads.h"
@@ -130,6 +132,11 @@ void RegisterGameComponents() {
     r.Add<BaseObject>("BaseObject");
     r.Add<Character>("Character");
     CommandRegistry::Global().Add<Character>();
+    // objects: targets and ground units
+    RegisterNetworked<Build>(r, "Build");
+    RegisterNetworked<Block>(r, "Block");
+    RegisterNetworked<AntiAircraft>(r, "AntiAircraft");
+    RegisterNetworked<Vehicle>(r, "Vehicle");
     // objects: weapons, pivots and projectiles
     r.Add<WeaponBase>("WeaponBase");
     r.Add<WeaponHeli>("WeaponHeli");

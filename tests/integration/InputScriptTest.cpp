@@ -22,12 +22,18 @@ namespace fs = std::filesystem;
 
 // Screen points of the gallery at 1280x720 (origin bottom-left): the toggle's check box and
 // the name field.
+// Each click repeats its point on the frame it presses: in a window, the real pointer's own
+// events (the window appearing under it) may move the pointer in between.
 constexpr const char* kGalleryScript = R"(# flip the toggle, then rename the pilot
 2 mouse 466 272
+3 mouse 466 272
 3 press MouseLeft
+4 mouse 466 272
 4 release MouseLeft
 5 mouse 1050 548
+6 mouse 1050 548
 6 press MouseLeft
+7 mouse 1050 548
 7 release MouseLeft     # focuses the field, the caret where it was clicked
 8 press LeftControl
 9 press A                # selects all of "Pilot"

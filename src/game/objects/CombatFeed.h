@@ -9,7 +9,7 @@
 
 namespace game {
 
-class Character;
+class BaseObject;
 
 class CombatFeed {
 public:
@@ -23,8 +23,8 @@ public:
     virtual void OnHitMarker(float damage) = 0;
     // The local player's character was hit (the hit flash).
     virtual void OnBulletDamage(DamageType damageType) = 0;
-    // The local player destroyed `victim` (the run's score).
-    virtual void OnEnemyDestroyed(Character& victim) = 0;
+    // The local player destroyed `victim`: a character, a building or a block (the run's score).
+    virtual void OnEnemyDestroyed(BaseObject& victim) = 0;
 };
 
 }  // namespace game

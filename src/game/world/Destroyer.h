@@ -6,6 +6,7 @@
 
 #include "engine/scene/Component.h"
 #include "game/core/GameMode.h"
+#include "game/objects/ModeRemoval.h"
 
 namespace engine {
 class SceneObject;
@@ -13,14 +14,15 @@ class SceneObject;
 
 namespace game {
 
-class Destroyer : public engine::Component {
+// The objects below the map's helpers (buildings) ask it as their ModeRemoval.
+class Destroyer : public ModeRemoval {
 public:
     std::vector<GameMode> gameModes;
 
     static void DescribeFields(engine::FieldTable& t);
 
     // The current match's mode is listed.
-    bool isDestroyable() const;
+    bool isDestroyable() const override;
     // A Destroyer on `obj` or, failing that, on its nearest parent that has one says the object
     // goes in this mode.
     static bool IsDestroying(const engine::SceneObject& obj);

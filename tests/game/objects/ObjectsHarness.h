@@ -104,7 +104,11 @@ public:
     void OnZoneDeathEntry(std::string_view victimId) override { zoneDeaths.emplace_back(victimId); }
     void OnHitMarker(float damage) override { hitMarkers.push_back(damage); }
     void OnBulletDamage(DamageType) override { ++flashes; }
-    void OnEnemyDestroyed(Character& victim) override { destroyed.push_back(victim.playerId); }
+    // A character by its player id, anything else by its template id.
+    void OnEnemyDestroyed(BaseObject& victim) override {
+        const auto* c = dynamic_cast<const Character*>(&victim);
+        destroyed.push_back(c != nullptr ? c->playerId : victim.id);
+    }
 };
 
 // Spawn points by id, as the map would give them.
@@ -168,7 +172,10 @@ public:
         SetOwner(view, actor);
     }
 
-    void SetOwnerOf(Character& c, std::int32_t actor) { SetOwner(Deref(c.networkView()), actor); }
+    // 0: the room's (controlled by the master), as objects placed in a scene are.
+    void SetOwnerOf(NetworkBehaviour& c, std::int32_t actor) {
+        SetOwner(Deref(c.networkView()), actor);
+    }
     // A command arriving from `sender` for the character.
     void Arrive(Character& c, std::string_view name, std::int32_t sender, NetValues args) {
         CommandInfo info;
