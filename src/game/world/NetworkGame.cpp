@@ -314,9 +314,14 @@ bool NetworkGame::Tick() {
     return _timer.IsFull(1.0f);
 }
 
+MatchPartners* NetworkGame::partners() {
+    engine::World* w = world();
+    return w != nullptr ? w->Get<MatchPartners>() : nullptr;
+}
+
 void NetworkGame::SendToAll(std::string_view command, NetValues args) {
-    if (sendToAll) {
-        sendToAll(command, std::move(args));
+    if (MatchPartners* p = partners()) {
+        p->SendToAll(command, std::move(args));
     }
 }
 
@@ -429,9 +434,11 @@ const MatchResult& NetworkGame::SaveResults() {
 
 void NetworkGame::DoConnectionError(const std::string& message) {
     spdlog::warn("{}", message);
-    DialogBox::Show(message, "Exit", "", [](int button) {
-        if (button == 1 && exitGame) {
-            exitGame();
+    DialogBox::Show(message, "Exit", "", [self = engine::Ref<NetworkGame>(this)](int button) {
+        NetworkGame* game = self.get();
+        MatchPartners* p = game != nullptr ? game->partners() : nullptr;
+        if (button == 1 && p != nullptr) {
+            p->ExitGame();
         }
     });
 }
@@ -480,8 +487,8 @@ void NetworkGame::CreateBots() {
             pad != nullptr && !PlayerSpawner::IsAvailable(*pad, 1.0f)) {
             continue;
         }
-        if (spawnBot) {
-            spawnBot(*spawner);
+        if (MatchPartners* p = partners()) {
+            p->SpawnBot(*spawner);
         }
     }
 }

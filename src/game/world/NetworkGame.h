@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,16 +37,24 @@ struct MatchResult {
     bool recorded = false;  // the match joined the statistics
 };
 
+// What the match asks of the floors above it, which implement this and register it with their
+// world (world.Set<MatchPartners>(...)): the bot roster spawns a spawner's bot, the per-client
+// command object sends a lifecycle command to every client, the in-match menu leaves for the
+// lobby. Without one nothing is spawned, sent or left.
+class MatchPartners {
+public:
+    virtual ~MatchPartners() = default;
+    virtual void SpawnBot(BotSpawner& spawner) { (void)spawner; }
+    virtual void SendToAll(std::string_view command, NetValues args) {
+        (void)command;
+        (void)args;
+    }
+    virtual void ExitGame() {}
+};
+
 class NetworkGame : public engine::Component, public NetworkCallbacks {
 public:
     static inline engine::Active<NetworkGame> active;
-
-    // Hooks of the floors above: the bot roster spawns a spawner's bot, the per-client command
-    // object sends a lifecycle command to every client. Unset, nothing is spawned or sent.
-    static inline std::function<void(BotSpawner&)> spawnBot;
-    static inline std::function<void(std::string_view, NetValues)> sendToAll;
-    // The in-match menu's way out to the lobby, for the connection-error dialog's "Exit".
-    static inline std::function<void()> exitGame;
 
     // --- scene values ---
     bool isCountdown = false;
@@ -133,6 +140,7 @@ private:
     void SendToAll(std::string_view command, NetValues args);
     // The one-second tick of the countdown and of the match clock.
     bool Tick();
+    MatchPartners* partners();
 
     // What the objects below ask of the match, answered from this controller's fields.
     class Rules : public MatchRules {

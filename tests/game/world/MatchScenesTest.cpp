@@ -1,6 +1,7 @@
 // The battle maps as matches: in each mode a map keeps the pads and bot points of that mode
-// only, the player's character appears on the mode's first pad, loot lies about up to the
-// map's cap and the loot points are gone once the match has placed it.
+// only, the player's character appears on the mode's first pad, every other bot point is
+// handed to the bot roster, loot lies about up to the map's cap and the loot points are gone
+// once the match has placed it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,10 +40,20 @@ std::vector<int> Join(std::vector<std::vector<int>> parts) {
     return ids;
 }
 
+// The bot roster as the match sees it: which bot points it was asked to fill.
+struct BotRoster : MatchPartners {
+    std::vector<int> spawned;
+    void SpawnBot(BotSpawner& spawner) override { spawned.push_back(spawner.id); }
+};
+
 class MatchScenesTest : public ::testing::Test {
 protected:
-    MatchScenesTest() { engine::RegisterPhysicsAssetLoaders(h.db); }
+    MatchScenesTest() {
+        engine::RegisterPhysicsAssetLoaders(h.db);
+        h.world.Set<MatchPartners>(&roster);
+    }
     ~MatchScenesTest() override {
+        h.world.Set<MatchPartners>(nullptr);
         PlayerSpawner::Initialize();
         ItemSpawner::Initialize();
         BotSpawner::Initialize();
@@ -51,6 +62,7 @@ protected:
     }
     test::SavedGameState _state;  // first in, last out
     testing::ObjectsHarness h;
+    BotRoster roster;
 };
 
 TEST_F(MatchScenesTest, EachModeKeepsItsPadsAndBotPointsAndPlacesThePlayerAndTheLoot) {
@@ -76,6 +88,7 @@ TEST_F(MatchScenesTest, EachModeKeepsItsPadsAndBotPointsAndPlacesThePlayerAndThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(static_cast<int>(c.mode)));
+        roster.spawned.clear();
         Game::selection = {c.mode, "test_heli", 0, false};
         Game::Initialize(false);
         h.world.LoadScene(c.scene);
@@ -94,6 +107,11 @@ TEST_F(MatchScenesTest, EachModeKeepsItsPadsAndBotPointsAndPlacesThePlayerAndThe
         }
         std::sort(bots.begin(), bots.end());
         EXPECT_EQ(bots, c.bots);
+        // Every bot point of the mode gets its bot but the pad the player took.
+        std::vector<int> wanted = c.bots;
+        std::erase(wanted, c.pads.front());
+        std::sort(roster.spawned.begin(), roster.spawned.end());
+        EXPECT_EQ(roster.spawned, wanted);
 
         // The player's helicopter floats over the mode's first pad.
         Character& me = Deref(Character::active.get());

@@ -237,11 +237,12 @@ TEST_F(NetworkGameTest, OnlineTheMasterClosesTheRoomThenStartsFiveTicksLater) {
     testing::RoomNetwork room{h.world};
     Game::isOnline = true;
     Game::isUIReady = true;
-    std::vector<std::string> sent;
-    NetworkGame::sendToAll = [&](std::string_view name, NetValues) { sent.emplace_back(name); };
-    struct Reset {
-        ~Reset() { NetworkGame::sendToAll = nullptr; }
-    } reset;
+    struct Announcer : MatchPartners {
+        std::vector<std::string> sent;
+        void SendToAll(std::string_view name, NetValues) override { sent.emplace_back(name); }
+    } partners;
+    h.world.Set<MatchPartners>(&partners);
+    std::vector<std::string>& sent = partners.sent;
     SceneObject& o = Deref(h.world.CreateObject("NetworkGame"));
     o.SetActive(false);
     auto* g = o.AddComponent<NetworkGame>();
@@ -280,6 +281,7 @@ TEST_F(NetworkGameTest, OnlineTheMasterClosesTheRoomThenStartsFiveTicksLater) {
     const std::size_t before = sent.size();
     Seconds(3.0f);
     EXPECT_EQ(sent.size(), before);
+    h.world.Set<MatchPartners>(nullptr);
 }
 
 TEST_F(NetworkGameTest, OfTwoRequestsForOneFreeItemTheFirstWins) {
