@@ -52,6 +52,7 @@
 #include "game/world/HelperObject.h"
 #include "game/world/ItemSpawner.h"
 #include "game/world/MapArea.h"
+#include "game/world/NetworkGame.h"
 #include "game/world/PlayerSpawner.h"
 
 namespace game {
@@ -176,6 +177,8 @@ void RegisterGameComponents() {
     r.Add<BotSpawner>("BotSpawner");
     r.Add<ItemSpawner>("ItemSpawner");
     r.Add<Destroyer>("Destroyer");
+    // world: the match controller (offline match lifecycle and scoring)
+    r.Add<NetworkGame>("NetworkGame");
     // menus
     r.Add<MenuInit>("MenuInit");
     r.Add<PnlTop>("PnlTop");

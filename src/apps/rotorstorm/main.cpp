@@ -2,6 +2,7 @@
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,8 +13,54 @@
 #include "game/GameComponents.h"
 #include "game/core/Game.h"
 #include "game/data/DataPath.h"
+#include "game/data/Settings.h"
+#include "game/data/User.h"
+#include "game/data/UserInventory.h"
+#include "game/data/UserStats.h"
 #include "game/flight/CameraController.h"
 #include "game/input/InputManager.h"
+
+namespace {
+
+// The way into a match without the menus: the save files are read as start-up reads them, the
+// choice is set as the lobby sets it and the match statics are reset, so the map scene named by
+// --scene starts its match directly.
+void SetUpMatch(game::GameMode mode, const std::string& aircraft, const std::string& difficulty) {
+    game::User::Load();
+    game::UserStats::Load();
+    game::UserInventory::Load();
+    game::Settings::Load();
+    if (!game::UserStats::active) {
+        game::UserStats::Create();
+    }
+    game::MatchSelection& choice = game::Game::selection;
+    choice.mode = mode;
+    choice.inRoom = false;
+    choice.heliName = aircraft;
+    choice.heliSkinId = 0;
+    if (game::UserInventory* inventory = game::UserInventory::active.get()) {
+        if (choice.heliName.empty()) {
+            choice.heliName = inventory->activeObjId.value_or(std::string());
+        }
+        if (const game::AircraftData* owned = game::UserInventory::GetData(choice.heliName)) {
+            choice.heliSkinId = owned->skinId;
+        }
+    }
+    if (choice.heliName.empty()) {
+        choice.heliName = "heli_wasp";
+    }
+    // This run's difficulty only: the settings file keeps the player's own choice.
+    if (!difficulty.empty() && game::Settings::active) {
+        game::Settings::active->difficulty = difficulty == "hard"     ? game::Difficulty::Hard
+                                             : difficulty == "normal" ? game::Difficulty::Normal
+                                                                      : game::Difficulty::Easy;
+    }
+    game::Game::Initialize(false);
+    spdlog::info("match: {} with {} (skin {})", static_cast<int>(choice.mode), choice.heliName,
+                 choice.heliSkinId);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"Rotorstorm - helicopter combat"};
@@ -46,7 +93,24 @@ int main(int argc, char** argv) {
     cli.add_option("--input-script", inputScript,
                    "Play this input script (see the README) beside the keyboard and mouse, or "
                    "alone with --headless");
+    std::string mode;
+    cli.add_option("--mode", mode, "Start the match of the --scene map directly in this mode")
+        ->check(CLI::IsMember({"training", "helirun", "solo", "team"}));
+    std::string aircraft;
+    cli.add_option("--aircraft", aircraft,
+                   "Aircraft template for --mode (default: the hangar's selection)");
+    std::string difficulty;
+    cli.add_option("--difficulty", difficulty, "Bot difficulty for --mode")
+        ->check(CLI::IsMember({"easy", "normal", "hard"}));
     CLI11_PARSE(cli, argc, argv);
+    if (!mode.empty() && options.scene.empty()) {
+        std::fprintf(stderr, "--mode needs --scene MAP\n");
+        return 1;
+    }
+    if (mode.empty() && (!aircraft.empty() || !difficulty.empty())) {
+        std::fprintf(stderr, "--aircraft and --difficulty need --mode\n");
+        return 1;
+    }
     platform.headless = options.headless;
     platform.window.vsync = !noVsync;
     if (!platform.screenshotPath.empty()) {
@@ -71,6 +135,13 @@ int main(int argc, char** argv) {
     game::RegisterGameComponents();
     if (!dataDir.empty()) {
         game::DataPath::SetDataDirectoryOverride(dataDir);
+    }
+    if (!mode.empty()) {
+        const game::GameMode chosen = mode == "training"  ? game::GameMode::Training
+                                      : mode == "helirun" ? game::GameMode::HeliRun
+                                      : mode == "solo"    ? game::GameMode::Solo
+                                                          : game::GameMode::Team;
+        SetUpMatch(chosen, aircraft, difficulty);
     }
     engine::Runtime runtime({options, platform, {}}, std::move(script));
     return runtime.Run();

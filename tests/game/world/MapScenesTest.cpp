@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/GameState.h"
 #include "engine/app/Runtime.h"
 #include "engine/assets/Assets.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -67,6 +68,7 @@ public:
     int exitCode = -1;
 
 private:
+    test::SavedGameState _state;  // first in, last out: the HUD's readiness the map run sets
     std::unique_ptr<engine::Runtime> _runtime;
 };
 
@@ -123,10 +125,10 @@ TEST(MapScenes, EachLoadsCleanlyAndRunsWithItsCameraTerrainAndHelperParents) {
         }
 
         for (const char* parent : {"Spawns", "Loot", "Targets"}) {
-            engine::SceneObject* p = run.Root(parent);
-            ASSERT_NE(p, nullptr) << parent;
-            EXPECT_EQ(p->transform().childCount(), 0u) << parent << " waits for its objects";
+            ASSERT_NE(run.Root(parent), nullptr) << parent;
         }
+        // Spawn points and loot are the match's (MatchScenesTest); the buildings are to come.
+        EXPECT_EQ(run.Root("Targets")->transform().childCount(), 0u) << "waits for its objects";
         EXPECT_EQ(run.Root("Water") != nullptr, m.waterAt.y > 0.0f);
     }
 }
@@ -241,6 +243,7 @@ TEST(MapScenes, SceneryStandsOnTheGround) {
     for (const Piece& piece : pieces) {
         SCOPED_TRACE(piece.path);
         if (loaded != piece.scene) {
+            run.reset();  // one run at a time: each puts back the state it found
             run = std::make_unique<MapRun>(piece.scene);
             loaded = piece.scene;
             ASSERT_EQ(run->exitCode, 0);
@@ -256,6 +259,7 @@ TEST(MapScenes, SceneryStandsOnTheGround) {
         EXPECT_LE(sunk, 0.6f) << "buried";
     }
     // The valley's bridges span the river at the height of its banks, above the water.
+    run.reset();
     run = std::make_unique<MapRun>("map_valley");
     for (const char* name : {"bridge_south", "bridge_north"}) {
         SCOPED_TRACE(name);

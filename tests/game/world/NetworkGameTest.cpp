@@ -1,0 +1,488 @@
+// The match controller offline: the scoring table and the difficulty's scaling, the ranking of
+// the players, the start in the first frame the HUD is ready, the clock that ends every mode
+// but a run, the local character's hooks, the player's character at the first free pad, and
+// the results written to the save files at the end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../data/DataTestSupport.h"
+#include "../objects/ObjectsHarness.h"
+#include "../support/GameState.h"
+#include "game/data/Settings.h"
+#include "game/data/User.h"
+#include "game/data/UserInventory.h"
+#include "game/data/UserStats.h"
+#include "game/objects/Item.h"
+#include "game/world/BotSpawner.h"
+#include "game/world/ItemSpawner.h"
+#include "game/world/NetworkGame.h"
+#include "game/world/PlayerSpawner.h"
+
+namespace game {
+namespace {
+
+using engine::SceneObject;
+using engine::Vector3;
+using testing::Deref;
+
+// A local character that counts the match's calls.
+class Pilot : public Character {
+public:
+    int started = 0;
+    int ended = 0;
+    void OnStartGame() override { ++started; }
+    void OnEndGame() override { ++ended; }
+};
+
+class NetworkGameTest : public ::testing::Test {
+protected:
+    NetworkGameTest() {
+        engine::ComponentRegistry::Global().Add<Pilot>("MatchTestPilot");
+        std::string text = testing::kTestCharacter;
+        const std::string from = "\"type\": \"Character\"";
+        text.replace(text.find(from), from.size(), "\"type\": \"MatchTestPilot\"");
+        _pilotTemplate = h.db.ParseTemplate(text, "tests/MatchTestPilot.json");
+        Settings::Create();  // Easy
+    }
+    ~NetworkGameTest() override {
+        PlayerSpawner::Initialize();
+        ItemSpawner::Initialize();
+        BotSpawner::Initialize();
+        Item::Initialize();
+        if (_pilotTemplate) {
+            SceneObject::DeleteDetached(_pilotTemplate.release());
+        }
+    }
+
+    // The map's controller with the data sheet's authored rates, started in `mode`.
+    NetworkGame& Match(GameMode mode, int gameTime = 300) {
+        Game::gameMode = mode;
+        SceneObject& o = Deref(h.world.CreateObject("NetworkGame"));
+        o.SetActive(false);
+        auto* g = o.AddComponent<NetworkGame>();
+        g->playerTypes = {ObjectType::Heli};
+        g->hitPoints = 1;
+        g->killPoints = 100;
+        g->cratePoints = 50;
+        g->maxRankPoints = 1000;
+        g->soloGameTime = gameTime;
+        g->teamGameTime = gameTime;
+        g->trainingGameTime = gameTime;
+        o.SetActive(true);
+        h.Frame();
+        return *g;
+    }
+    Pilot& SpawnPilot(const std::string& id = "u-1", Vector3 at = {}) {
+        SceneObject* o = h.world.Instantiate(*_pilotTemplate, at, engine::Quaternion::identity(),
+                                             nullptr, Character::CreateData(true, id, id, 0, 0, 0));
+        h.Frame();
+        return Deref(Deref(o).GetComponent<Pilot>());
+    }
+    PlayerSpawner& Pad(int id, int group, Vector3 at) {
+        SceneObject& o = Deref(h.world.CreateObject("Pad " + std::to_string(id)));
+        o.SetActive(false);
+        o.transform().SetPosition(at);
+        auto* p = o.AddComponent<PlayerSpawner>();
+        p->id = id;
+        p->groupId = group;
+        p->grounded = false;
+        o.SetActive(true);
+        return *p;
+    }
+    // Runs whole seconds of match time at the fixed step.
+    void Seconds(float s) { h.Run(s); }
+
+    test::SavedGameState _state;  // first in, last out
+    test::ScratchDirectory _dir;
+    testing::ObjectsHarness h;
+    std::unique_ptr<SceneObject> _pilotTemplate;
+};
+
+TEST_F(NetworkGameTest, TheScoreAddsHitsKillsCratesAndRankPointsAtTheScaledRates) {
+    NetworkGame& g = Match(GameMode::Training);
+    g.hitPoints = 10;
+    g.killPoints = 100;
+    g.cratePoints = 20;
+    g.maxRankPoints = 300;
+    g.UpdatePoints(1.1f);  // Normal
+    EXPECT_EQ(g.hitPoints, 11);
+    EXPECT_EQ(g.killPoints, 110);
+    EXPECT_EQ(g.cratePoints, 22);
+    EXPECT_EQ(g.maxRankPoints, 330);
+    PlayerStats stats;
+    stats.hits = 12;
+    stats.kills = 3;
+    stats.crates = 2;
+    struct Case {
+        int rank;
+        int score;
+    };
+    for (const Case c : {Case{2, 671}, Case{4, 588}, Case{0, 506}, Case{1, 836}}) {
+        SCOPED_TRACE(c.rank);
+        EXPECT_EQ(g.CalcScore(stats, c.rank), c.score);
+    }
+    EXPECT_EQ(g.CalcWarScore(stats), 462);
+    // Exact halves go to the even neighbour.
+    g.hitPoints = 5;
+    g.killPoints = 3;
+    g.cratePoints = -5;
+    g.maxRankPoints = 7;
+    g.UpdatePoints(1.5f);
+    EXPECT_EQ(g.hitPoints, 8);       // 7.5
+    EXPECT_EQ(g.killPoints, 4);      // 4.5
+    EXPECT_EQ(g.cratePoints, -8);    // -7.5
+    EXPECT_EQ(g.maxRankPoints, 10);  // 10.5
+}
+
+TEST_F(NetworkGameTest, TheChosenDifficultyScalesTheRatesOnceAtTheStart) {
+    struct Case {
+        Difficulty difficulty;
+        int kill, crate, rank;
+    };
+    const Case cases[] = {{Difficulty::Easy, 100, 50, 1000},
+                          {Difficulty::Normal, 110, 55, 1100},
+                          {Difficulty::Hard, 120, 60, 1200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.difficulty));
+        Settings::active->difficulty = c.difficulty;
+        NetworkGame& g = Match(GameMode::Training);
+        Seconds(2.0f);
+        EXPECT_EQ(g.hitPoints, 1);
+        EXPECT_EQ(g.killPoints, c.kill);
+        EXPECT_EQ(g.cratePoints, c.crate);
+        EXPECT_EQ(g.maxRankPoints, c.rank);
+        h.world.Destroy(&g.object());
+        h.Frame();
+    }
+}
+
+TEST_F(NetworkGameTest, PlayersRankByKillsThenHitsThenFewerDeaths) {
+    NetworkGame& g = Match(GameMode::Solo);
+    Character& a = SpawnPilot("a");
+    Character& b = SpawnPilot("b");
+    Character& c = SpawnPilot("c");
+    c.stats.kills = 3, c.stats.hits = 5, c.stats.deaths = 1;
+    a.stats.kills = 3, a.stats.hits = 4, a.stats.deaths = 0;
+    b.stats.kills = 3, b.stats.hits = 4, b.stats.deaths = 2;
+    const std::vector<PlayerStats*> ranked = g.GetPlayersStats();
+    ASSERT_EQ(ranked.size(), 3u);
+    EXPECT_EQ(ranked[0], &c.stats);
+    EXPECT_EQ(ranked[1], &a.stats);
+    EXPECT_EQ(ranked[2], &b.stats);
+    EXPECT_EQ(g.GetPlayerRank(c), 1);
+    EXPECT_EQ(g.GetPlayerRank(b), 3);
+    EXPECT_EQ(g.GetAlivePlayerCount(), 3);
+    // Only the match's player types count.
+    g.playerTypes = {ObjectType::Plane};
+    EXPECT_TRUE(g.GetPlayers().empty());
+    EXPECT_EQ(g.GetPlayerRank(c), 0) << "not among the players: the number of players";
+}
+
+TEST_F(NetworkGameTest, OfflineTheMatchStartsWhenTheHudIsReadyAndTheClockTicksASecondLater) {
+    test::LogCapture log;
+    Game::isUIReady = false;
+    NetworkGame& g = Match(GameMode::Training, 5);
+    Pilot& me = SpawnPilot();
+    ASSERT_EQ(Character::active.get(), &me);
+    EXPECT_TRUE(g.isCountdown);
+    EXPECT_EQ(g.remainingTime, 0);
+    EXPECT_EQ(g.remainingGameTime, 5);
+    Seconds(3.0f);
+    EXPECT_FALSE(g.isGameStarting) << "waits for the HUD";
+
+    Game::isUIReady = true;
+    h.Frame();
+    EXPECT_TRUE(g.isGameStarting);
+    EXPECT_FLOAT_EQ(g.gameStartTime, engine::Clock::time());
+    EXPECT_TRUE(log.Has("info OnStartGame()"));
+    h.Frame();
+    EXPECT_EQ(me.started, 1) << "the helicopter takes off";
+    EXPECT_EQ(g.remainingGameTime, 5);
+    Seconds(1.0f);
+    EXPECT_EQ(g.remainingGameTime, 4);
+
+    Seconds(3.5f);
+    EXPECT_FALSE(g.isGameCompleted);
+    Seconds(1.0f);
+    EXPECT_TRUE(g.isGameCompleted);
+    EXPECT_EQ(g.remainingGameTime, 0);
+    EXPECT_EQ(me.ended, 1);
+    EXPECT_TRUE(log.Has("info OnEndGame()"));
+    // A repeated start or end changes nothing.
+    g.OnStartGame();
+    g.OnEndGame();
+    Seconds(2.0f);
+    EXPECT_EQ(me.started, 1);
+    EXPECT_EQ(me.ended, 1);
+}
+
+TEST_F(NetworkGameTest, AMapLoadedFirstThingStartsItsMatchAtOnceToo) {
+    // The way in from the command line loads the map before the clock has run a second.
+    engine::Clock::Reset();
+    Game::isUIReady = true;
+    NetworkGame& g = Match(GameMode::Training, 5);
+    h.Frame();
+    EXPECT_LT(engine::Clock::time(), 0.1f);
+    EXPECT_TRUE(g.isGameStarting);
+    EXPECT_EQ(g.remainingGameTime, 5);
+}
+
+// Online only the master decides, announcing each step to every client.
+TEST_F(NetworkGameTest, OnlineTheMasterClosesTheRoomThenStartsFiveTicksLater) {
+    test::LogCapture log;
+    testing::RoomNetwork room{h.world};
+    Game::isOnline = true;
+    Game::isUIReady = true;
+    struct Announcer : MatchPartners {
+        std::vector<std::string> sent;
+        void SendToAll(std::string_view name, NetValues) override { sent.emplace_back(name); }
+    } partners;
+    h.world.Set<MatchPartners>(&partners);
+    std::vector<std::string>& sent = partners.sent;
+    SceneObject& o = Deref(h.world.CreateObject("NetworkGame"));
+    o.SetActive(false);
+    auto* g = o.AddComponent<NetworkGame>();
+    g->playerTypes = {ObjectType::Heli};
+    g->remainingTime = 10;
+    g->roomCloseTime = 5;
+    g->minPlayerCount = 2;
+    Game::gameMode = GameMode::Solo;
+    o.SetActive(true);
+    h.Frame();
+    EXPECT_EQ(room.roomObjects.size(), 0u);
+    SpawnPilot("u-1");
+    Seconds(3.0f);
+    EXPECT_FALSE(g->isCountdown) << "waiting for a second player";
+    EXPECT_TRUE(sent.empty());
+    SpawnPilot("p2");
+    Seconds(1.0f);
+    ASSERT_TRUE(g->isCountdown);
+    int closedAt = -1;
+    int startedAt = -1;
+    for (int tick = 0; tick < 15 && startedAt < 0; ++tick) {
+        Seconds(1.0f);
+        if (closedAt < 0 && log.Has("info CloseRoom()")) {
+            closedAt = tick;
+            EXPECT_EQ(g->remainingTime, 5);
+        }
+        if (std::find(sent.begin(), sent.end(), "CmdStartGame") != sent.end()) {
+            startedAt = tick;
+        }
+    }
+    ASSERT_GE(closedAt, 0);
+    EXPECT_EQ(startedAt - closedAt, 5) << "the closing tick does not also start the match";
+    EXPECT_FALSE(g->isGameStarting) << "the start arrives as a command";
+    // A client that is not the master leaves the decisions alone.
+    room.master = 2;
+    const std::size_t before = sent.size();
+    Seconds(3.0f);
+    EXPECT_EQ(sent.size(), before);
+    h.world.Set<MatchPartners>(nullptr);
+}
+
+TEST_F(NetworkGameTest, OfTwoRequestsForOneFreeItemTheFirstWins) {
+    testing::RoomNetwork room{h.world};
+    Game::isOnline = true;
+    NetworkGame& g = Match(GameMode::Solo);
+    Character& two = SpawnPilot("p2");
+    SpawnPilot("p3");
+    SceneObject& box = Deref(h.world.Instantiate(Deref(h.db.LoadTemplate("Items/ammo_m260")),
+                                                 Vector3{0, 5, 0}, engine::Quaternion::identity()));
+    h.Frame();
+    Item& item = Deref(box.GetComponent<Item>());
+    NetworkView& view = Deref(item.networkView());
+    g.OnOwnershipRequest(view, room.room[1]);
+    g.OnOwnershipRequest(view, room.room[2]);
+    EXPECT_EQ(item.owner(), &two);
+    EXPECT_EQ(view.ownerActor(), 2);
+    // Anything else without an owner goes to whoever asks.
+    auto tpl = h.db.ParseTemplate(
+        R"({"name": "Other", "components": [{"type": "NetworkView", "fields": {"viewId": 7}}]})",
+        "tests/Other.json");
+    SceneObject& other = Deref(h.world.Instantiate(*tpl));
+    SceneObject::DeleteDetached(tpl.release());
+    NetworkView& free = Deref(other.GetComponent<NetworkView>());
+    h.Frame();
+    ASSERT_TRUE(free.isRoomObject());
+    g.OnOwnershipRequest(free, room.room[2]);
+    EXPECT_EQ(free.ownerActor(), 3);
+}
+
+// A room that records which objects were destroyed on every client.
+class DestroyingRoom : public testing::RoomNetwork {
+public:
+    using RoomNetwork::RoomNetwork;
+    std::vector<std::int32_t> destroyed;
+    void Destroy(NetworkView& view) override { destroyed.push_back(view.viewId()); }
+};
+
+TEST_F(NetworkGameTest, ALeaverBeforeTheStartLosesItsHelicopterAndALostConnectionStopsTheLoop) {
+    test::LogCapture log;
+    DestroyingRoom room{h.world};
+    Game::isOnline = true;
+    NetworkGame& g = Match(GameMode::Solo);
+    Character& two = SpawnPilot("p2");
+    g.OnPlayerLeftRoom(room.room[1]);
+    EXPECT_EQ(room.destroyed, std::vector<std::int32_t>{two.viewId()});
+    EXPECT_TRUE(log.Has("info OnPlayerLeftRoom()->Two"));
+    // After the start the leaver's helicopter stays.
+    Character& three = SpawnPilot("p3");
+    g.isGameStarting = true;
+    g.OnPlayerLeftRoom(room.room[2]);
+    EXPECT_EQ(room.destroyed.size(), 1u);
+    EXPECT_EQ(Character::FindByPlayerId("p3"), &three);
+
+    g.OnDisconnected("Timeout");
+    EXPECT_FALSE(g.isConnected);
+    EXPECT_TRUE(log.Has("warning Connection error! Timeout"));
+}
+
+TEST_F(NetworkGameTest, TheClockEndsEveryModeButARun) {
+    Game::isUIReady = true;
+    struct Case {
+        GameMode mode;
+        bool ends;
+    };
+    const Case cases[] = {{GameMode::Training, true},
+                          {GameMode::Solo, true},
+                          {GameMode::Team, true},
+                          {GameMode::HeliRun, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        NetworkGame& g = Match(c.mode, 3);
+        Seconds(6.0f);
+        EXPECT_TRUE(g.isGameStarting);
+        EXPECT_EQ(g.isGameCompleted, c.ends);
+        EXPECT_EQ(g.CheckGameCompleted(c.mode), c.ends);
+        h.world.Destroy(&g.object());
+        h.Frame();
+    }
+}
+
+TEST_F(NetworkGameTest, TeamEndsAsSoonAsOneSideLosesItsLastObject) {
+    NetworkGame& g = Match(GameMode::Team, 480);
+    auto red = h.AddTeam(1);
+    auto blue = h.AddTeam(2);
+    SceneObject& hq = Deref(h.world.CreateObject("HQ"));
+    auto* building = hq.AddComponent<BaseObject>();
+    building->type = ObjectType::Build;
+    building->SetAlive(true);
+    red->objects.emplace_back(building);
+    blue->objects.emplace_back(building);
+    EXPECT_FALSE(g.CheckGameCompleted(GameMode::Team));
+    EXPECT_FALSE(g.CheckGameCompleted(GameMode::Solo)) << "Solo ends by the clock only";
+    building->SetAlive(false);
+    EXPECT_TRUE(g.CheckGameCompleted(GameMode::Team));
+    EXPECT_FALSE(g.CheckGameCompleted(GameMode::Solo));
+}
+
+TEST_F(NetworkGameTest, ThePlayersCharacterAppearsAtTheFirstFreePadWithItsCreationData) {
+    Game::heliName = "test_heli";
+    Game::heliSkinId = 0;
+    Pad(2, 2, {40, 3, 0});
+    Pad(1, 1, {-40, 3, 0});
+    // Someone already stands on pad 1.
+    Character& other = Deref(h.Spawn(true, "p2", "Two", 0, {-40, 3, 0}));
+    NetworkGame& g = Match(GameMode::Team);
+    (void)g;
+    h.Frame();
+    Character* me = Character::active;
+    ASSERT_NE(me, nullptr);
+    EXPECT_NE(me, &other);
+    EXPECT_EQ(me->playerId, "u-1");
+    EXPECT_TRUE(me->isLocalPlayer);
+    EXPECT_LT(Vector3::Distance(me->position(), {40, 3, 0}), 0.01f);
+    EXPECT_EQ(me->team(), nullptr) << "no team of id 2 registered by this map";
+}
+
+TEST_F(NetworkGameTest, AMapWithoutAChosenAircraftMakesNoCharacter) {
+    Game::heliName.clear();
+    Pad(1, 0, {0, 3, 0});
+    Match(GameMode::None);
+    h.Frame();
+    EXPECT_EQ(Character::active.get(), nullptr);
+    EXPECT_TRUE(h.db.errors().empty());
+}
+
+TEST_F(NetworkGameTest, TheEndRecordsTrainingAndPaysOnlyTheOnlineModes) {
+    struct Case {
+        GameMode mode;
+        int rankWanted;  // the local player's place among three
+        bool paid;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {GameMode::Training, 1, false, false},
+        {GameMode::Solo, 3, true, false},
+        {GameMode::Solo, 4, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode) * 10 + c.rankWanted);
+        User::Create("Me", "none", 1000, 1);
+        UserStats::Create();
+        UserInventory::Create({"heli_test"});
+        Game::isUIReady = true;
+        NetworkGame& g = Match(c.mode, 2);
+        Pilot& me = SpawnPilot();
+        me.stats.hits = 20;
+        me.stats.kills = 2;
+        me.stats.crates = 1;
+        // Players ahead of the local one by kills.
+        std::vector<Character*> others;
+        for (int k = 0; k < 4; ++k) {
+            Character& o = SpawnPilot("bot" + std::to_string(k));
+            o.stats.kills = k < c.rankWanted - 1 ? 10 : 0;
+            others.push_back(&o);
+        }
+        Seconds(4.0f);
+        ASSERT_TRUE(g.isGameCompleted);
+        const MatchResult* result = g.result();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->rank, c.rankWanted);
+        EXPECT_EQ(me.stats.rank, c.rankWanted);
+        const int score = 20 + 200 + 50 + 1000 / c.rankWanted;
+        EXPECT_EQ(result->score, score);
+        EXPECT_EQ(result->credited, c.paid);
+        EXPECT_EQ(User::active->coin, c.paid ? 1000 + score : 1000);
+        EXPECT_EQ(User::active->levelPoints, c.paid ? score : 0);
+
+        // What the files hold now.
+        UserStats::active.reset();
+        UserStats::Load();
+        ASSERT_TRUE(UserStats::active);
+        const GameStatsData* played = UserStats::active->GetGame(c.mode);
+        ASSERT_NE(played, nullptr);
+        EXPECT_EQ(played->matchCount, 1);
+        EXPECT_EQ(played->killCount, 2);
+        EXPECT_EQ(played->points, score);
+        UserInventory::active.reset();
+        UserInventory::Load();
+        if (c.damaged) {
+            ASSERT_TRUE(UserInventory::active);
+            EXPECT_TRUE(Deref(UserInventory::GetData("heli_test")).damaged);
+        }
+        // Once per match.
+        g.SaveResults();
+        UserStats::active.reset();
+        UserStats::Load();
+        EXPECT_EQ(Deref(UserStats::active->GetGame(c.mode)).matchCount, 1);
+
+        h.world.Destroy(&g.object());
+        h.world.Destroy(&me.object());
+        for (Character* o : others) {
+            h.world.Destroy(&o->object());
+        }
+        h.Frame();
+        Character::active.Reset();
+        BaseObject::Initialize();
+        std::filesystem::remove_all(_dir.engine());
+        std::filesystem::create_directories(_dir.engine());
+    }
+}
+
+}  // namespace
+}  // namespace game
