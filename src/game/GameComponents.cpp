@@ -3,6 +3,9 @@
 #include "game/GameComponents.h"
 
 #include "engine/scene/Scene.h"
+#include "game/ai/AIGround.h"
+#include "game/ai/BotManager.h"
+#include "game/ai/Navigation.h"
 #include "game/core/Game.h"
 #include "game/demo/Showcase.h"
 #include "game/effects/Decal.h"
@@ -158,6 +161,11 @@ void RegisterGameComponents() {
     r.Add<BotSpawner>("BotSpawner");
     r.Add<ItemSpawner>("ItemSpawner");
     r.Add<Destroyer>("Destroyer");
+    // ai: the bot roster, the ground units' behaviours and the vehicles' navigation
+    r.Add<BotManager>("BotManager");
+    r.Add<AIAntiAircraft>("AIAntiAircraft");
+    r.Add<AIVehicle>("AIVehicle");
+    r.Add<Navigation>("Navigation");
     // menus
     r.Add<MenuInit>("MenuInit");
     r.Add<PnlTop>("PnlTop");
