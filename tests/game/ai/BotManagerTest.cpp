@@ -6,6 +6,7 @@
 #include <set>
 
 #include "../objects/WeaponsHarness.h"
+#include "engine/nav/Nav.h"
 #include "game/ai/AIGround.h"
 #include "game/ai/BotManager.h"
 #include "game/core/Game.h"
@@ -178,6 +179,47 @@ TEST_F(BotManagerTest, SpawningAllMakesDuplicateSpawnerIdsUnique) {
         EXPECT_EQ(a->spawner()->transform().position(), a->position());
     }
     EXPECT_EQ(ids.size(), 2u);
+}
+
+// The shipped roster holds the data sheet's Easy values and every template it names loads.
+TEST(BotRosterTemplateTest, TheShippedRosterHoldsTheDataSheetsValues) {
+    WeaponsHarness h;
+    engine::RegisterNavigationComponents();
+    const SceneObject& tpl = Deref(h.db.LoadTemplate("Bots/bot_manager"));
+    EXPECT_TRUE(h.db.errors().empty());
+    const auto& m = Deref(tpl.GetComponent<BotManager>());
+    EXPECT_FLOAT_EQ(m.hitRate, 9.0f);
+    EXPECT_EQ(m.minFireCount, 3);
+    EXPECT_EQ(m.maxFireCount, 6);
+    EXPECT_FLOAT_EQ(m.damagePlayer, 14.0f);
+    EXPECT_FLOAT_EQ(m.damageAircraft, 16.0f);
+    EXPECT_FLOAT_EQ(m.damageBuild, 5.0f);
+    struct Case {
+        const BotData* data;
+        float health, armor, view, fire, patrol, search;
+        const char* weapon;
+        bool navigates;
+    };
+    const Case cases[] = {
+        {&m.aircraft, 240, 40, 550, 350, 0, 6, "wpn_bot_m30", false},
+        {&m.antiAircraft, 300, 100, 650, 550, 0, 4, "wpn_aa_twin23", false},
+        {&m.robot, 420, 140, 450, 350, 150, 5, "wpn_ugv_mg", true},
+        {&m.ship, 500, 100, 550, 400, 250, 5, "wpn_boat_cannon", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.weapon);
+        EXPECT_FLOAT_EQ(k.data->health, k.health);
+        EXPECT_FLOAT_EQ(k.data->armor, k.armor);
+        EXPECT_FLOAT_EQ(k.data->viewDistance, k.view);
+        EXPECT_FLOAT_EQ(k.data->fireDistance, k.fire);
+        EXPECT_FLOAT_EQ(k.data->patrolRadius, k.patrol);
+        EXPECT_FLOAT_EQ(k.data->searchTime, k.search);
+        EXPECT_EQ(Deref(k.data->weapon).name(), k.weapon);
+        EXPECT_EQ(k.data->navigation.get() != nullptr, k.navigates);
+        for (const auto& c : k.data->characters) {
+            EXPECT_NE(c.get(), nullptr);
+        }
+    }
 }
 
 }  // namespace
