@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "../objects/WeaponsHarness.h"
 #include "engine/nav/Nav.h"
+#include "engine/time/Time.h"
 #include "game/ai/AIGround.h"
 #include "game/ai/BotManager.h"
 #include "game/ai/Navigation.h"
@@ -265,6 +267,45 @@ TEST_F(VehicleTest, AVehicleDrivesRoundAWallToItsPatrolPoint) {
     EXPECT_LT(car.sch.speed(), 3.0f) << "braked at the point";
 }
 
+TEST_F(VehicleTest, AnIdleVehicleWaitsAtEachPatrolPointThenPicksOneAroundHome) {
+    manager->robot.patrolRadius = 20.0f;
+    const Vector3 home{0, 0, -40};
+    AIVehicle& ai = SpawnBot<AIVehicle>(Spawner(1, BotType::Robot, home));
+    Navigation& nav = Deref(ai.navigation.get());
+    const float start = engine::Clock::time();
+    struct Pick {
+        float time;
+        Vector3 point;
+    };
+    std::vector<Pick> picks;
+    float reached = start;  // the first wait counts from the start: no path yet
+    Vector3 last = nav.targetPoint();
+    while (engine::Clock::time() - start < 60.0f && picks.size() < 4) {
+        h.Frame();
+        const Vector3 p = nav.targetPoint();
+        if (!(p == last)) {
+            picks.push_back({engine::Clock::time(), p});
+            EXPECT_NEAR(picks.back().time - reached, AIVehicle::kPatrolWait, 0.1f)
+                << "waits at the point it reached";
+            reached = 1e9f;
+            last = p;
+        }
+        if (reached > 1e8f && !picks.empty() && nav.AgentDone(AIVehicle::kPatrolReach)) {
+            reached = engine::Clock::time();
+        }
+    }
+    ASSERT_EQ(picks.size(), 4u);
+    for (const Pick& k : picks) {
+        const float d = std::hypot(k.point.x - home.x, k.point.z - home.z);
+        EXPECT_NEAR(d, std::round(d), 1e-3f) << "whole units from home";
+        EXPECT_GE(d, 4.0f - 1e-3f);
+        EXPECT_LT(d, 20.0f);
+        EXPECT_FLOAT_EQ(k.point.y, 0.0f);
+    }
+    EXPECT_FLOAT_EQ(nav.speedRate, 0.5f) << "idle pace";
+    EXPECT_FLOAT_EQ(nav.stoppingDistance, 10.0f);
+}
+
 TEST_F(VehicleTest, AVehicleWithoutANavigationTemplateStandsButStillFights) {
     manager->robot.navigation = nullptr;
     AIVehicle& ai = SpawnBot<AIVehicle>(Spawner(1, BotType::Robot, {0, 0, -40}));
@@ -278,6 +319,29 @@ TEST_F(VehicleTest, AVehicleWithoutANavigationTemplateStandsButStillFights) {
     EXPECT_EQ(ai.action, AIAction::Attack);
     EXPECT_LT(heli.healthValue() + heli.armorValue(), before);
     h.world.Destroy(&heli.object());
+}
+
+// A bot thinks only on the client that controls it: here the room's master is another client.
+TEST_F(VehicleTest, ABotControlledElsewhereNeitherThinksNorDrivesHere) {
+    testing::RoomNetwork net{h.world};
+    AIVehicle& ai = SpawnBot<AIVehicle>(Spawner(1, BotType::Robot, {0, 0, -40}));
+    Character& car = Deref(ai.owner());
+    Game::isOnline = true;
+    net.SetOwnerOf(car, 0);  // a room object, as the master creates bots
+    net.master = 2;
+    ASSERT_FALSE(car.isMine());
+    Heli({20, 20, -40});
+    h.Run(7.0f);
+    EXPECT_EQ(ai.enemy.get(), nullptr);
+    EXPECT_TRUE(h.Bullets().empty());
+    Navigation& nav = Deref(ai.navigation.get());
+    EXPECT_FALSE(Deref(nav.agent).enabled());
+    EXPECT_EQ(nav.transform().position(), Vector3(car.position().x, 0, car.position().z));
+    net.master = 1;  // the master's role comes here
+    h.Run(2.0f);
+    EXPECT_TRUE(Deref(nav.agent).enabled());
+    EXPECT_NE(ai.enemy.get(), nullptr);
+    Game::isOnline = false;
 }
 
 }  // namespace
