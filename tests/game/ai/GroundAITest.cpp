@@ -4,6 +4,7 @@
 // destroyed, a burst's target destroyed between shots, no weapon, no roster).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -265,6 +266,42 @@ TEST_F(VehicleTest, AVehicleDrivesRoundAWallToItsPatrolPoint) {
     EXPECT_LT(nearest, 1.5f) << "arrived within a minute";
     EXPECT_FALSE(crossedWall) << "drove round the wall, not through it";
     EXPECT_LT(car.sch.speed(), 3.0f) << "braked at the point";
+}
+
+// Asked for full speed, a vehicle whose body points more than 60 degrees off its path holds
+// 0.75 of it; a body that never turns (turn rate 0) keeps the cap for the whole drive.
+TEST_F(VehicleTest, ABodyTurnedAwayFromThePathCapsTheSpeed) {
+    struct Case {
+        float yaw;  // the body's heading; the path runs along +x
+        float maxSpeed;
+    };
+    const float full = 14.0f;  // the Jackal's top speed
+    const Case cases[] = {{0.0f, 0.75f * full}, {90.0f, full}};
+    int id = 1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.yaw);
+        BotSpawner& s = Spawner(id++, BotType::Robot, {-60, 0, -40});
+        s.transform().SetRotation(engine::Quaternion::Euler(0, k.yaw, 0));
+        AIVehicle& ai = SpawnBot<AIVehicle>(s);
+        Character& car = Deref(ai.owner());
+        const Vector3 goal{60, 0, -40};
+        ai.data.missionPoint = goal;
+        ai.data.patrolRadius = 0.0f;
+        ai.action = AIAction::Attack;
+        ai.UpdateNavParams(goal);
+        Navigation& nav = Deref(ai.navigation.get());
+        nav.turnSpeed = 0.0f;
+        float top = 0.0f;
+        for (int i = 0; i < 50 * 4; ++i) {  // the first patrol choice comes after 5 s
+            h.Frame();
+            top = std::max(top, car.sch.speed());
+        }
+        EXPECT_FLOAT_EQ(nav.speedRate, 1.0f);
+        EXPECT_LE(top, k.maxSpeed + 0.2f);
+        EXPECT_GE(top, std::min(k.maxSpeed, 4.0f * 3.5f) - 0.5f) << "it did speed up";
+        h.world.Destroy(&car.object());
+        h.Frame();
+    }
 }
 
 TEST_F(VehicleTest, AnIdleVehicleWaitsAtEachPatrolPointThenPicksOneAroundHome) {
