@@ -191,7 +191,7 @@ bool AIBase::CanAct() const {
     return o != nullptr && o->isAlive() && (o->isPlayer || o->isMine());
 }
 
-void AIBase::TrackEnemy(const BaseObject& e) {
+void AIBase::TrackEnemy(BaseObject& e) {
     const float now = engine::Clock::time();
     const Vector3 p = e.centerPosition();
     if (&e == _trackedEnemy.get() && _trackedTime >= 0.0f && now > _trackedTime) {
@@ -199,7 +199,7 @@ void AIBase::TrackEnemy(const BaseObject& e) {
     } else if (&e != _trackedEnemy.get()) {
         _enemyVelocity = Vector3();
     }
-    _trackedEnemy = const_cast<BaseObject*>(&e);
+    _trackedEnemy = &e;
     _trackedPosition = p;
     _trackedTime = now;
 }

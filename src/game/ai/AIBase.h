@@ -84,7 +84,7 @@ private:
     engine::Task DoFire(engine::Ref<BaseObject> target);
     void Think();
     // The enemy's observed velocity, sampled while it is in sight.
-    void TrackEnemy(const BaseObject& e);
+    void TrackEnemy(BaseObject& e);
 
     engine::Ref<Character> _owner;
     engine::Ref<WeaponBase> _weapon;
