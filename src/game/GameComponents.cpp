@@ -6,6 +6,9 @@
 #include "game/aircraft/Aim.h"
 #include "game/aircraft/Aircraft.h"
 #include "game/aircraft/Rotor.h"
+#include "game/ai/AIGround.h"
+#include "game/ai/BotManager.h"
+#include "game/ai/Navigation.h"
 #include "game/core/Game.h"
 #include "game/demo/Showcase.h"
 #include "game/effects/Decal.h"
@@ -179,6 +182,11 @@ void RegisterGameComponents() {
     r.Add<Destroyer>("Destroyer");
     // world: the match controller (offline match lifecycle and scoring)
     r.Add<NetworkGame>("NetworkGame");
+    // ai: the bot roster, the ground units' behaviours and the vehicles' navigation
+    r.Add<BotManager>("BotManager");
+    r.Add<AIAntiAircraft>("AIAntiAircraft");
+    r.Add<AIVehicle>("AIVehicle");
+    r.Add<Navigation>("Navigation");
     // menus
     r.Add<MenuInit>("MenuInit");
     r.Add<PnlTop>("PnlTop");

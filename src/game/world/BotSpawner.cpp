@@ -10,6 +10,10 @@ void BotSpawner::DescribeFields(engine::FieldTable& t) {
     HelperObject::DescribeFields(t);
     t.Add("type", &BotSpawner::type);
     t.Add("soloTeamId", &BotSpawner::soloTeamId);
+    t.Add("weapon", &BotSpawner::weapon);
+    t.Add("navigation", &BotSpawner::navigation);
+    t.Add("characters", &BotSpawner::characters);
+    t.Add("data", &BotSpawner::data);
 }
 
 void BotSpawner::Initialize() {

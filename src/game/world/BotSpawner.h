@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/world/BotData.h"
 #include "game/world/HelperObject.h"
 
 namespace game {
@@ -17,6 +18,12 @@ public:
 
     BotType type = BotType::None;
     int soloTeamId = 0;
+    // Optional overrides of the kind's weapon, navigation and character templates.
+    engine::ObjectRef weapon;
+    engine::ObjectRef navigation;
+    std::vector<engine::ObjectRef> characters;
+    // What this spawner's bots take (filled by the bot roster before a spawn).
+    BotData data;
     // The run's platform among the spawner's parents, or none.
     engine::ObjectRef platform;
 
