@@ -210,6 +210,9 @@ void BotManager::Awake() {
     if (engine::World* w = world()) {
         w->Set<BotDamageRates>(this);
         w->Set<GroundBots>(this);
+        if (w->Get<MatchPartners>() == nullptr) {
+            w->Set<MatchPartners>(this);
+        }
     }
 }
 
@@ -225,6 +228,9 @@ void BotManager::OnDestroy() {
         }
         if (w->Get<GroundBots>() == this) {
             w->Set<GroundBots>(nullptr);
+        }
+        if (w->Get<MatchPartners>() == this) {
+            w->Set<MatchPartners>(nullptr);
         }
     }
 }

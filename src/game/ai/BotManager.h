@@ -12,13 +12,17 @@
 #include "game/objects/BotDamageRates.h"
 #include "game/objects/GroundBots.h"
 #include "game/world/BotData.h"
+#include "game/world/NetworkGame.h"
 
 namespace game {
 
 class BotSpawner;
 enum class Difficulty : std::int32_t;
 
-class BotManager : public engine::Component, public BotDamageRates, public GroundBots {
+class BotManager : public engine::Component,
+                   public BotDamageRates,
+                   public GroundBots,
+                   public MatchPartners {
 public:
     static inline engine::Active<BotManager> active;
 
@@ -50,6 +54,8 @@ public:
     // The spawner's data from the roster, the spawner's overrides, its position as home.
     static void LoadData(BotSpawner& spawner);
     // One bot of the spawner's kind; none for a spawner of type None or without templates.
+    // The match's bot roster: the match hands it each bot spawn point it keeps at the start.
+    void SpawnBot(BotSpawner& spawner) override { Spawn(spawner); }
     static engine::SceneObject* Spawn(BotSpawner& spawner);
     // Every registered spawner once, ids made unique first (the number spawned).
     static int SpawnBots(engine::World& world);

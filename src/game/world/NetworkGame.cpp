@@ -150,6 +150,7 @@ void NetworkGame::Awake() {
     if (engine::World* w = world()) {
         _previousRules = w->Get<MatchRules>();
         w->Set<MatchRules>(&_rules);
+        w->Set<MatchClock>(&_clock);
         Network::Of(*w).AddCallbacks(*this);
     }
     for (const Team& t : teams) {
@@ -194,6 +195,9 @@ void NetworkGame::OnDestroy() {
         Network::Of(*w).RemoveCallbacks(*this);
         if (w->Get<MatchRules>() == &_rules) {
             w->Set<MatchRules>(_previousRules);
+        }
+        if (w->Get<MatchClock>() == &_clock) {
+            w->Set<MatchClock>(nullptr);
         }
     }
     active.Clear(this);

@@ -14,6 +14,7 @@
 #include "engine/math/Color.h"
 #include "engine/scene/Component.h"
 #include "engine/tasks/Tasks.h"
+#include "game/aircraft/MatchClock.h"
 #include "game/core/GameMode.h"
 #include "game/core/Timer.h"
 #include "game/net/Network.h"
@@ -155,8 +156,20 @@ private:
         const NetworkGame& _game;
     };
 
+    // What the aircraft ask of the match's clock (the engine starts in the countdown).
+    class Clock : public MatchClock {
+    public:
+        explicit Clock(const NetworkGame& game) : _game(game) {}
+        float remainingTime() const override { return static_cast<float>(_game.remainingTime); }
+        bool isGameStarting() const override { return _game.isGameStarting; }
+
+    private:
+        const NetworkGame& _game;
+    };
+
     Rules _rules{*this};
     MatchRules* _previousRules = nullptr;
+    Clock _clock{*this};
     Timer _timer;
     MatchResult _result;
     bool _resultSaved = false;

@@ -10,6 +10,7 @@
 
 #include "../objects/ObjectsHarness.h"
 #include "../support/GameState.h"
+#include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/objects/Item.h"
 #include "game/world/BotSpawner.h"
@@ -50,6 +51,7 @@ class MatchScenesTest : public ::testing::Test {
 protected:
     MatchScenesTest() {
         engine::RegisterPhysicsAssetLoaders(h.db);
+        engine::RegisterNavigationComponents();  // the maps' bot roster names its agents
         h.world.Set<MatchPartners>(&roster);
     }
     ~MatchScenesTest() override {

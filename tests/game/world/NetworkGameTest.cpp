@@ -193,10 +193,15 @@ TEST_F(NetworkGameTest, OfflineTheMatchStartsWhenTheHudIsReadyAndTheClockTicksAS
     EXPECT_EQ(g.remainingGameTime, 5);
     Seconds(3.0f);
     EXPECT_FALSE(g.isGameStarting) << "waits for the HUD";
+    // The aircraft read the same through the world's match clock.
+    const MatchClock* clock = h.world.Get<MatchClock>();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_FALSE(clock->isGameStarting());
 
     Game::isUIReady = true;
     h.Frame();
     EXPECT_TRUE(g.isGameStarting);
+    EXPECT_TRUE(clock->isGameStarting());
     EXPECT_FLOAT_EQ(g.gameStartTime, engine::Clock::time());
     EXPECT_TRUE(log.Has("info OnStartGame()"));
     h.Frame();
