@@ -230,6 +230,16 @@ TEST(Reader, RejectsMalformedStreamsWithAPreciseMessage) {
          "array length is negative (-3)"},
         {"member twice", header().U8(2).I32(1).Str("C").I32(2).Str("m").Str("m").End().data,
          "at byte 17 in SystemClassWithMembers: member \"m\" is declared twice"},
+        {"member twice among many",
+         [&] {
+             Bytes b = header();
+             b.U8(2).I32(1).Str("C").I32(40);
+             for (int i = 0; i < 39; ++i) {
+                 b.Str("m" + std::to_string(i));
+             }
+             return b.Str("m7").End().data;
+         }(),
+         "member \"m7\" is declared twice"},
         {"members equal once invalid UTF-8 is replaced",
          header().U8(2).I32(1).Str("C").I32(2).Str("m\xFF").Str("m\xFE").End().data,
          "member \"m\xEF\xBF\xBD\" is declared twice"},
