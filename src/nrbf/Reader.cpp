@@ -311,6 +311,26 @@ private:
         }
     }
 
+    // Members are told apart by name (a base class's carry its name as a prefix), so a class
+    // naming one twice is damaged; so is one whose names meet once invalid UTF-8 is replaced.
+    void RefuseRepeatedMembers(const std::vector<std::string>& names) const {
+        if (names.size() <= 32) {  // the usual class: no allocation
+            for (std::size_t i = 1; i < names.size(); ++i) {
+                for (std::size_t j = 0; j < i; ++j) {
+                    if (names[i] == names[j]) {
+                        Fail("member \"" + names[i] + "\" is declared twice");
+                    }
+                }
+            }
+            return;
+        }
+        std::vector<std::string_view> sorted(names.begin(), names.end());
+        std::sort(sorted.begin(), sorted.end());
+        if (const auto it = std::adjacent_find(sorted.begin(), sorted.end()); it != sorted.end()) {
+            Fail("member \"" + std::string(*it) + "\" is declared twice");
+        }
+    }
+
     std::uint32_t ReadClass(RecordType type) {
         Enter();
         const std::int32_t id = I32("object id");
@@ -334,6 +354,7 @@ private:
             for (std::int32_t i = 0; i < count; ++i) {
                 layout.memberNames.push_back(LengthPrefixedString("member name"));
             }
+            RefuseRepeatedMembers(layout.memberNames);
             const bool typed = type == RecordType::ClassWithMembersAndTypes ||
                                type == RecordType::SystemClassWithMembersAndTypes;
             layout.hasMemberTypes = typed;

@@ -4,13 +4,15 @@
 #include <string_view>
 
 #include "nrbf/Error.h"
+#include "nrbf/Reader.h"
 #include "nrbf/Utf8.h"
 
 namespace nrbf {
 
 namespace {
 
-constexpr int kMaxInlineDepth = 64;
+// Inline records below a top-level one, as deep as a reader with default limits takes them.
+constexpr int kMaxInlineDepth = ReadLimits{}.maxDepth - 1;
 constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
 
 class Emitter {
@@ -334,13 +336,21 @@ private:
             }
             return;
         }
-        if (target.kind == NodeKind::Class && target.isValueType) {
-            if (++_inlineDepth > kMaxInlineDepth) {
-                throw Error("value-type objects nest deeper than " +
-                            std::to_string(kMaxInlineDepth) + " levels");
+        // A value-type object is written inline where first met. .NET never refers to one
+        // again, but a stream may (its negative id is an id like any other): later references
+        // and its own members name that id, so the object stays one object and a cycle ends.
+        // Deeper than a reader nests inline records, it stands at the top level instead.
+        if (target.kind == NodeKind::Class && target.isValueType && _ids[value.node] == 0) {
+            const std::int32_t id = ValueTypeId();
+            _ids[value.node] = id;
+            if (_inlineDepth < kMaxInlineDepth) {
+                ++_inlineDepth;
+                WriteClass(target, id);
+                --_inlineDepth;
+            } else {
+                _queue.push_back(value.node);
+                Reference(id);
             }
-            WriteClass(target, ValueTypeId());
-            --_inlineDepth;
             return;
         }
         const auto [id, isNew] = Lookup(value.node);

@@ -2,8 +2,9 @@
 // same graph: the header, each library once before its first class, the root and then every
 // referenced object in first-reference order, a class's first object with its member names and
 // types and later ones by ClassWithId, strings inline where first met and by reference after,
-// value-type objects inline, runs of nulls in arrays, MessageEnd. Object ids are numbered the
-// way BinaryFormatter numbers them, so equal graphs give equal bytes.
+// value-type objects inline where first met (and by reference, should the graph share one),
+// runs of nulls in arrays, MessageEnd. Object ids are numbered the way BinaryFormatter numbers
+// them, so equal graphs give equal bytes.
 #pragma once
 
 #include <cstdint>

@@ -228,6 +228,21 @@ TEST(Reader, RejectsMalformedStreamsWithAPreciseMessage) {
          "rank 2 does not fit a Single array"},
         {"negative length", header().U8(7).I32(1).U8(0).I32(1).I32(-3).End().data,
          "array length is negative (-3)"},
+        {"member twice", header().U8(2).I32(1).Str("C").I32(2).Str("m").Str("m").End().data,
+         "at byte 17 in SystemClassWithMembers: member \"m\" is declared twice"},
+        {"member twice among many",
+         [&] {
+             Bytes b = header();
+             b.U8(2).I32(1).Str("C").I32(40);
+             for (int i = 0; i < 39; ++i) {
+                 b.Str("m" + std::to_string(i));
+             }
+             return b.Str("m7").End().data;
+         }(),
+         "member \"m7\" is declared twice"},
+        {"members equal once invalid UTF-8 is replaced",
+         header().U8(2).I32(1).Str("C").I32(2).Str("m\xFF").Str("m\xFE").End().data,
+         "member \"m\xEF\xBF\xBD\" is declared twice"},
         {"unknown member type", header().U8(4).I32(1).Str("C").I32(1).Str("m").U8(9).End().data,
          "member type 9 is unknown"},
         {"invalid char", header().U8(15).I32(1).I32(1).U8(3).U8(0xFF).End().data,
