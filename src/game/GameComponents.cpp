@@ -20,6 +20,7 @@
 #include "game/hud/UIMap.h"
 #include "game/hud/UIScreen.h"
 #include "game/hud/UIStatus.h"
+#include "game/hud/UIWeapons.h"
 #include "game/input/InputManager.h"
 #include "game/input/TouchControls.h"
 #include "game/input/VirtualButton.h"
@@ -142,6 +143,7 @@ void RegisterGameComponents() {
     r.Add<UIAlive>("UIAlive");
     r.Add<UIDamage>("UIDamage");
     r.Add<UIHit>("UIHit");
+    r.Add<UIWeapons>("UIWeapons");
     r.Add<HudFeed>("HudFeed");
     Game::SetCursorFreeTest(&HudFeed::isCursorNeeded);
     // flight

@@ -10,7 +10,9 @@
 #include "game/menus/SettingsPanel.h"
 #include "game/objects/BaseObject.h"
 #include "game/objects/Character.h"
+#include "game/objects/Inventory.h"
 #include "game/objects/Team.h"
+#include "game/objects/Weapon.h"
 #include "game/ui/DialogBox.h"
 
 namespace game {
@@ -42,7 +44,7 @@ std::string LowerTypeName(ObjectType type) {
     return s;
 }
 
-HudTeam ViewOf(const Team* team) {
+HudTeam TeamView(const Team* team) {
     HudTeam v;
     if (team == nullptr) {
         return v;
@@ -73,12 +75,34 @@ HudTeam ViewOf(const Team* team) {
     return v;
 }
 
+HudWeapon ViewOf(const WeaponBase* w) {
+    HudWeapon v;
+    if (w == nullptr) {
+        return v;
+    }
+    v.exists = true;
+    v.icon = w->icon.shared();
+    v.magazine = w->magazineAmmoCount;
+    v.reserve = w->GetAmmoCount();
+    v.firingMode = static_cast<int>(w->firingMode);
+    return v;
+}
+
+Inventory* InventoryOf(const Character* c) {
+    return c != nullptr ? c->object().GetComponent<Inventory>() : nullptr;
+}
+
+WeaponType SlotType(int slot) {
+    return slot == 2 ? WeaponType::RocketLauncher : WeaponType::MachineGun;
+}
+
 }  // namespace
 
 void HudFeed::Awake() {
     if (engine::World* w = world()) {
         w->Set<CombatFeed>(this);
         w->Set<HudMatch>(this);
+        w->Set<HudArsenal>(this);
     }
 }
 
@@ -89,6 +113,9 @@ void HudFeed::OnDestroy() {
         }
         if (w->Get<HudMatch>() == this) {
             w->Set<HudMatch>(nullptr);
+        }
+        if (w->Get<HudArsenal>() == this) {
+            w->Set<HudArsenal>(nullptr);
         }
     }
 }
@@ -160,7 +187,7 @@ bool HudFeed::zone(HudZone& out) const {
 }
 
 HudTeam HudFeed::myTeam() const {
-    return ViewOf(Team::myTeam());
+    return TeamView(Team::myTeam());
 }
 
 HudTeam HudFeed::rivalTeam() const {
@@ -189,7 +216,58 @@ HudTeam HudFeed::rivalTeam() const {
         }
         return v;
     }
-    return ViewOf(Team::rivalTeam());
+    return TeamView(Team::rivalTeam());
+}
+
+bool HudFeed::hasPlayer() const {
+    const Character* c = Character::active;
+    return c != nullptr && c->isPlayerHeli();
+}
+
+HudWeapon HudFeed::current() const {
+    const Character* c = Character::active;
+    return ViewOf(c != nullptr ? c->GetWeapon() : nullptr);
+}
+
+int HudFeed::currentSlot() const {
+    const Character* c = Character::active;
+    const WeaponBase* w = c != nullptr ? c->GetWeapon() : nullptr;
+    if (w == nullptr) {
+        return 0;
+    }
+    return w->type == WeaponType::RocketLauncher ? 2 : 1;
+}
+
+HudWeapon HudFeed::weapon(int slot) const {
+    const Inventory* inv = InventoryOf(Character::active);
+    return ViewOf(inv != nullptr ? inv->GetWeapon(SlotType(slot)) : nullptr);
+}
+
+int HudFeed::weaponCount() const {
+    const Inventory* inv = InventoryOf(Character::active);
+    if (inv == nullptr) {
+        return 0;
+    }
+    return inv->GetWeaponCount(WeaponType::MachineGun) +
+           inv->GetWeaponCount(WeaponType::RocketLauncher);
+}
+
+int HudFeed::ammoCount(int slot) const {
+    const Inventory* inv = InventoryOf(Character::active);
+    return inv != nullptr ? inv->GetAmmoCount(slot == 2 ? AmmoType::M260 : AmmoType::Mm30) : 0;
+}
+
+void HudFeed::Select(int slot) {
+    Character* c = Character::active;
+    Inventory* inv = InventoryOf(c);
+    WeaponBase* w = inv != nullptr ? inv->GetWeapon(SlotType(slot)) : nullptr;
+    if (w == nullptr) {
+        return;
+    }
+    c->SetWeapon(w);
+    if (w->magazineAmmoCount <= 0) {
+        w->Reload();
+    }
 }
 
 void HudFeed::SyncMaps() {

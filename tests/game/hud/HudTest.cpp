@@ -15,6 +15,8 @@
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIMap.h"
 #include "game/hud/UIStatus.h"
+#include "game/hud/UIWeapons.h"
+#include "game/input/VirtualButton.h"
 #include "game/support/GameState.h"
 
 namespace game {
@@ -51,6 +53,29 @@ public:
     }
     HudTeam myTeam() const override { return mine; }
     HudTeam rivalTeam() const override { return rival; }
+};
+
+// The player's weapons as a test sets them; Select records its calls.
+class FakeArsenal : public HudArsenal {
+public:
+    bool player = true;
+    HudWeapon slots[3];
+    int selected = 0;
+    int selects = 0;
+    int ammo[3] = {0, 0, 0};
+    bool hasPlayer() const override { return player; }
+    bool isPlayerAlive() const override { return player; }
+    HudWeapon current() const override { return selected != 0 ? slots[selected] : HudWeapon{}; }
+    int currentSlot() const override { return selected; }
+    HudWeapon weapon(int slot) const override { return slots[slot]; }
+    int weaponCount() const override {
+        return (slots[1].exists ? 1 : 0) + (slots[2].exists ? 1 : 0);
+    }
+    int ammoCount(int slot) const override { return ammo[slot]; }
+    void Select(int slot) override {
+        selected = slot;
+        ++selects;
+    }
 };
 
 class HudWidgets : public ::testing::Test {
@@ -358,8 +383,12 @@ public:
         loaded = db.LoadSceneInto(world, *scene);
         root = scene->FindRoot("HUD");
         world.Set<HudMatch>(&match);
+        world.Set<HudArsenal>(&arsenal);
     }
-    ~HudScene() { world.Set<HudMatch>(nullptr); }
+    ~HudScene() {
+        world.Set<HudMatch>(nullptr);
+        world.Set<HudArsenal>(nullptr);
+    }
     // Inactive objects too (the engine's child lookup skips them).
     static SceneObject* FindIn(SceneObject& o, std::string_view name) {
         if (o.name() == name) {
@@ -403,7 +432,10 @@ public:
         match.rival = {
             true, engine::Color(1.0f, 0.35f, 0.3f), 8, {{1, "helicopter", 5}, {5, "shield", 3}}};
         Deref(MenuGame::active).StartGame();
+        arsenal.slots[1] = {true, nullptr, 24, 176, 0};
+        arsenal.ammo[1] = 176;
         loop.Step(kDt);
+        Deref(UIWeapons::active).SelectWeapon(1);
         for (UIMapController* map : {static_cast<UIMapController*>(UIMapMini::active.get()),
                                      static_cast<UIMapController*>(UIMapBig::active.get())}) {
             if (map != nullptr) {
@@ -444,6 +476,7 @@ public:
     SceneObject* root = nullptr;
     bool loaded = false;
     FakeMatch match;
+    FakeArsenal arsenal;
 };
 
 TEST(HudSceneLoad, LoadsCleanAndFillsTheWidgetsHeadless) {
@@ -462,6 +495,32 @@ TEST(HudSceneLoad, LoadsCleanAndFillsTheWidgetsHeadless) {
     EXPECT_EQ(Deref(UIKillBoard::active).controls.size(), 3u);
     EXPECT_EQ(Must(Deref(UIAlive::active).alive).text, "9 ALIVE");
     EXPECT_EQ(Must(Deref(UIGameTime::active).value).text, "4:05");
+    // The weapons panel: only a machine gun held.
+    UIWeapons& weapons = Deref(UIWeapons::active);
+    EXPECT_EQ(Must(weapons.text).text, "24 / 176");
+    EXPECT_EQ(Must(weapons.text).color, engine::Color::white());
+    VirtualButton& slot2 = Must(weapons.slot2);
+    EXPECT_EQ(Must(slot2.icon).color, engine::Color::red());
+    EXPECT_EQ(Must(slot2.text).text, "0");
+    EXPECT_EQ(Must(Must(weapons.slot1).text).text, "176");
+    const int selects = s.arsenal.selects;
+    weapons.SelectWeapon(2);  // nothing to select there
+    weapons.SelectWeapon(1);  // already selected
+    EXPECT_EQ(s.arsenal.selects, selects);
+    EXPECT_EQ(weapons.activeSlot(), 1);
+    s.arsenal.slots[1].magazine = 0;
+    s.arsenal.slots[1].reserve = 0;
+    weapons.UpdateUI();
+    EXPECT_EQ(Must(weapons.text).text, "0 / 0");
+    EXPECT_EQ(Must(weapons.text).color, engine::Color::red());
+    s.arsenal.selected = 0;
+    s.arsenal.slots[1] = {};
+    weapons.UpdateUI();
+    EXPECT_EQ(Must(weapons.info).text, "[ No Weapon ]");
+    EXPECT_FALSE(Must(weapons.text).object().activeSelf());
+    s.arsenal.slots[1] = {true, nullptr, 24, 176, 0};
+    weapons.UpdateUI();
+    EXPECT_EQ(Must(weapons.info).text, "[ No Select ]");
     // The cursor test sees the map and the pause menu.
     EXPECT_FALSE(Deref(MenuGame::active).isMapShowing());
     Deref(MenuGame::active).ShowMap(true);
