@@ -15,6 +15,7 @@
 #include "game/flight/CameraRecoil.h"
 #include "game/flight/CameraShake.h"
 #include "game/hud/HudSetup.h"
+#include "game/hud/MenuEndGame.h"
 #include "game/hud/MenuGame.h"
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIMap.h"
@@ -130,6 +131,7 @@ void RegisterGameComponents() {
     // hud: the match HUD's widgets and its bridge to the match (the cursor rules ask it
     // whether a screen that needs the mouse is up)
     r.Add<MenuGame>("MenuGame");
+    r.Add<MenuEndGame>("MenuEndGame");
     r.Add<UIMapBig>("UIMapBig");
     r.Add<UIMapMini>("UIMapMini");
     r.Add<UICompass>("UICompass");

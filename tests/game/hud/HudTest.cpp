@@ -11,6 +11,7 @@
 #include "engine/platform/Window.h"
 #include "game/core/Game.h"
 #include "game/hud/HudMatch.h"
+#include "game/hud/MenuEndGame.h"
 #include "game/hud/MenuGame.h"
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIMap.h"
@@ -18,6 +19,7 @@
 #include "game/hud/UIWeapons.h"
 #include "game/input/VirtualButton.h"
 #include "game/support/GameState.h"
+#include "game/ui/GridControl.h"
 
 namespace game {
 namespace {
@@ -533,7 +535,72 @@ struct Shot {
     const char* file;
     bool map;
     bool pause;
+    bool results = false;
 };
+
+// A Solo match's end for the local player in fourth place.
+HudMatchResult SoloResult() {
+    HudMatchResult r;
+    r.mode = GameMode::Solo;
+    r.score = 1234;
+    r.hitPoints = 2;
+    r.killPoints = 50;
+    const char* names[] = {"Maverick", "Iceman", "Viper", "You", "Jester", "Goose"};
+    for (int i = 0; i < 6; ++i) {
+        HudPlayerResult p;
+        p.player = names[i];
+        p.kills = 9 - i;
+        p.hits = 40 - 3 * i;
+        p.deaths = i;
+        p.isLocal = i == 3;
+        r.players.push_back(p);
+    }
+    r.local = r.players[3];
+    r.local.rank = 4;
+    return r;
+}
+
+TEST(HudEndGame, ResultTableRanksTintsAndHighlightsTheLocalRow) {
+    engine::Screen::SetSize(1280, 720);
+    engine::AssetDatabase db{std::filesystem::path(RS_SOURCE_DIR) / "assets"};
+    HudScene s(db);
+    ASSERT_TRUE(s.loaded);
+    s.Populate();
+    MenuEndGame& end = Deref(MenuEndGame::active);
+    const HudMatchResult r = SoloResult();
+    end.ShowStats(r);
+    EXPECT_TRUE(end.object().activeSelf());
+    auto text = [&](std::string_view parent, std::string_view child) {
+        SceneObject* p = HudScene::FindIn(Deref(end.activeMenu()), parent);
+        return Deref(Deref(HudScene::FindIn(Deref(p), child)).GetComponent<engine::Text>()).text;
+    };
+    EXPECT_EQ(
+        Deref(Deref(HudScene::FindIn(end.object(), "title")).GetComponent<engine::Text>()).text,
+        "Scores");
+    EXPECT_EQ(text("rank", "value"), "#4");
+    EXPECT_EQ(text("rank", "player_name"), "You");
+    EXPECT_EQ(text("reward", "value"), "1,234");
+    GridControl& grid =
+        Deref(HudScene::FindIn(Deref(end.activeMenu()), "Grid")->GetComponent<GridControl>());
+    ASSERT_EQ(grid.rows.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        RowControl& row = Must(grid.rows[i]);
+        auto* name = Deref(HudScene::FindIn(row.object(), "player")).GetComponent<engine::Text>();
+        EXPECT_EQ(Deref(name).color, i < 3 ? end.colorAlive : end.colorDead) << i;
+        EXPECT_EQ(Deref(row.object().GetComponent<engine::Graphic>()).enabled(), i == 3) << i;
+    }
+    auto* score =
+        Deref(HudScene::FindIn(Must(grid.rows[0]).object(), "score")).GetComponent<engine::Text>();
+    EXPECT_EQ(Deref(score).text, "530");  // 40 hits x 2 + 9 kills x 50
+    end.WriteCaption(false, GameMode::Team);
+    EXPECT_EQ(
+        Deref(Deref(HudScene::FindIn(end.object(), "title")).GetComponent<engine::Text>()).text,
+        "Defeat :(");
+    end.WriteCaption(true, GameMode::Team);
+    EXPECT_EQ(
+        Deref(Deref(HudScene::FindIn(end.object(), "title")).GetComponent<engine::Text>()).text,
+        "Victory :)");
+}
 
 class HudSceneRender : public ::testing::TestWithParam<Shot> {};
 
@@ -579,6 +646,10 @@ TEST_P(HudSceneRender, DrawsTheHudWithItsTextsInPlace) {
         if (shot.pause) {
             Deref(MenuGame::active).ShowMenu();
         }
+        if (shot.results) {
+            Deref(MenuGame::active).ShowStats();
+            Deref(MenuEndGame::active).ShowStats(SoloResult());
+        }
         for (int i = 0; i < 30; ++i) {
             s.loop.Step(kDt);
         }
@@ -603,8 +674,10 @@ TEST_P(HudSceneRender, DrawsTheHudWithItsTextsInPlace) {
         std::filesystem::create_directories(out);
         EXPECT_TRUE(frame->SavePng((out / shot.file).string()));
         window->Present();
-        if (shot.pause) {
-            EXPECT_GT(CountBright(*frame, s.RectOf("title")), 150);
+        if (shot.results) {
+            EXPECT_GT(CountBright(*frame, s.RectOf("Grid")), 400);
+        } else if (shot.pause) {
+            EXPECT_GT(CountBright(*frame, s.RectOf("Panel")), 150);
         } else if (shot.map) {
             EXPECT_GT(CountBright(*frame, s.RectOf("Title")), 100);
         } else {
@@ -620,12 +693,15 @@ TEST_P(HudSceneRender, DrawsTheHudWithItsTextsInPlace) {
     engine::Screen::SetSize(1280, 720);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, HudSceneRender,
-                         ::testing::Values(Shot{1280, 720, "hud_1280x720.png", false, false},
-                                           Shot{1024, 768, "hud_1024x768.png", false, false},
-                                           Shot{1920, 1080, "hud_1920x1080.png", false, false},
-                                           Shot{1280, 720, "hud_map_1280x720.png", true, false},
-                                           Shot{1024, 768, "hud_pause_1024x768.png", false, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Screens, HudSceneRender,
+    ::testing::Values(Shot{1280, 720, "hud_1280x720.png", false, false},
+                      Shot{1024, 768, "hud_1024x768.png", false, false},
+                      Shot{1920, 1080, "hud_1920x1080.png", false, false},
+                      Shot{1280, 720, "hud_map_1280x720.png", true, false},
+                      Shot{1024, 768, "hud_pause_1024x768.png", false, true},
+                      Shot{1280, 720, "hud_results_1280x720.png", false, false, true},
+                      Shot{1024, 768, "hud_results_1024x768.png", false, false, true}));
 
 }  // namespace
 }  // namespace game
