@@ -19,7 +19,9 @@
 #include "game/hud/UIWeapons.h"
 #include "game/input/VirtualButton.h"
 #include "game/support/GameState.h"
+#include "game/ui/BarController.h"
 #include "game/ui/GridControl.h"
+#include "game/ui/UIManager.h"
 
 namespace game {
 namespace {
@@ -313,6 +315,53 @@ TEST_F(HudWidgets, MatchClockTurnsToCountdownOnceAndStays) {
     c.remainingGameTime = 75.0f;
     clock->Refresh(c);
     EXPECT_EQ(Must(clock->value).color, clock->colorCountdown);
+}
+
+TEST_F(HudWidgets, ZoneShowsItsTimerThenItsShrinkAndPopsOnEachChange) {
+    SceneObject* z = h.Ui("Zone");
+    z->AddComponent<engine::Image>();
+    h.Ui("icon", z)->AddComponent<engine::Image>();
+    h.Ui("text", z)->AddComponent<engine::Text>();
+    h.Ui("bar", z)->AddComponent<BarController>();
+    auto* zone = z->AddComponent<UIZone>();
+    h.Frame();
+    zone->Refresh(nullptr);
+    EXPECT_FALSE(Must(zone->icon).object().activeSelf());
+    EXPECT_FALSE(Must(zone->text).object().activeSelf());
+    HudZone resting;
+    resting.zoneIndex = 0;
+    resting.remainingTime = 75.0f;
+    zone->Refresh(&resting);
+    EXPECT_TRUE(Must(zone->text).object().activeSelf());
+    EXPECT_FALSE(Must(zone->bar).object().activeSelf());
+    EXPECT_EQ(Must(zone->text).text, "1:15");
+    // The first resting frame pops the widget.
+    EXPECT_LT(UIManager::GetScale(zone->graphic.get()), 1.0f);
+    h.Frames(60);
+    EXPECT_FLOAT_EQ(UIManager::GetScale(zone->graphic.get()), 1.0f);
+    HudZone shrinking = resting;
+    shrinking.isShrinking = true;
+    shrinking.shrinkPercent = 40.0f;
+    zone->Refresh(&shrinking);
+    EXPECT_FALSE(Must(zone->text).object().activeSelf());
+    EXPECT_TRUE(Must(zone->bar).object().activeSelf());
+    EXPECT_LT(UIManager::GetScale(zone->graphic.get()), 1.0f);
+}
+
+TEST_F(HudWidgets, JoinedCounterPopsOnlyWhenTheCountChanges) {
+    SceneObject* j = h.Ui("Joined");
+    j->AddComponent<engine::Image>();
+    h.Ui("text", j)->AddComponent<engine::Text>();
+    auto* joined = j->AddComponent<UIJoined>();
+    h.Frame();
+    HudClock c;
+    c.joinedPlayerCount = 3;
+    joined->Refresh(c);
+    EXPECT_EQ(Must(joined->text).text, "JOINED : 3");
+    EXPECT_EQ(joined->playerCount(), 3);
+    h.Frames(60);
+    joined->Refresh(c);
+    EXPECT_FLOAT_EQ(UIManager::GetScale(joined->graphic.get()), 1.0f);
 }
 
 TEST_F(HudWidgets, AliveCounterSkipsKillsWithoutACharacter) {
