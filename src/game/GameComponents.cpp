@@ -15,6 +15,7 @@
 #include "game/flight/CameraRecoil.h"
 #include "game/flight/CameraShake.h"
 #include "game/hud/HudSetup.h"
+#include "game/hud/MenuDead.h"
 #include "game/hud/MenuEndGame.h"
 #include "game/hud/MenuGame.h"
 #include "game/hud/UIKillBoard.h"
@@ -132,6 +133,7 @@ void RegisterGameComponents() {
     // whether a screen that needs the mouse is up)
     r.Add<MenuGame>("MenuGame");
     r.Add<MenuEndGame>("MenuEndGame");
+    r.Add<MenuDead>("MenuDead");
     r.Add<UIMapBig>("UIMapBig");
     r.Add<UIMapMini>("UIMapMini");
     r.Add<UICompass>("UICompass");

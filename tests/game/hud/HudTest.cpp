@@ -11,6 +11,7 @@
 #include "engine/platform/Window.h"
 #include "game/core/Game.h"
 #include "game/hud/HudMatch.h"
+#include "game/hud/MenuDead.h"
 #include "game/hud/MenuEndGame.h"
 #include "game/hud/MenuGame.h"
 #include "game/hud/UIKillBoard.h"
@@ -585,6 +586,7 @@ struct Shot {
     bool map;
     bool pause;
     bool results = false;
+    bool dead = false;
 };
 
 // A Solo match's end for the local player in fourth place.
@@ -645,6 +647,18 @@ TEST(HudEndGame, ResultTableRanksTintsAndHighlightsTheLocalRow) {
     EXPECT_EQ(
         Deref(Deref(HudScene::FindIn(end.object(), "title")).GetComponent<engine::Text>()).text,
         "Defeat :(");
+    // The death menu: Next goes on to the result screen, Continue runs the run's hook.
+    MenuDead& dead = Deref(MenuDead::active);
+    int continued = 0;
+    dead.onContinue = [&]() { ++continued; };
+    dead.ShowMenu();
+    dead.Continue_OnClick();
+    EXPECT_EQ(continued, 1);
+    EXPECT_FALSE(dead.object().activeSelf());
+    dead.ShowMenu();
+    dead.Next_OnClick();
+    EXPECT_FALSE(dead.object().activeSelf());
+    EXPECT_FALSE(Deref(s.Find("UIGame")).activeSelf());
     end.WriteCaption(true, GameMode::Team);
     EXPECT_EQ(
         Deref(Deref(HudScene::FindIn(end.object(), "title")).GetComponent<engine::Text>()).text,
@@ -695,6 +709,9 @@ TEST_P(HudSceneRender, DrawsTheHudWithItsTextsInPlace) {
         if (shot.pause) {
             Deref(MenuGame::active).ShowMenu();
         }
+        if (shot.dead) {
+            Deref(MenuDead::active).ShowMenu();
+        }
         if (shot.results) {
             Deref(MenuGame::active).ShowStats();
             Deref(MenuEndGame::active).ShowStats(SoloResult());
@@ -723,7 +740,9 @@ TEST_P(HudSceneRender, DrawsTheHudWithItsTextsInPlace) {
         std::filesystem::create_directories(out);
         EXPECT_TRUE(frame->SavePng((out / shot.file).string()));
         window->Present();
-        if (shot.results) {
+        if (shot.dead) {
+            EXPECT_GT(CountBright(*frame, s.RectOf("btnNext")), 100);
+        } else if (shot.results) {
             EXPECT_GT(CountBright(*frame, s.RectOf("Grid")), 400);
         } else if (shot.pause) {
             EXPECT_GT(CountBright(*frame, s.RectOf("Panel")), 150);
@@ -750,7 +769,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Shot{1280, 720, "hud_map_1280x720.png", true, false},
                       Shot{1024, 768, "hud_pause_1024x768.png", false, true},
                       Shot{1280, 720, "hud_results_1280x720.png", false, false, true},
-                      Shot{1024, 768, "hud_results_1024x768.png", false, false, true}));
+                      Shot{1024, 768, "hud_results_1024x768.png", false, false, true},
+                      Shot{1280, 720, "hud_dead_1280x720.png", false, false, false, true},
+                      Shot{1024, 768, "hud_map_1024x768.png", true, false}));
 
 }  // namespace
 }  // namespace game
