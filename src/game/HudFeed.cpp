@@ -279,15 +279,23 @@ void HudFeed::SyncMaps() {
         }
         for (const auto& ref : BaseObject::objects) {
             BaseObject* o = ref.get();
-            if (o == nullptr || map->FindObject(o) != nullptr) {
+            if (o == nullptr) {
                 continue;
             }
             const bool isLocal = o == me;
-            if (isLocal && map->player.obj.get() == o) {
+            if (isLocal) {
+                // The local character may have been seen before it became the local one.
+                if (map->player.obj.get() != o) {
+                    map->RemoveObject(o);
+                    map->CreateObject(o, o->GetUIColor(), true, true);
+                }
+                continue;
+            }
+            if (map->FindObject(o) != nullptr) {
                 continue;
             }
             const auto* c = dynamic_cast<const Character*>(o);
-            map->CreateObject(o, o->GetUIColor(), c != nullptr && c->isPlayer, isLocal);
+            map->CreateObject(o, o->GetUIColor(), c != nullptr && c->isPlayer, false);
         }
     }
 }
