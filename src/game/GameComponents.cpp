@@ -3,6 +3,7 @@
 #include "game/GameComponents.h"
 
 #include "engine/scene/Scene.h"
+#include "game/HudFeed.h"
 #include "game/ai/AIGround.h"
 #include "game/ai/BotManager.h"
 #include "game/ai/Navigation.h"
@@ -20,7 +21,14 @@
 #include "game/flight/CameraRecoil.h"
 #include "game/flight/CameraShake.h"
 #include "game/hud/HudSetup.h"
+#include "game/hud/MenuDead.h"
+#include "game/hud/MenuEndGame.h"
+#include "game/hud/MenuGame.h"
+#include "game/hud/UIKillBoard.h"
+#include "game/hud/UIMap.h"
 #include "game/hud/UIScreen.h"
+#include "game/hud/UIStatus.h"
+#include "game/hud/UIWeapons.h"
 #include "game/input/InputManager.h"
 #include "game/input/TouchControls.h"
 #include "game/input/VirtualButton.h"
@@ -128,6 +136,27 @@ void RegisterGameComponents() {
     r.Add<SoundObject>("SoundObject");
     // hud
     r.Add<UIScreen>("UIScreen");
+    // hud: the match HUD's widgets and its bridge to the match (the cursor rules ask it
+    // whether a screen that needs the mouse is up)
+    r.Add<MenuGame>("MenuGame");
+    r.Add<MenuEndGame>("MenuEndGame");
+    r.Add<MenuDead>("MenuDead");
+    r.Add<UIMapBig>("UIMapBig");
+    r.Add<UIMapMini>("UIMapMini");
+    r.Add<UICompass>("UICompass");
+    r.Add<UIObjects>("UIObjects");
+    r.Add<UIKillBoard>("UIKillBoard");
+    r.Add<UIKillMessage>("UIKillMessage");
+    r.Add<UIZone>("UIZone");
+    r.Add<UIGameTime>("UIGameTime");
+    r.Add<UIStartTime>("UIStartTime");
+    r.Add<UIJoined>("UIJoined");
+    r.Add<UIAlive>("UIAlive");
+    r.Add<UIDamage>("UIDamage");
+    r.Add<UIHit>("UIHit");
+    r.Add<UIWeapons>("UIWeapons");
+    r.Add<HudFeed>("HudFeed");
+    Game::SetCursorFreeTest(&HudFeed::isCursorNeeded);
     // flight
     r.Add<CameraController>("CameraController");
     r.Add<CameraShake>("CameraShake");

@@ -191,6 +191,60 @@ bool Smoke(const std::filesystem::path& out) {
     return Save(t, out / "Textures", "smoke_puff.png");
 }
 
+// The HUD compass strip: one full turn across its width (north at both ends, east at a
+// quarter), a tick every 15 degrees, taller ticks every 45 and the four letters, on clear.
+bool CompassStrip(const std::filesystem::path& out) {
+    constexpr int w = 1440;
+    constexpr int h = 32;
+    Texture t(w, h);
+    // 5x7 letters, rows from the top.
+    static constexpr std::array<std::array<const char*, 7>, 4> kLetters{{
+        {"X...X", "XX..X", "X.X.X", "X..XX", "X...X", "X...X", "X...X"},  // N
+        {"XXXXX", "X....", "X....", "XXXX.", "X....", "X....", "XXXXX"},  // E
+        {".XXXX", "X....", "X....", ".XXX.", "....X", "....X", "XXXX."},  // S
+        {"X...X", "X...X", "X...X", "X.X.X", "X.X.X", "XX.XX", "X...X"},  // W
+    }};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            t.SetPixel(x, y, Color(0, 0, 0, 0));
+        }
+    }
+    // Columns wrap, so the strip repeats without a seam at north.
+    const auto put = [&t](int x, int y, const Color& c) {
+        if (y >= 0 && y < h) {
+            t.SetPixel(((x % w) + w) % w, y, c);
+        }
+    };
+    for (int deg = 0; deg < 360; deg += 15) {
+        const int x0 = deg * w / 360;
+        const bool cardinal = deg % 90 == 0;
+        const int len = cardinal ? 0 : (deg % 45 == 0 ? 12 : 7);
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int y = 0; y < len; ++y) {
+                put(x0 + dx, y, Color(1, 1, 1, 0.9f));
+            }
+        }
+        if (cardinal) {
+            const auto& glyph = kLetters[static_cast<std::size_t>(deg / 90)];
+            const Color c = deg == 0 ? Color(1.0f, 0.35f, 0.3f, 1.0f) : Color(1, 1, 1, 1);
+            constexpr int scale = 3;
+            for (int gy = 0; gy < 7; ++gy) {
+                for (int gx = 0; gx < 5; ++gx) {
+                    if (glyph[static_cast<std::size_t>(gy)][gx] != 'X') {
+                        continue;
+                    }
+                    for (int sy = 0; sy < scale; ++sy) {
+                        for (int sx = 0; sx < scale; ++sx) {
+                            put(x0 - 7 + gx * scale + sx, h - 5 - (gy * scale + sy), c);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return Save(t, out / "Textures", "compass_strip.png");
+}
+
 }  // namespace
 
 bool GenerateTextures(const std::filesystem::path& outDir, std::string& error) {
@@ -199,6 +253,7 @@ bool GenerateTextures(const std::filesystem::path& outDir, std::string& error) {
     ok = Skins(outDir) && ok;
     ok = SkyCube(outDir) && ok;
     ok = Smoke(outDir) && ok;
+    ok = CompassStrip(outDir) && ok;
     if (!ok) {
         error = "a texture could not be written (see the log above)";
     }

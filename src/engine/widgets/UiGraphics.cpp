@@ -172,6 +172,8 @@ void Text::DescribeFields(FieldTable& t) {
     t.Add("lineSpacing", &Text::lineSpacing);
     t.Add("bold", &Text::bold);
     t.Add("font", &Text::font);
+    t.Add("shadowColor", &Text::shadowColor);
+    t.Add("shadowOffset", &Text::shadowOffset);
 }
 
 FontAtlas& Text::Atlas(float canvasScale) {
@@ -239,6 +241,17 @@ void Text::Populate(UiBuildContext& ctx) {
     }
     const Rect r = rt->rect();
     const Texture* tex = _atlas->texture();
+    if (shadowColor.a > 0.0f) {
+        const Color sc(shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * c.a);
+        const float dx = shadowOffset.x;
+        const float dy = shadowOffset.y;
+        for (const TextGlyphQuad& g : l.glyphs) {
+            AddLocalQuad(
+                ctx, tex,
+                Rect(g.rect.x + r.x + dx, g.rect.y + r.y + dy, g.rect.width, g.rect.height), g.uv,
+                sc);
+        }
+    }
     for (const TextGlyphQuad& g : l.glyphs) {
         AddLocalQuad(ctx, tex, Rect(g.rect.x + r.x, g.rect.y + r.y, g.rect.width, g.rect.height),
                      g.uv, c);

@@ -93,6 +93,10 @@ public:
     float lineSpacing = 1.0f;
     bool bold = false;
     std::string font;  // a TrueType file; empty: DejaVu Sans (Bold when bold)
+    // A copy of the glyphs drawn first, offset by shadowOffset canvas units, keeps the text
+    // legible over bright and dark backgrounds alike; none while shadowColor is transparent.
+    Color shadowColor = Color(0.0f, 0.0f, 0.0f, 0.0f);
+    Vector2 shadowOffset{1.5f, -1.5f};
 
     Text() { raycastTarget = false; }
     static void DescribeFields(FieldTable& t);

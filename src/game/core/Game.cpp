@@ -102,8 +102,11 @@ void Game::ApplyCursorRules() {
         input->SetCursorVisible(true);
         return;
     }
-    // Menus, the big map, the settings panel and dialogs free the cursor here once the HUD
-    // has them.
+    if (CursorFreeTest test = cursorFreeTest(); test != nullptr && test()) {
+        input->SetCursorLockState(CursorLockMode::Free);
+        input->SetCursorVisible(true);
+        return;
+    }
     if (input->GetMouseButtonDown(engine::MouseButton::Left) ||
         input->GetMouseButtonDown(engine::MouseButton::Right)) {
         input->SetCursorLockState(CursorLockMode::Locked);

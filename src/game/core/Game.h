@@ -64,6 +64,11 @@ public:
     using Step = void (*)();
     static void AddInitializeStep(Step step);
     static void AddUIReadyStep(Step step);
+    // Whether a screen that needs the mouse is up (the big map, a match menu, the settings
+    // panel, a dialog): the cursor rules then free the cursor. The HUD's floor installs it;
+    // without one nothing frees the cursor but Escape.
+    using CursorFreeTest = bool (*)();
+    static void SetCursorFreeTest(CursorFreeTest test) { cursorFreeTest() = test; }
 
     void Awake() override;
     void Start() override;
@@ -76,6 +81,10 @@ private:
     static std::vector<Step>& initializeSteps() {
         static std::vector<Step> steps;
         return steps;
+    }
+    static CursorFreeTest& cursorFreeTest() {
+        static CursorFreeTest test = nullptr;
+        return test;
     }
     static std::vector<Step>& uiReadySteps() {
         static std::vector<Step> steps;

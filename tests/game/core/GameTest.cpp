@@ -136,6 +136,32 @@ TEST_F(GameTest, CursorRulesConfineOnEscapeAndLockAgainOnAClick) {
     EXPECT_EQ(_input.cursorLockState(), CursorLockMode::Locked);
 }
 
+// Stands for "the big map, a match menu, the settings panel or a dialog is up".
+bool screenNeedsMouse = false;
+bool ScreenNeedsMouse() {
+    return screenNeedsMouse;
+}
+
+TEST_F(GameTest, AMenuOrTheMapFreesTheCursorBeforeTheClickRule) {
+    Game::SetCursorFreeTest(&ScreenNeedsMouse);
+    Game::Initialize(false);
+    LoadMap();
+    Game::UIReady();
+    ASSERT_EQ(_input.cursorLockState(), CursorLockMode::Locked);
+    screenNeedsMouse = true;
+    _device.PressMouseButton(_device.frame() + 1, MouseButton::Left);
+    _device.ReleaseMouseButton(_device.frame() + 2, MouseButton::Left);
+    Frame();
+    EXPECT_EQ(_input.cursorLockState(), CursorLockMode::Free) << "a click on a menu keeps it free";
+    Frame();
+    screenNeedsMouse = false;
+    _device.PressMouseButton(_device.frame() + 1, MouseButton::Left);
+    Frame();
+    EXPECT_EQ(_input.cursorLockState(), CursorLockMode::Locked);
+    // The game's own test again, as registered.
+    RegisterGameComponents();
+}
+
 TEST_F(GameTest, OnATouchDeviceTheCursorIsNeverTouched) {
     App::Initialize(false, true);
     Game::Initialize(false);

@@ -1,0 +1,99 @@
+// The HUD's bridge with real characters: kill board names with the friend mark, the zone
+// death line, the alive and team counts, and the registry's objects on both maps.
+#include <gtest/gtest.h>
+
+#include "../objects/ObjectsHarness.h"
+#include "game/HudFeed.h"
+#include "game/hud/UIKillBoard.h"
+#include "game/hud/UIMap.h"
+
+namespace game {
+namespace {
+
+using testing::Deref;
+using testing::ObjectsHarness;
+
+template <class T>
+T& Must(const engine::Ref<T>& ref) {
+    return Deref(ref.get());
+}
+
+class HudFeedTest : public ::testing::Test {
+protected:
+    HudFeedTest() {
+        h.AddTeam(1, engine::Color::blue());
+        h.AddTeam(2, engine::Color::red());
+        engine::SceneObject* canvas = h.world.CreateObject("Canvas");
+        canvas->AddComponent<engine::RectTransform>();
+        canvas->AddComponent<engine::Canvas>();
+        feed = canvas->AddComponent<HudFeed>();
+        engine::SceneObject* b = h.world.CreateObject("KillBoard", &canvas->transform());
+        b->AddComponent<engine::RectTransform>();
+        board = b->AddComponent<UIKillBoard>();
+        board->messageTemplate = "UI/KillMessage";
+        engine::SceneObject* m = h.world.CreateObject("Map", &canvas->transform());
+        m->AddComponent<engine::RectTransform>()->sizeDelta = {200, 200};
+        m->AddComponent<engine::Image>();
+        engine::SceneObject* p = h.world.CreateObject("player", &m->transform());
+        p->AddComponent<engine::RectTransform>();
+        p->AddComponent<engine::Image>();
+        mini = m->AddComponent<UIMapMini>();
+        mini->prefMapObj = "UI/MapIcon";
+        me = h.Spawn(true, "p1", "Maverick", 1, {0, 0, 0});
+        mate = h.Spawn(true, "p2", "Goose", 1, {30, 0, 0});
+        enemy = h.Spawn(true, "p3", "Viper", 2, {200, 0, 80});
+        Character::active.Set(me);
+    }
+
+    ObjectsHarness h;
+    HudFeed* feed = nullptr;
+    UIKillBoard* board = nullptr;
+    UIMapMini* mini = nullptr;
+    Character* me = nullptr;
+    Character* mate = nullptr;
+    Character* enemy = nullptr;
+};
+
+TEST_F(HudFeedTest, KillBoardNamesMarkFriendsAndZoneDeaths) {
+    ASSERT_NE(me, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    CombatFeed& combat = Deref(h.world.Get<CombatFeed>());
+    EXPECT_EQ(&combat, static_cast<CombatFeed*>(feed));
+    combat.OnKillEntry("p3", "p2", DamageType::Rocket);
+    ASSERT_EQ(board->controls.size(), 1u);
+    UIKillMessage& msg = Must(board->controls.back());
+    EXPECT_EQ(Must(msg.killed).text, "Viper");
+    EXPECT_EQ(Must(msg.dying).text, "Goose*");
+    combat.OnZoneDeathEntry("p3");
+    EXPECT_EQ(Must(Must(board->controls.back()).killed).text, "Play Zone");
+    EXPECT_EQ(Must(Must(board->controls.back()).dying).text, "Viper");
+}
+
+TEST_F(HudFeedTest, CountsAndTeamsComeFromTheRegistry) {
+    EXPECT_EQ(feed->alivePlayerCount(), 3);
+    EXPECT_EQ(feed->localPlayer(), me);
+    const HudTeam mine = feed->myTeam();
+    const HudTeam rival = feed->rivalTeam();
+    EXPECT_TRUE(mine.exists);
+    EXPECT_EQ(mine.alive, 2);
+    EXPECT_EQ(rival.alive, 1);
+    ASSERT_EQ(rival.types.size(), 1u);
+    EXPECT_EQ(rival.types[0].name, "heli");
+    // After the local player's death and before a respawn nothing reads a missing character.
+    Character::active.Reset();
+    EXPECT_EQ(feed->localPlayer(), nullptr);
+    EXPECT_EQ(feed->localKills(), 0);
+    EXPECT_FALSE(feed->myTeam().exists);
+}
+
+TEST_F(HudFeedTest, TheMapsTrackTheRegistrysObjects) {
+    h.Frame();
+    EXPECT_EQ(mini->player.obj.get(), me);
+    EXPECT_EQ(mini->objects.size(), 2u);
+    EXPECT_NE(mini->FindObject(enemy), nullptr);
+    h.Frame();
+    EXPECT_EQ(mini->objects.size(), 2u) << "each object once";
+}
+
+}  // namespace
+}  // namespace game
