@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "game/aircraft/Aim.h"
+#include "game/aircraft/BaseAircraft.h"
 #include "game/hud/MenuGame.h"
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIMap.h"
@@ -14,6 +16,10 @@
 #include "game/objects/Team.h"
 #include "game/objects/Weapon.h"
 #include "game/ui/DialogBox.h"
+#include "game/ui/Gauges.h"
+#include "game/ui/LoadingController.h"
+#include "game/world/MapArea.h"
+#include "game/world/NetworkGame.h"
 
 namespace game {
 
@@ -92,6 +98,15 @@ Inventory* InventoryOf(const Character* c) {
     return c != nullptr ? c->object().GetComponent<Inventory>() : nullptr;
 }
 
+Crosshair CrosshairNamed(std::string_view name) {
+    for (const engine::EnumName& n : engine::EnumNames<Crosshair>::names) {
+        if (name == n.name) {
+            return static_cast<Crosshair>(n.value);
+        }
+    }
+    return Crosshair::Point;
+}
+
 WeaponType SlotType(int slot) {
     return slot == 2 ? WeaponType::RocketLauncher : WeaponType::MachineGun;
 }
@@ -121,7 +136,29 @@ void HudFeed::OnDestroy() {
 }
 
 void HudFeed::Update() {
+    if (const NetworkGame* match = NetworkGame::active) {
+        matchClock.isGameStarting = match->isGameStarting;
+        matchClock.isCountdown = match->isCountdown;
+        matchClock.remainingTime = static_cast<float>(match->remainingTime);
+        matchClock.remainingGameTime = static_cast<float>(match->remainingGameTime);
+        matchClock.joinedPlayerCount = match->GetAlivePlayerCount();
+    }
+    UpdateGauges();
     SyncMaps();
+}
+
+void HudFeed::UpdateGauges() {
+    const Character* me = Character::active;
+    if (me == nullptr) {
+        return;
+    }
+    if (Speedometer* speed = Speedometer::active) {
+        speed->Apply(me->sch.speed(), me->sch.maxSpeed);
+    }
+    if (HeightIndicator* height = HeightIndicator::active) {
+        const MapArea* area = MapArea::active;
+        height->Apply(me->transform().position().y, area != nullptr ? area->maxHeigth : 0.0f);
+    }
 }
 
 void HudFeed::OnKillEntry(std::string_view killerId, std::string_view victimId,
@@ -264,9 +301,21 @@ void HudFeed::Select(int slot) {
     if (w == nullptr) {
         return;
     }
-    c->SetWeapon(w);
-    if (w->magazineAmmoCount <= 0) {
-        w->Reload();
+    auto* heli = dynamic_cast<BaseAircraft*>(c);
+    if (heli != nullptr) {
+        heli->SelectWeapon(w);
+        heli->CancelReloading();
+    } else {
+        c->SetWeapon(w);
+    }
+    if (UILoading* bar = UILoading::active) {
+        bar->CancelLoading();
+    }
+    if (Aim* aim = Aim::active) {
+        aim->SetCrosshair(CrosshairNamed(w->cursor));
+    }
+    if (heli != nullptr && w->magazineAmmoCount <= 0) {
+        heli->ReloadWeapon();
     }
 }
 

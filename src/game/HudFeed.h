@@ -49,6 +49,8 @@ public:
     int ammoCount(int slot) const override;
     void Select(int slot) override;
 
+    // The speed and height read-outs follow the local character.
+    void UpdateGauges();
     // The registry's objects onto both maps (new ones get icons; gone ones leave by themselves).
     void SyncMaps();
     // Whether a screen that needs the mouse is up: the big map, the pause menu, the settings

@@ -179,6 +179,20 @@ std::vector<Entry> Icons() {
         {"pause", [](P p) { return Union(Box(p, -10, 0, 6, 22, 2), Box(p, 10, 0, 6, 22, 2)); }});
     e.push_back({"play", [](P p) { return Polygon(p, {{-16, -24}, {24, 0}, {-16, 24}}); }});
     e.push_back({"dot", [](P p) { return Circle(p, 0, 0, 10); }});
+    // The gun's crosshair: four arms around an open centre, so the target stays visible.
+    e.push_back({"aim_plus", [](P p) {
+                     float d = Box(p, 0, 17, 2.5f, 11);
+                     d = Union(d, Box(p, 0, -17, 2.5f, 11));
+                     d = Union(d, Box(p, 17, 0, 11, 2.5f));
+                     return Union(d, Box(p, -17, 0, 11, 2.5f));
+                 }});
+    // The rockets' crosshair: corner brackets of a square around a small cross.
+    e.push_back({"aim_rect", [](P p) {
+                     float d = Cut(Ring(Box(p, 0, 0, 28, 28), 3), Box(p, 0, 0, 30, 14));
+                     d = Cut(d, Box(p, 0, 0, 14, 30));
+                     d = Union(d, Box(p, 0, 0, 1.8f, 9));
+                     return Union(d, Box(p, 0, 0, 9, 1.8f));
+                 }});
     // Backgrounds: white rounded shapes sliced by their borders.
     e.push_back({"button", [](P p) { return Box(p, 0, 0, 31, 31, 12); }, 1, 1, 16});
     e.push_back(

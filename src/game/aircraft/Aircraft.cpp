@@ -17,6 +17,8 @@
 #include "game/flight/CameraController.h"
 #include "game/flight/CameraRecoil.h"
 #include "game/flight/CameraShake.h"
+#include "game/hud/MenuGame.h"
+#include "game/hud/UIWeapons.h"
 #include "game/input/InputManager.h"
 #include "game/input/VirtualButton.h"
 #include "game/net/Network.h"
@@ -52,6 +54,13 @@ constexpr float kDeathShakeTime = 0.6f;
 constexpr float kFreeViewReturnSpeed = 10.0f;
 constexpr float kCameraAlignSpeed = 5.0f;
 constexpr float kEnginePitchRise = 0.5f;
+
+// The weapons panel shows the local player's arsenal; other characters have none on screen.
+void RefreshPanel(const Aircraft& a) {
+    if (UIWeapons* panel = UIWeapons::active; panel != nullptr && a.isLocalPlayer) {
+        panel->UpdateUI();
+    }
+}
 
 UILoading* ActionBar() {
     return UILoading::active;
@@ -248,8 +257,8 @@ void Aircraft::DoEvents() {
             ShowKeyIcon(Key::FiringMode, static_cast<int>(w->firingMode));
         }
     }
-    if (InputManager::GetKeyUp(Key::Map) && AircraftHooks::toggleMap) {
-        AircraftHooks::toggleMap();
+    if (MenuGame* menu = MenuGame::active; menu != nullptr && InputManager::GetKeyUp(Key::Map)) {
+        menu->ShowMap(!menu->isMapShowing());
     }
     if (InputManager::GetKeyUp(Key::Zoom)) {
         ZoomActive(!zoomActive);
@@ -397,6 +406,7 @@ void Aircraft::Fire() {
     } else {
         w->FireSingle(t);
     }
+    RefreshPanel(*this);
     if (const CameraController* cam = CameraController::active) {
         if (CameraRecoil* rc = cam->recoil.get()) {
             rc->AddRecoil(recoil);
@@ -429,6 +439,7 @@ void Aircraft::LoadingCallback(LoadingStatus status, LoadingAction action) {
     if (action == LoadingAction::ReloadGun || action == LoadingAction::ReloadRocket) {
         if (WeaponHeli* w = weapon()) {
             w->Reload();
+            RefreshPanel(*this);
         }
     } else if (action == LoadingAction::Repair) {
         if (auto* inv = GetComponent<Inventory>()) {
@@ -521,6 +532,7 @@ void Aircraft::ReceiveAmmunition() {
     if (WeaponHeli* w = weapon(); w != nullptr && w->magazineAmmoCount <= 0) {
         ReloadWeapon();
     }
+    RefreshPanel(*this);
 }
 
 void Aircraft::OnItemReceived(Item* item) {
@@ -537,11 +549,20 @@ void Aircraft::OnItemReceived(Item* item) {
         item->Mount(static_cast<std::int32_t>(Pivot::Wing));
         if (WeaponBase* wb = weaponItem->weaponBase()) {
             wb->damageRate = wb->type == WeaponType::RocketLauncher ? rocketDamage : bulletDamage;
+            UIWeapons* panel = isLocalPlayer ? UIWeapons::active.get() : nullptr;
             if (weapon() == nullptr) {
-                SelectWeapon(wb);
+                // The panel's selection keeps its slot colours in step; without it, directly.
+                const int slot = wb->type == WeaponType::RocketLauncher ? 2 : 1;
+                if (panel != nullptr) {
+                    panel->SelectWeapon(slot);
+                }
+                if (GetWeapon() != wb) {
+                    SelectWeapon(wb);
+                }
             } else if (wb != GetWeapon()) {
                 wb->SetVisibility(false);
             }
+            RefreshPanel(*this);
         }
         ShowTakeUp(item);
         return;
@@ -628,6 +649,7 @@ void Aircraft::OnStartGame() {
     takeOff = true;
     ZoomActive(false);
     RefreshMedic(false);
+    RefreshPanel(*this);
     if (UIArmor* bar = UIArmor::active; bar != nullptr && maxArmor > 0.0f) {
         bar->SetPercent(armorValue() * 100.0f / maxArmor);
     }
@@ -640,16 +662,16 @@ void Aircraft::OnEndGame() {
     switch (Game::gameMode) {
         case GameMode::Training:
             DialogBox::Show(kTrainingCompleted, DialogButton::Ok, [](int) {
-                if (AircraftHooks::exitGame) {
-                    AircraftHooks::exitGame();
+                if (MenuGame* menu = MenuGame::active) {
+                    menu->ExitGame(1);
                 }
             });
             break;
         case GameMode::Solo:
         case GameMode::HeliRun:
         case GameMode::Team:
-            if (AircraftHooks::showEndGame) {
-                AircraftHooks::showEndGame(3.0f);
+            if (MenuGame* menu = MenuGame::active) {
+                menu->ShowEndGame(3.0f);
             }
             break;
         default:
@@ -665,8 +687,8 @@ void Aircraft::OnDead() {
     if (isLocalPlayer) {
         takeOff = false;
         ZoomActive(false);
-        if (AircraftHooks::closeMap) {
-            AircraftHooks::closeMap();
+        if (MenuGame* menu = MenuGame::active; menu != nullptr && menu->isMapShowing()) {
+            menu->ShowMap(false);
         }
         if (UIHealth* bar = UIHealth::active) {
             bar->StopAnimation();

@@ -21,10 +21,6 @@ enum class LoadingStatus : std::int32_t;
 // empty, and is then skipped.
 struct AircraftHooks {
     static inline std::function<void(engine::Transform&)> clampToMap;
-    static inline std::function<void()> toggleMap;
-    static inline std::function<void()> closeMap;
-    static inline std::function<void()> exitGame;
-    static inline std::function<void(float)> showEndGame;
     static inline std::function<void()> onPlayerDead;  // the endless run is told
     // The zone: outside it (and its damage rate per second) when one exists and has started.
     static inline std::function<bool(const engine::Vector3&, float&)> outOfZone;

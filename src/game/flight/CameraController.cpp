@@ -396,6 +396,15 @@ void CameraController::TakeOverMapCamera() {
         if (rigCamera != nullptr) {
             rigCamera->SetSky(camera->sky());
             rigCamera->farClipPlane = camera->farClipPlane;
+            // Until it has something to follow, the rig shows the map's view.
+            if (rig->target.get() == nullptr) {
+                const engine::Transform& from = camera->transform();
+                const engine::Quaternion q = from.rotation();
+                const engine::Vector3 offset = rigCamera->transform().localPosition();
+                rig->transform().SetPositionAndRotation(from.position() - q * offset, q);
+                rigCamera->transform().SetLocalRotation(engine::Quaternion::identity());
+                rig->ResetAngles();
+            }
         }
         if (engine::World* w = camera->world()) {
             w->Destroy(&camera->object());

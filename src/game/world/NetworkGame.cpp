@@ -16,6 +16,10 @@
 #include "game/data/User.h"
 #include "game/data/UserInventory.h"
 #include "game/data/UserStats.h"
+#include "game/hud/HudMatch.h"
+#include "game/hud/MenuGame.h"
+#include "game/hud/UIKillBoard.h"
+#include "game/hud/UIStatus.h"
 #include "game/net/NetworkView.h"
 #include "game/objects/BaseObject.h"
 #include "game/objects/Character.h"
@@ -344,6 +348,9 @@ void NetworkGame::OnStartGame() {
     }
     isGameStarting = true;
     gameStartTime = engine::Clock::time();
+    if (UIStartTime* start = UIStartTime::active) {
+        start->EndTime();
+    }
     StartTask(StartMyCharacter(), "StartMyCharacter");
     if (!Game::isOffline() && createObjects) {
         CreateObjects();
@@ -353,6 +360,16 @@ void NetworkGame::OnStartGame() {
 engine::Task NetworkGame::StartMyCharacter() {
     while (Character::active == nullptr || !Game::isUIReady) {
         co_await engine::NextFrame();
+    }
+    if (UIObjects* list = UIObjects::active; list != nullptr && list->isActiveAndEnabled()) {
+        if (engine::World* w = world(); w != nullptr) {
+            if (const HudMatch* match = w->Get<HudMatch>()) {
+                list->Setup(*match);
+            }
+        }
+    }
+    if (MenuGame* menu = MenuGame::active) {
+        menu->StartGame();
     }
     if (Character* me = Character::active) {
         me->OnStartGame();

@@ -86,15 +86,18 @@ TEST(MapScenes, EachLoadsCleanlyAndRunsWithItsCameraTerrainAndHelperParents) {
         EXPECT_FALSE(picture->texture->isPlaceholder());
         EXPECT_EQ(picture->size(), engine::Vector2(512, 512));
 
-        // The map's own camera comes first: the match takes its sky and view distance.
+        // One camera draws: the map's own, or the HUD's rig once it has taken over the map
+        // camera's sky and view distance.
         const auto cameras = engine::Camera::all(run.world());
-        ASSERT_FALSE(cameras.empty());
-        EXPECT_EQ(cameras.front()->object().name(), "MapCamera");
+        ASSERT_EQ(cameras.size(), 1u);
         EXPECT_FLOAT_EQ(cameras.front()->farClipPlane, m.farClip);
-        const auto* skybox = cameras.front()->GetComponent<engine::Skybox>();
-        ASSERT_NE(skybox, nullptr);
-        EXPECT_EQ(skybox->kind, engine::SkyKind::Cube);
-        EXPECT_EQ(skybox->faces.size(), 6u);
+        const engine::Sky* sky = cameras.front()->sky().get();
+        ASSERT_NE(sky, nullptr);
+        EXPECT_EQ(sky->kind, engine::SkyKind::Cube);
+        for (const auto& face : sky->faces) {
+            ASSERT_NE(face, nullptr);
+            EXPECT_FALSE(face->isPlaceholder());
+        }
 
         engine::SceneObject* terrain = run.Root("Terrain");
         ASSERT_NE(terrain, nullptr);
