@@ -20,6 +20,7 @@
 #include "game/flight/CameraController.h"
 #include "game/flight/CameraRecoil.h"
 #include "game/flight/CameraShake.h"
+#include "game/hud/HudOverlay.h"
 #include "game/hud/HudSetup.h"
 #include "game/hud/MenuDead.h"
 #include "game/hud/MenuEndGame.h"
@@ -103,6 +104,7 @@ void RegisterGameComponents() {
     r.Add<Game>("Game");
     // input
     r.Add<InputManager>("InputManager");
+    r.Add<HudOverlay>("HudOverlay");
     r.Add<VirtualButton>("VirtualButton");
     r.Add<Joystick>("Joystick");
     r.Add<Throttle>("Throttle");

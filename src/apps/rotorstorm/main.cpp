@@ -69,8 +69,11 @@ int main(int argc, char** argv) {
     cli.add_flag("--headless", options.headless, "Run without a window or sound device");
     cli.add_option("--scene", options.scene, "Scene to start in (default: build index 0)");
     cli.add_option("--frames", options.frames, "Number of frames to run (default: until quit)");
-    cli.add_option("--dt", options.dt, "Fixed frame step in seconds for headless runs")
-        ->check(CLI::PositiveNumber);
+    CLI::Option* dtOption =
+        cli.add_option("--dt", options.dt,
+                       "Fixed frame step in seconds (headless runs always step one; a window "
+                       "steps it when given, to record a replay frame by frame)")
+            ->check(CLI::PositiveNumber);
     cli.add_flag("--dump-scene", options.dumpScene, "Print the object tree as JSON after the run");
     cli.add_option("--assets", options.assetsDir, "Assets folder (default: the source tree's)");
     std::string dataDir;
@@ -112,6 +115,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform.headless = options.headless;
+    options.fixedStep = dtOption->count() > 0;
     platform.window.vsync = !noVsync;
     if (!platform.screenshotPath.empty()) {
         if (options.frames < 0) {

@@ -61,11 +61,12 @@ int Application::Run() {
     }
     spdlog::info("running scene \"{}\"{}", _world->activeScene().name(),
                  _options.frames >= 0 ? fmt::format(" for {} frames", _options.frames) : "");
-    // Headless runs step a fixed time so they repeat exactly; a window runs in real time.
+    // Headless runs step a fixed time so they repeat exactly; a window runs in real time unless
+    // it is told the step too.
     auto last = std::chrono::steady_clock::now();
     for (int frame = 0; !_quit && (_options.frames < 0 || frame < _options.frames); ++frame) {
         float dt = _options.dt;
-        if (!_options.headless) {
+        if (!_options.headless && !_options.fixedStep) {
             const auto now = std::chrono::steady_clock::now();
             dt = frame == 0 ? _options.dt : std::chrono::duration<float>(now - last).count();
             last = now;

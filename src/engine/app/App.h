@@ -19,6 +19,7 @@ struct AppOptions {
     std::string scene;        // name; empty: build index 0
     int frames = -1;          // < 0: until Application::Quit()
     float dt = 1.0f / 60.0f;  // fixed frame step of headless runs
+    bool fixedStep = false;   // a window steps dt too (a replay recorded frame by frame)
     bool dumpScene = false;   // the world as JSON on stdout after the run
     std::string assetsDir;    // empty: the source tree's assets/
 };

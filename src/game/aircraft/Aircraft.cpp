@@ -17,6 +17,7 @@
 #include "game/flight/CameraController.h"
 #include "game/flight/CameraRecoil.h"
 #include "game/flight/CameraShake.h"
+#include "game/hud/MenuEndGame.h"
 #include "game/hud/MenuGame.h"
 #include "game/hud/UIWeapons.h"
 #include "game/input/InputManager.h"
@@ -168,6 +169,15 @@ void Aircraft::Update() {
     }
     if (isAlive() && !engineReady && started) {
         EngineReady();
+    }
+    if (isLocalPlayer && App::isConsolePlatform()) {
+        MenuGame* menu = MenuGame::active;
+        const MenuEndGame* end = MenuEndGame::active;
+        const engine::Input* input = GetSystem<engine::Input>();
+        if (menu != nullptr && input != nullptr && !menu->isMenuShowing() &&
+            (end == nullptr || !end->visibility()) && input->GetKeyUp(engine::KeyCode::L)) {
+            menu->ShowMenu();
+        }
     }
     if (isDead()) {
         return;
