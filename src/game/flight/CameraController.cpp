@@ -13,6 +13,9 @@
 #include "game/flight/CameraRecoil.h"
 #include "game/flight/CameraShake.h"
 #include "game/hud/UIScreen.h"
+#include "game/ui/DialogBox.h"
+#include "game/ui/Gauges.h"
+#include "game/ui/LoadingScreens.h"
 
 namespace game {
 
@@ -141,8 +144,11 @@ Vector3 CameraController::GetLookDirectionXZ(const Vector3& direction) const {
 }
 
 bool CameraController::CheckActiveControls(const Vector2& point) const {
-    // Dialogs, the loading animation and the settings panel block rotation too once they
-    // exist.
+    // A showing dialog or loading animation covers the whole screen: a touch there is meant
+    // for it, not for the camera.
+    if (DialogBox::isShowing() || LoadingAnim::isShowing()) {
+        return true;
+    }
     for (const auto& ref : activeDropdowns) {
         if (const engine::Dropdown* dropdown = ref.get();
             dropdown != nullptr && dropdown->isOpen()) {
@@ -151,7 +157,8 @@ bool CameraController::CheckActiveControls(const Vector2& point) const {
     }
     for (const auto& ref : activeControls) {
         const engine::RectTransform* control = ref.get();
-        if (control != nullptr && control->object().activeInHierarchy() &&
+        // A control on a switched-off canvas is not on screen and blocks nothing.
+        if (control != nullptr && UIControl::isActive(control->object()) &&
             control->ContainsScreenPoint(point)) {
             return true;
         }

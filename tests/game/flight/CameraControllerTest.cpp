@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CameraHarness.h"
+#include "engine/widgets/Canvas.h"
 #include "engine/widgets/RectTransform.h"
 #include "game/core/GameMode.h"
 
@@ -232,7 +233,11 @@ TEST(CameraController, ASecondFingerNeverTakesOverADragItDidNotBegin) {
 TEST(CameraController, ATouchThatBeginsOnAnActiveControlNeverTurnsTheView) {
     CameraHarness h(true);
     CameraController* rig = h.MakeRig();
+    engine::SceneObject* hud = h.world->CreateObject("HUD");
+    hud->AddComponent<engine::RectTransform>();
+    auto* canvas = hud->AddComponent<engine::Canvas>();
     engine::SceneObject* button = h.world->CreateObject("FireButton");
+    button->transform().SetParent(&hud->transform());
     auto* rect = button->AddComponent<engine::RectTransform>();
     rect->SetSizeDelta({100, 100});
     rect->SetScreenPosition({100, 300});
@@ -253,6 +258,17 @@ TEST(CameraController, ATouchThatBeginsOnAnActiveControlNeverTurnsTheView) {
     h.device.TouchMove(h.nextFrame(), 1, {228, 300});
     h.Frame();
     EXPECT_NEAR(h.rigAngles().y, 54.0f, 1e-2f);
+    h.device.TouchUp(h.nextFrame(), 1, {228, 300});
+    h.Frame();
+    // Nor does an active one on a switched-off canvas: it is not on screen.
+    button->SetActive(true);
+    canvas->SetEnabled(false);
+    const float before = h.rigAngles().y;
+    h.device.TouchDown(h.nextFrame(), 2, {100, 300});
+    h.Frame();
+    h.device.TouchMove(h.nextFrame(), 2, {228, 300});
+    h.Frame();
+    EXPECT_NEAR(h.rigAngles().y, before + 54.0f, 1e-2f);
 }
 
 TEST(CameraController, LockedRotationIgnoresInput) {
