@@ -42,6 +42,8 @@ struct Screen {
     const char* extraScript;  // after the flight
     int frames;
     float dt;
+    std::string scene = "map_valley";
+    std::string aircraft = "heli_wasp";
 };
 
 const Screen kFlightHud{"flight", "", 420, 1.0f / 60.0f};
@@ -155,8 +157,8 @@ Shot Take(const Screen& screen, Size size, std::string& error) {
         out << (screen.dt < 0.1f ? kFlight : "") << screen.extraScript;
     }
     const std::string command =
-        (BuildDir() / "bin" / "rotorstorm").string() +
-        " --scene map_valley --mode training --no-vsync --frames " + std::to_string(screen.frames) +
+        (BuildDir() / "bin" / "rotorstorm").string() + " --scene " + screen.scene + " --aircraft " +
+        screen.aircraft + " --mode training --no-vsync --frames " + std::to_string(screen.frames) +
         " --dt " + std::to_string(screen.dt) + " --width " + std::to_string(size.width) +
         " --height " + std::to_string(size.height) + " --data-dir " + data.string() +
         " --input-script " + script.string() + " --screenshot " + png.string() + " > " +
@@ -249,6 +251,45 @@ TEST(HudScreens, AScriptedTrainingMatchShowsEachScreenWhereTheLayoutPutsIt) {
             ASSERT_TRUE(shot.picture) << error;
             EXPECT_GT(shot.Contrast(), 0.002f) << "not a blank picture";
             c.check(shot);
+        }
+    }
+}
+
+// Each helicopter in flight over each map, for people to look at (test-output/hud/fleet_*).
+TEST(HudScreens, EachHelicopterFliesOverEachMapWithItsHud) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    }
+    std::vector<Screen> screens;
+    std::vector<std::string> names;
+    for (const char* map : {"map_valley", "map_canyon", "map_islands"}) {
+        for (const char* heli : {"heli_wasp", "heli_falcon", "heli_bison", "heli_tempest"}) {
+            names.push_back(std::string("fleet_") + map + "_" + heli);
+        }
+    }
+    std::size_t i = 0;
+    for (const char* map : {"map_valley", "map_canyon", "map_islands"}) {
+        for (const char* heli : {"heli_wasp", "heli_falcon", "heli_bison", "heli_tempest"}) {
+            screens.push_back(Screen{names[i++].c_str(), "", 330, 1.0f / 60.0f, map, heli});
+        }
+    }
+    constexpr std::size_t kAtOnce = 4;
+    for (std::size_t first = 0; first < screens.size(); first += kAtOnce) {
+        std::vector<std::future<std::pair<Shot, std::string>>> runs;
+        for (std::size_t k = first; k < std::min(screens.size(), first + kAtOnce); ++k) {
+            runs.push_back(std::async(std::launch::async, [s = screens[k]] {
+                std::string error;
+                Shot shot = Take(s, Size{1280, 720}, error);
+                return std::make_pair(std::move(shot), error);
+            }));
+        }
+        for (std::size_t k = first; k < std::min(screens.size(), first + kAtOnce); ++k) {
+            SCOPED_TRACE(screens[k].name);
+            auto [shot, error] = runs[k - first].get();
+            ASSERT_TRUE(shot.picture) << error;
+            EXPECT_GT(shot.Contrast(), 0.002f) << "not a blank picture";
+            CheckFlight(shot);
         }
     }
 }
