@@ -10,6 +10,7 @@
 #include "engine/app/App.h"
 #include "engine/app/Runtime.h"
 #include "engine/input/ScriptedDevice.h"
+#include "engine/widgets/Widgets.h"
 #include "game/GameComponents.h"
 #include "game/ai/BotMatch.h"
 #include "game/core/Game.h"
@@ -174,6 +175,9 @@ int main(int argc, char** argv) {
         match = std::make_unique<game::BotMatch>(runtime.app().world(), botMatch,
                                                  [&runtime] { runtime.app().Quit(); });
         runtime.app().loop().AddSystem(*match, engine::FrameOrder::Game);
+        // No one watches a bots-only match: nothing is laid out, drawn or mixed.
+        runtime.app().loop().RemoveSystem(runtime.app().media());
+        runtime.app().loop().RemoveSystem(runtime.widgets());
     }
     const int code = runtime.Run();
     if (match != nullptr) {
