@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "game/ai/AIBase.h"
+#include "game/aircraft/Rotor.h"
 
 namespace game {
 
 class Aircraft;
-class AircraftMotor;
 class WeaponHeli;
 
 class AIAircraft : public AIBase {
