@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
     cli.add_option("--bots", botMatch.bots, "Bot helicopters at most, for --report")
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--seed", botMatch.seed, "Seed of the random draws, for --report");
+    cli.add_option("--seat-difficulty", botMatch.seatDifficulty,
+                   "The aim of the bot in the player's seat, for --report")
+        ->check(CLI::IsMember({"easy", "normal", "hard"}));
     CLI11_PARSE(cli, argc, argv);
     if (!mode.empty() && options.scene.empty()) {
         std::fprintf(stderr, "--mode needs --scene MAP\n");
@@ -130,8 +133,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--report needs --headless and --mode solo, team or training\n");
         return 1;
     }
-    if (!botsOnly && (cli.count("--bots") > 0 || cli.count("--seed") > 0)) {
-        std::fprintf(stderr, "--bots and --seed need --report\n");
+    if (!botsOnly && (cli.count("--bots") > 0 || cli.count("--seed") > 0 ||
+                      cli.count("--seat-difficulty") > 0)) {
+        std::fprintf(stderr, "--bots, --seed and --seat-difficulty need --report\n");
         return 1;
     }
     platform.headless = options.headless;

@@ -10,12 +10,14 @@
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/ai/AIAircraft.h"
+#include "game/ai/BotManager.h"
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"
 #include "game/data/Settings.h"
 #include "game/objects/Character.h"
 #include "game/objects/Team.h"
 #include "game/world/NetworkGame.h"
+#include "game/world/PlayerSpawner.h"
 
 namespace game {
 
@@ -23,6 +25,25 @@ namespace {
 
 // A match controller that has not appeared by then never will: the scene is no map.
 constexpr float kNoMatchSeconds = 5.0f;
+
+// What a difficulty does to the roster's spread (BotManager::ApplyDifficulty).
+float SpreadFactor(Difficulty d) {
+    switch (d) {
+        case Difficulty::Normal:
+            return 0.9f;
+        case Difficulty::Hard:
+            return 0.8f;
+        case Difficulty::Easy:
+            break;
+    }
+    return 1.0f;
+}
+
+Difficulty DifficultyOf(const std::string& name) {
+    return name == "hard"     ? Difficulty::Hard
+           : name == "normal" ? Difficulty::Normal
+                              : Difficulty::Easy;
+}
 
 const char* DifficultyName(Difficulty d) {
     switch (d) {
@@ -130,6 +151,7 @@ std::string BotMatch::Report() const {
             p["name"] = c->playerName;
             p["id"] = c->playerId;
             p["bot"] = c->isBot();
+            p["seat"] = !_seatId.empty() && c->playerId == _seatId;
             p["team"] = team != nullptr ? json(team->name) : json(nullptr);
             p["kills"] = s.kills;
             p["hits"] = s.hits;
@@ -185,11 +207,41 @@ void BotMatch::EndFrame() {
         }
         return;
     }
+    if (!_seatSet && match->isGameStarting) {
+        SetUpSeat();
+    }
     if (match->isGameCompleted) {
         Finish(true);
     } else if (now > _options.maxSeconds) {
         spdlog::error("bot match: not over after {} s of play; no report", _options.maxSeconds);
         Finish(false);
+    }
+}
+
+void BotMatch::SetUpSeat() {
+    _seatSet = true;
+    // With no human every pad is free, so the seat is the first pad in the players' order.
+    const PlayerSpawner* seat =
+        PlayerSpawner::spawners.empty() ? nullptr : PlayerSpawner::spawners.front().get();
+    if (seat == nullptr) {
+        return;
+    }
+    for (AIAircraft* ai : _world.FindObjectsOfType<AIAircraft>()) {
+        const Character* c = ai->owner();
+        if (c == nullptr || c->spawner() != &seat->object()) {
+            continue;
+        }
+        _seatId = c->playerId;
+        const BotManager* roster = BotManager::active;
+        if (!_options.seatDifficulty.empty() && roster != nullptr) {
+            const Difficulty match =
+                Settings::active ? Settings::active->difficulty : Difficulty::Easy;
+            ai->spread = roster->hitRate / SpreadFactor(match) *
+                         SpreadFactor(DifficultyOf(_options.seatDifficulty));
+            spdlog::info("bot match: {} in the seat aims at {} (spread {})", c->playerId,
+                         _options.seatDifficulty, ai->spread);
+        }
+        return;
     }
 }
 

@@ -27,6 +27,9 @@ struct BotMatchOptions {
     std::string difficulty;  // as given (empty: the settings' own)
     std::uint64_t seed = 0;
     int bots = -1;  // helicopters at most; < 0: every free pad and bot point
+    // The bot in the local player's seat (the first pad) aims as on this difficulty (empty:
+    // as every other bot).
+    std::string seatDifficulty;
     std::string reportPath;
     // Seconds of game time after which a match that has not ended is given up.
     float maxSeconds = 3600.0f;
@@ -55,6 +58,8 @@ public:
 
 private:
     void Finish(bool ok);
+    // Gives the seat's bot its own aim once it is there.
+    void SetUpSeat();
 
     engine::World& _world;
     BotMatchOptions _options;
@@ -65,6 +70,8 @@ private:
     std::map<std::string, float> _taken;
     bool _finished = false;
     bool _ok = false;
+    bool _seatSet = false;
+    std::string _seatId;  // the seat bot's player id, once known
 };
 
 }  // namespace game
