@@ -12,6 +12,7 @@
 #include "../support/GameState.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "game/ai/AIAircraft.h"
 #include "game/ai/BotMatch.h"
 #include "game/objects/Item.h"
 #include "game/world/BotSpawner.h"
@@ -28,11 +29,13 @@ using nlohmann::json;
 struct Played {
     bool quit = false;
     bool ok = false;
-    json report;   // as written to the file
-    json written;  // the file's content
+    json report;                 // as written to the file
+    json written;                // the file's content
+    std::vector<float> spreads;  // each helicopter's own spread, the seat's first
 };
 
-Played Play(GameMode mode, const char* modeName, std::uint64_t seed, int bots) {
+Played Play(GameMode mode, const char* modeName, std::uint64_t seed, int bots,
+            const std::string& seatDifficulty = {}) {
     test::SavedGameState state;
     Played played;
     {
@@ -45,6 +48,7 @@ Played Play(GameMode mode, const char* modeName, std::uint64_t seed, int bots) {
         options.mode = modeName;
         options.seed = seed;
         options.bots = bots;
+        options.seatDifficulty = seatDifficulty;
         options.reportPath =
             (fs::path(RS_TEST_OUTPUT_DIR) / ("bot-match-" + std::to_string(seed) + ".json"))
                 .string();
@@ -63,6 +67,15 @@ Played Play(GameMode mode, const char* modeName, std::uint64_t seed, int bots) {
         played.report = json::parse(match.Report());
         std::ifstream in(options.reportPath);
         played.written = json::parse(in, nullptr, false);
+        for (const json& q : played.report["participants"]) {
+            for (AIAircraft* ai : h.world.FindObjectsOfType<AIAircraft>()) {
+                const Character* c = ai->owner();
+                if (c != nullptr && c->playerId == q["id"].get<std::string>()) {
+                    auto at = q["seat"].get<bool>() ? played.spreads.begin() : played.spreads.end();
+                    played.spreads.insert(at, ai->spread);
+                }
+            }
+        }
         h.world.Clear();
     }
     PlayerSpawner::Initialize();
@@ -120,6 +133,20 @@ TEST(BotMatchTest, OneSeedPlaysOneMatch) {
     EXPECT_EQ(a.report["participants"].size(), 3u) << "the cap";
     EXPECT_EQ(a.report.dump(), b.report.dump());
     EXPECT_NE(a.report.dump(), c.report.dump()) << "another seed, another match";
+}
+
+TEST(BotMatchTest, TheSeatsBotAimsAsItsOwnDifficultyAndTheOthersAsTheMatch) {
+    const Played p = Play(GameMode::Solo, "solo", 3, 3, "hard");
+    ASSERT_TRUE(p.ok);
+    int seats = 0;
+    for (const json& q : p.report["participants"]) {
+        seats += q["seat"].get<bool>() ? 1 : 0;
+    }
+    EXPECT_EQ(seats, 1) << "the first pad's bot";
+    ASSERT_EQ(p.spreads.size(), 3u);
+    EXPECT_FLOAT_EQ(p.spreads[0], 9.0f * 0.8f) << "Hard's spread on the Easy roster";
+    EXPECT_LT(p.spreads[1], 0.0f) << "the roster's own";
+    EXPECT_LT(p.spreads[2], 0.0f);
 }
 
 TEST(BotMatchTest, ATeamMatchRanksEachSideByItsResult) {
