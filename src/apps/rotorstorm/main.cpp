@@ -175,7 +175,6 @@ int main(int argc, char** argv) {
     if (botsOnly) {
         botMatch.map = options.scene;
         botMatch.mode = mode;
-        botMatch.difficulty = difficulty;
         match = std::make_unique<game::BotMatch>(runtime.app().world(), botMatch,
                                                  [&runtime] { runtime.app().Quit(); });
         runtime.app().loop().AddSystem(*match, engine::FrameOrder::Game);

@@ -23,8 +23,7 @@ namespace game {
 
 struct BotMatchOptions {
     std::string map;
-    std::string mode;        // as given: solo, team, training
-    std::string difficulty;  // as given (empty: the settings' own)
+    std::string mode;  // as given: solo, team, training
     std::uint64_t seed = 0;
     int bots = -1;  // helicopters at most; < 0: every free pad and bot point
     // The bot in the local player's seat (the first pad) aims as on this difficulty (empty:
