@@ -4,6 +4,7 @@
 
 #include "engine/scene/Scene.h"
 #include "game/HudFeed.h"
+#include "game/ai/AIAircraft.h"
 #include "game/ai/AIGround.h"
 #include "game/ai/BotManager.h"
 #include "game/ai/Navigation.h"
@@ -215,6 +216,7 @@ void RegisterGameComponents() {
     r.Add<NetworkGame>("NetworkGame");
     // ai: the bot roster, the ground units' behaviours and the vehicles' navigation
     r.Add<BotManager>("BotManager");
+    r.Add<AIAircraft>("AIAircraft");
     r.Add<AIAntiAircraft>("AIAntiAircraft");
     r.Add<AIVehicle>("AIVehicle");
     r.Add<Navigation>("Navigation");

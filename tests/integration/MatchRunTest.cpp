@@ -63,8 +63,14 @@ TEST(MatchRun, ATrainingMatchRunsItsTimeThenEndsAndRecordsItsStatistics) {
     EXPECT_EQ(training.mode, game::GameMode::Training);
     EXPECT_EQ(training.matchCount, 1);
     EXPECT_EQ(training.killCount, 0);
-    // Alone on the map the pilot ranks first: the whole rank reward, at Hard's rate.
-    EXPECT_EQ(training.points, 1200);
+    // The idle pilot is ranked among the Training bots (hits 0, so its score is the rank
+    // reward alone): 1000 points at Hard's rate over its rank, as the match logged it.
+    const std::size_t at = full.output.find("match result: 100 rank ");
+    ASSERT_NE(at, std::string::npos) << full.output;
+    const int rank =
+        std::stoi(full.output.substr(at + std::string("match result: 100 rank ").size()));
+    ASSERT_GE(rank, 1);
+    EXPECT_EQ(training.points, 1200 / rank);
 }
 
 TEST(MatchRun, TheWayInRefusesAModeWithoutAMapAndUnknownValues) {

@@ -10,7 +10,9 @@
 #include "engine/app/App.h"
 #include "engine/app/Runtime.h"
 #include "engine/input/ScriptedDevice.h"
+#include "engine/widgets/Widgets.h"
 #include "game/GameComponents.h"
+#include "game/ai/BotMatch.h"
 #include "game/core/Game.h"
 #include "game/data/DataPath.h"
 #include "game/data/Settings.h"
@@ -25,7 +27,8 @@ namespace {
 // The way into a match without the menus: the save files are read as start-up reads them, the
 // choice is set as the lobby sets it and the match statics are reset, so the map scene named by
 // --scene starts its match directly.
-void SetUpMatch(game::GameMode mode, const std::string& aircraft, const std::string& difficulty) {
+void SetUpMatch(game::GameMode mode, const std::string& aircraft, const std::string& difficulty,
+                bool botsOnly) {
     game::User::Load();
     game::UserStats::Load();
     game::UserInventory::Load();
@@ -48,6 +51,10 @@ void SetUpMatch(game::GameMode mode, const std::string& aircraft, const std::str
     }
     if (choice.heliName.empty()) {
         choice.heliName = "heli_wasp";
+    }
+    // A bots-only match leaves the seat empty: its pad takes a bot like any pad no human took.
+    if (botsOnly) {
+        choice.heliName.clear();
     }
     // This run's difficulty only: the settings file keeps the player's own choice.
     if (!difficulty.empty() && game::Settings::active) {
@@ -105,6 +112,16 @@ int main(int argc, char** argv) {
     std::string difficulty;
     cli.add_option("--difficulty", difficulty, "Bot difficulty for --mode")
         ->check(CLI::IsMember({"easy", "normal", "hard"}));
+    game::BotMatchOptions botMatch;
+    cli.add_option("--report", botMatch.reportPath,
+                   "Play a whole --mode match of bots only, headless, and write its record "
+                   "(JSON) to this file");
+    cli.add_option("--bots", botMatch.bots, "Bot helicopters at most, for --report")
+        ->check(CLI::NonNegativeNumber);
+    cli.add_option("--seed", botMatch.seed, "Seed of the random draws, for --report");
+    cli.add_option("--seat-difficulty", botMatch.seatDifficulty,
+                   "The aim of the bot in the player's seat, for --report")
+        ->check(CLI::IsMember({"easy", "normal", "hard"}));
     CLI11_PARSE(cli, argc, argv);
     if (!mode.empty() && options.scene.empty()) {
         std::fprintf(stderr, "--mode needs --scene MAP\n");
@@ -112,6 +129,16 @@ int main(int argc, char** argv) {
     }
     if (mode.empty() && (!aircraft.empty() || !difficulty.empty())) {
         std::fprintf(stderr, "--aircraft and --difficulty need --mode\n");
+        return 1;
+    }
+    const bool botsOnly = !botMatch.reportPath.empty();
+    if (botsOnly && (mode.empty() || mode == "helirun" || !options.headless)) {
+        std::fprintf(stderr, "--report needs --headless and --mode solo, team or training\n");
+        return 1;
+    }
+    if (!botsOnly && (cli.count("--bots") > 0 || cli.count("--seed") > 0 ||
+                      cli.count("--seat-difficulty") > 0)) {
+        std::fprintf(stderr, "--bots, --seed and --seat-difficulty need --report\n");
         return 1;
     }
     platform.headless = options.headless;
@@ -145,8 +172,26 @@ int main(int argc, char** argv) {
                                       : mode == "helirun" ? game::GameMode::HeliRun
                                       : mode == "solo"    ? game::GameMode::Solo
                                                           : game::GameMode::Team;
-        SetUpMatch(chosen, aircraft, difficulty);
+        SetUpMatch(chosen, aircraft, difficulty, botsOnly);
     }
     engine::Runtime runtime({options, platform, {}}, std::move(script));
-    return runtime.Run();
+    std::unique_ptr<game::BotMatch> match;
+    if (botsOnly) {
+        botMatch.map = options.scene;
+        botMatch.mode = mode;
+        match = std::make_unique<game::BotMatch>(runtime.app().world(), botMatch,
+                                                 [&runtime] { runtime.app().Quit(); });
+        runtime.app().loop().AddSystem(*match, engine::FrameOrder::Game);
+        // No one watches a bots-only match: nothing is laid out, drawn or mixed.
+        runtime.app().loop().RemoveSystem(runtime.app().media());
+        runtime.app().loop().RemoveSystem(runtime.widgets());
+    }
+    const int code = runtime.Run();
+    if (match != nullptr) {
+        runtime.app().loop().RemoveSystem(*match);
+        if (!match->ok()) {
+            return 1;
+        }
+    }
+    return code;
 }

@@ -46,6 +46,9 @@ public:
     Application& app() { return *_app; }
     Input& input() { return *_input; }
     Platform& platform() { return *_platform; }
+    // The UI widgets' system (layout, pointer routing and drawing), in the loop at
+    // FrameOrder::Widgets.
+    WidgetSystem& widgets() { return *_widgets; }
     // The frame-rate target, texture limit and master volume, for the player's settings
     // (Settings::Apply takes it); also the world's world.Get<EngineSettings>().
     EngineSettings& engineSettings() { return *_engineSettings; }

@@ -173,7 +173,7 @@ engine::Task AIBase::DoFire(engine::Ref<BaseObject> target) {
     const BotManager* manager = BotManager::active;
     const int fireCount =
         manager != nullptr ? Utils::RandomRange(manager->minFireCount, manager->maxFireCount) : 0;
-    const float hitRate = manager != nullptr ? manager->hitRate : 0.0f;
+    const float hitRate = spread >= 0.0f ? spread : manager != nullptr ? manager->hitRate : 0.0f;
     for (int i = 0; i < fireCount && !Game::hasExited; ++i) {
         // Checked after every wait: the owner may have died, the target been destroyed.
         BaseObject* t = target.get();

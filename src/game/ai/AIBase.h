@@ -40,6 +40,9 @@ public:
     engine::Vector3 enemySeenPosition;
     bool isEnemySeen = false;
     float enemySeenTime = 0.0f;
+    // This bot's own shot spread in units; below zero it takes the roster's hitRate (a
+    // bots-only match may give one seat another difficulty's aim).
+    float spread = -1.0f;
 
     Character* owner() const;
     WeaponBase* weapon() const;

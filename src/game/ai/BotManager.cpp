@@ -6,7 +6,10 @@
 #include <string>
 
 #include "engine/scene/World.h"
+#include "game/ai/AIAircraft.h"
 #include "game/ai/AIGround.h"
+#include "game/ai/BotMatch.h"
+#include "game/aircraft/BaseAircraft.h"
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"
 #include "game/core/Utils.h"
@@ -162,8 +165,7 @@ engine::SceneObject* BotManager::Spawn(BotSpawner& spawner) {
     return copy;
 }
 
-int BotManager::SpawnBots(engine::World& world) {
-    (void)world;
+void BotManager::MakeSpawnerIdsUnique() {
     // Two spawners sharing an id would hand their bots the same spawner and bot id.
     std::set<std::pair<const engine::SceneObject*, int>> used;
     int top = 0;
@@ -172,9 +174,7 @@ int BotManager::SpawnBots(engine::World& world) {
             top = std::max(top, s->id);
         }
     }
-    std::vector<engine::Ref<BotSpawner>> list = BotSpawner::spawners;
-    int count = 0;
-    for (const auto& r : list) {
+    for (const auto& r : BotSpawner::spawners) {
         BotSpawner* s = r.get();
         if (s == nullptr) {
             continue;
@@ -186,11 +186,42 @@ int BotManager::SpawnBots(engine::World& world) {
             s->id = fresh;
             used.insert({s->platform.get(), s->id});
         }
-        if (s->type != BotType::None && Spawn(*s) != nullptr) {
+    }
+}
+
+int BotManager::SpawnBots(engine::World& world) {
+    (void)world;
+    MakeSpawnerIdsUnique();
+    std::vector<engine::Ref<BotSpawner>> list = BotSpawner::spawners;
+    int count = 0;
+    for (const auto& r : list) {
+        BotSpawner* s = r.get();
+        if (s != nullptr && s->type != BotType::None && Spawn(*s) != nullptr) {
             ++count;
         }
     }
     return count;
+}
+
+void BotManager::SpawnBot(BotSpawner& spawner) {
+    if (!_idsChecked) {
+        _idsChecked = true;
+        MakeSpawnerIdsUnique();
+    }
+    if (spawner.type == BotType::None) {
+        return;
+    }
+    const bool air = spawner.type == BotType::Aircraft;
+    if (air) {
+        const engine::World* w = world();
+        const BotMatch* match = w != nullptr ? w->Get<BotMatch>() : nullptr;
+        if (match != nullptr && match->botLimit() >= 0 && _aircraftSpawned >= match->botLimit()) {
+            return;
+        }
+    }
+    if (Spawn(spawner) != nullptr && air) {
+        ++_aircraftSpawned;
+    }
 }
 
 void BotManager::Attach(Character& unit, GroundUnitKind kind, engine::SceneObject* spawner) {
@@ -205,11 +236,18 @@ void BotManager::Attach(Character& unit, GroundUnitKind kind, engine::SceneObjec
     }
 }
 
+void BotManager::AttachPilot(BaseAircraft& heli, engine::SceneObject* spawner) {
+    if (auto* ai = heli.object().AddComponent<AIAircraft>()) {
+        ai->Initialize(spawner);
+    }
+}
+
 void BotManager::Awake() {
     active.Set(this);
     if (engine::World* w = world()) {
         w->Set<BotDamageRates>(this);
         w->Set<GroundBots>(this);
+        w->Set<AircraftBots>(this);
         if (w->Get<MatchPartners>() == nullptr) {
             w->Set<MatchPartners>(this);
         }
@@ -228,6 +266,9 @@ void BotManager::OnDestroy() {
         }
         if (w->Get<GroundBots>() == this) {
             w->Set<GroundBots>(nullptr);
+        }
+        if (w->Get<AircraftBots>() == this) {
+            w->Set<AircraftBots>(nullptr);
         }
         if (w->Get<MatchPartners>() == this) {
             w->Set<MatchPartners>(nullptr);

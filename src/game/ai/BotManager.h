@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/scene/Scene.h"
+#include "game/aircraft/AircraftBots.h"
 #include "game/objects/BotDamageRates.h"
 #include "game/objects/GroundBots.h"
 #include "game/world/BotData.h"
@@ -22,6 +23,7 @@ enum class Difficulty : std::int32_t;
 class BotManager : public engine::Component,
                    public BotDamageRates,
                    public GroundBots,
+                   public AircraftBots,
                    public MatchPartners {
 public:
     static inline engine::Active<BotManager> active;
@@ -53,19 +55,29 @@ public:
 
     // The spawner's data from the roster, the spawner's overrides, its position as home.
     static void LoadData(BotSpawner& spawner);
-    // One bot of the spawner's kind; none for a spawner of type None or without templates.
     // The match's bot roster: the match hands it each bot spawn point it keeps at the start.
-    void SpawnBot(BotSpawner& spawner) override { Spawn(spawner); }
+    // Ids shared by two spawners are made unique before the first bot; a headless bot match
+    // (BotMatch) may cap the number of helicopters.
+    void SpawnBot(BotSpawner& spawner) override;
+    // One bot of the spawner's kind; none for a spawner of type None or without templates.
     static engine::SceneObject* Spawn(BotSpawner& spawner);
     // Every registered spawner once, ids made unique first (the number spawned).
     static int SpawnBots(engine::World& world);
+    // Gives every spawner that repeats an id already used on its platform a fresh one.
+    static void MakeSpawnerIdsUnique();
 
     // GroundBots: the behaviour of the unit's kind, initialised from its spawner.
     void Attach(Character& unit, GroundUnitKind kind, engine::SceneObject* spawner) override;
+    // AircraftBots: the helicopter behaviour, initialised from its spawner.
+    void AttachPilot(BaseAircraft& heli, engine::SceneObject* spawner) override;
 
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
+
+private:
+    bool _idsChecked = false;
+    int _aircraftSpawned = 0;
 };
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #include "game/aircraft/Aircraft.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,7 @@
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/aircraft/Aim.h"
+#include "game/aircraft/AircraftBots.h"
 #include "game/aircraft/MatchClock.h"
 #include "game/aircraft/Rotor.h"
 #include "game/core/App.h"
@@ -753,6 +756,17 @@ void Aircraft::OnRespawn() {
         cam->SetRotationLocked(false);
         cam->Follow(&object());
     }
+}
+
+void Aircraft::OnLoadBot(engine::SceneObject* spawner) {
+    engine::World* w = world();
+    AircraftBots* bots = w != nullptr ? w->Get<AircraftBots>() : nullptr;
+    if (bots == nullptr) {
+        spdlog::warn("{}: no helicopter bot behaviour in this world; the bot hangs idle",
+                     object().name());
+        return;
+    }
+    bots->AttachPilot(*this, spawner);
 }
 
 void Aircraft::OnControllerColliderHit(const engine::ControllerColliderHit& hit) {

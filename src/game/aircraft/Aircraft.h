@@ -53,6 +53,8 @@ public:
     void OnStartReloadWeapon() override;
     void OnDead() override;
     void OnRespawn() override;
+    // A bot helicopter takes its pilot from the world's AI (AircraftBots).
+    void OnLoadBot(engine::SceneObject* spawner) override;
     void OnItemReceived(Item* item) override;
     void OnControllerColliderHit(const engine::ControllerColliderHit& hit) override;
 

@@ -17,6 +17,7 @@
 #include "game/objects/BotBehaviour.h"
 #include "game/objects/Bullet.h"
 #include "game/objects/CombatFeed.h"
+#include "game/objects/CombatTally.h"
 #include "game/objects/MatchRules.h"
 #include "game/objects/SpawnerLookup.h"
 #include "game/objects/Team.h"
@@ -422,6 +423,11 @@ void Character::ApplyDamage(const DamageCommand& command) {
         SetArmorValue(armorValue() - absorbed);
     }
     SetHealthValue(healthValue() - (rate - absorbed));
+    if (const engine::World* w = world()) {
+        if (CombatTally* tally = w->Get<CombatTally>()) {
+            tally->OnDamage(killer, *this, rate);
+        }
+    }
 
     if (Character::active.get() == this) {
         if (CombatFeed* feed = FeedOf(world())) {

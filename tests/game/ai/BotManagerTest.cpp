@@ -7,8 +7,11 @@
 
 #include "../objects/WeaponsHarness.h"
 #include "engine/nav/Nav.h"
+#include "game/ai/AIAircraft.h"
 #include "game/ai/AIGround.h"
 #include "game/ai/BotManager.h"
+#include "game/ai/BotMatch.h"
+#include "game/aircraft/Aircraft.h"
 #include "game/core/Game.h"
 #include "game/data/Settings.h"
 #include "game/objects/GroundUnits.h"
@@ -181,6 +184,46 @@ TEST_F(BotManagerTest, SpawningAllMakesDuplicateSpawnerIdsUnique) {
     EXPECT_EQ(ids.size(), 2u);
 }
 
+// The match hands the roster one spawn point at a time: a spawner of no kind spawns nothing,
+// ids shared by two spawners are made unique before the first bot, and a bots-only match's cap
+// holds the helicopters (not the ground units) to its number.
+TEST_F(BotManagerTest, TheMatchsOwnSpawningSkipsNoKindMakesIdsUniqueAndKeepsTheCap) {
+    h.world.Set<SpawnerLookup>(nullptr);
+    SpawnPoints::Install(h.world);
+    manager->aircraft.health = 240;
+    manager->aircraft.weapon = h.db.LoadTemplate("Weapons/wpn_bot_m30");
+    manager->aircraft.characters = {h.db.LoadTemplate("Characters/heli_wasp")};
+    game::BotMatchOptions options;
+    options.bots = 2;
+    BotMatch match(h.world, options, {});
+    std::vector<BotSpawner*> list = {&Spawner(3, BotType::AntiAircraft, {0, 0, 0}),
+                                     &Spawner(3, BotType::AntiAircraft, {30, 0, 0}),
+                                     &Spawner(5, BotType::None, {60, 0, 0}),
+                                     &Spawner(7, BotType::Aircraft, {0, 80, 0}),
+                                     &Spawner(8, BotType::Aircraft, {40, 80, 0}),
+                                     &Spawner(9, BotType::Aircraft, {80, 80, 0}),
+                                     &Spawner(10, BotType::AntiAircraft, {90, 0, 0})};
+    MatchPartners& partners = *manager;
+    for (BotSpawner* s : list) {
+        partners.SpawnBot(*s);
+    }
+    h.Frame();
+    std::set<std::string> ids;
+    for (AntiAircraft* a : h.world.FindObjectsOfType<AntiAircraft>()) {
+        ids.insert(a->playerId);
+        ASSERT_NE(a->spawner(), nullptr);
+        EXPECT_EQ(a->spawner()->transform().position(), a->position());
+    }
+    EXPECT_EQ(ids.size(), 3u) << "every gun, each with its own id";
+    const std::vector<AIAircraft*> helis = h.world.FindObjectsOfType<AIAircraft>();
+    EXPECT_EQ(helis.size(), 2u) << "the cap";
+    for (AIAircraft* ai : helis) {
+        EXPECT_NE(Deref(ai->aircraft()).playerId.find("heli_wasp"), std::string::npos);
+        EXPECT_NE(ai->motor.get(), nullptr);
+        EXPECT_NE(ai->gun(), nullptr) << "the roster's gun on the wing";
+    }
+}
+
 // The shipped roster holds the data sheet's Easy values and every template it names loads.
 TEST(BotRosterTemplateTest, TheShippedRosterHoldsTheDataSheetsValues) {
     WeaponsHarness h;
@@ -220,6 +263,13 @@ TEST(BotRosterTemplateTest, TheShippedRosterHoldsTheDataSheetsValues) {
             EXPECT_NE(c.get(), nullptr);
         }
     }
+    // Two Wasps and two Falcons to one Bison and one Tempest.
+    std::vector<std::string> helis;
+    for (const auto& c : m.aircraft.characters) {
+        helis.push_back(Deref(c.get()).name());
+    }
+    EXPECT_EQ(helis, (std::vector<std::string>{"heli_wasp", "heli_wasp", "heli_falcon",
+                                               "heli_falcon", "heli_bison", "heli_tempest"}));
 }
 
 }  // namespace

@@ -344,18 +344,30 @@ TEST_F(VehicleTest, AnIdleVehicleWaitsAtEachPatrolPointThenPicksOneAroundHome) {
 }
 
 TEST_F(VehicleTest, AVehicleWithoutANavigationTemplateStandsButStillFights) {
-    manager->robot.navigation = nullptr;
-    AIVehicle& ai = SpawnBot<AIVehicle>(Spawner(1, BotType::Robot, {0, 0, -40}));
-    EXPECT_EQ(ai.navigation.get(), nullptr);
-    Character& car = Deref(ai.owner());
-    const Vector3 start = car.position();
-    Character& heli = Heli({40, 30, -40});
-    const float before = heli.healthValue() + heli.armorValue();
-    h.Run(7.0f);
-    EXPECT_EQ(car.position(), start);
-    EXPECT_EQ(ai.action, AIAction::Attack);
-    EXPECT_LT(heli.healthValue() + heli.armorValue(), before);
-    h.world.Destroy(&heli.object());
+    // No template at all, or one without the navigation behaviour (its copy is thrown away).
+    const char* templates[] = {nullptr, "Maps/fence"};
+    for (const char* path : templates) {
+        SCOPED_TRACE(path != nullptr ? path : "none");
+        manager->robot.navigation = path != nullptr ? h.db.LoadTemplate(path) : nullptr;
+        AIVehicle& ai = SpawnBot<AIVehicle>(Spawner(1, BotType::Robot, {0, 0, -40}));
+        EXPECT_EQ(ai.navigation.get(), nullptr);
+        Character& car = Deref(ai.owner());
+        const Vector3 start = car.position();
+        Character& heli = Heli({40, 30, -40});
+        const float before = heli.healthValue() + heli.armorValue();
+        h.Run(7.0f);
+        EXPECT_EQ(car.position(), start);
+        EXPECT_EQ(ai.action, AIAction::Attack);
+        EXPECT_LT(heli.healthValue() + heli.armorValue(), before);
+        if (path != nullptr) {
+            EXPECT_EQ(h.world.activeScene().FindRoot("Fence"), nullptr) << "no stray copy";
+        }
+        h.world.Destroy(&heli.object());
+        h.world.Destroy(&car.object());
+        Character::active.Reset();
+        BotSpawner::Initialize();
+        h.Frame();
+    }
 }
 
 // A bot thinks only on the client that controls it: here the room's master is another client.

@@ -80,7 +80,7 @@ TEST_F(MatchScenesTest, EachModeKeepsItsPadsAndBotPointsAndPlacesThePlayerAndThe
     const std::vector<int> blue = {61, 62, 63, 66, 67};
     const std::vector<int> neutral = Range(41, 44);
     const Case cases[] = {
-        {"map_valley", GameMode::Training, {21}, Join({Range(31, 34), red}), 70, 2500},
+        {"map_valley", GameMode::Training, {21}, Join({{21}, Range(31, 34), red}), 70, 2500},
         {"map_valley", GameMode::Solo, Range(11, 18), Join({Range(11, 18), neutral}), 70, 2500},
         {"map_valley", GameMode::Team, Range(1, 8), Join({Range(1, 8), red, blue}), 70, 2500},
         {"map_canyon", GameMode::Solo, Range(11, 18), Join({Range(11, 18), neutral}), 80, 2800},
