@@ -1,6 +1,7 @@
 // Flights as a player flies them: the real `rotorstorm` runs a Training match on the valley
 // headless, its keyboard and mouse played from a script, and the scene dump says where the
-// helicopter went. Headless runs step a fixed time, so a script flies the same path every time.
+// helicopter went. Headless runs step a fixed time and the seed fixes every draw, so a script
+// flies the same path every time.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,7 +46,8 @@ Pose FlyAndLook(const std::string& name, const std::vector<std::string>& script,
         }
     }
     const rs_test::ProgramRun run = rs_test::Rotorstorm(
-        "--headless --scene map_valley --mode training --aircraft heli_wasp --dt 0.02 --frames " +
+        "--headless --scene map_valley --mode training --aircraft heli_wasp --difficulty easy"
+        " --seed 7 --dt 0.02 --frames " +
         std::to_string(frames) + " --data-dir " + (dir / "data").string() + " --input-script " +
         file.string() + " --dump-scene");
     Pose pose;
@@ -57,7 +59,13 @@ Pose FlyAndLook(const std::string& name, const std::vector<std::string>& script,
     }
     for (const auto& scene : (*dump)["scenes"]) {
         for (const auto& o : scene.value("objects", nlohmann::json::array())) {
-            if (o.value("name", "") != "heli_wasp") {
+            // The player's is the one helicopter that carries a character controller (the
+            // bots fly on their motor).
+            bool controlled = false;
+            for (const auto& c : o.value("components", nlohmann::json::array())) {
+                controlled = controlled || c.value("type", "") == "CharacterController";
+            }
+            if (!controlled) {
                 continue;
             }
             const auto& p = o["position"];

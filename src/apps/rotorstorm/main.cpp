@@ -10,6 +10,7 @@
 #include "engine/app/App.h"
 #include "engine/app/Runtime.h"
 #include "engine/input/ScriptedDevice.h"
+#include "engine/time/Time.h"
 #include "engine/widgets/Widgets.h"
 #include "game/GameComponents.h"
 #include "game/ai/BotMatch.h"
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
                    "(JSON) to this file");
     cli.add_option("--bots", botMatch.bots, "Bot helicopters at most, for --report")
         ->check(CLI::NonNegativeNumber);
-    cli.add_option("--seed", botMatch.seed, "Seed of the random draws, for --report");
+    cli.add_option("--seed", botMatch.seed,
+                   "Seed of the random draws (a headless run with a seed repeats exactly)");
     cli.add_option("--seat-difficulty", botMatch.seatDifficulty,
                    "The aim of the bot in the player's seat, for --report")
         ->check(CLI::IsMember({"easy", "normal", "hard"}));
@@ -136,10 +138,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--report needs --headless and --mode solo, team or training\n");
         return 1;
     }
-    if (!botsOnly && (cli.count("--bots") > 0 || cli.count("--seed") > 0 ||
-                      cli.count("--seat-difficulty") > 0)) {
-        std::fprintf(stderr, "--bots, --seed and --seat-difficulty need --report\n");
+    if (!botsOnly && (cli.count("--bots") > 0 || cli.count("--seat-difficulty") > 0)) {
+        std::fprintf(stderr, "--bots and --seat-difficulty need --report\n");
         return 1;
+    }
+    if (!botsOnly && cli.count("--seed") > 0) {
+        engine::Random::Seed(botMatch.seed);
     }
     platform.headless = options.headless;
     options.fixedStep = dtOption->count() > 0;
