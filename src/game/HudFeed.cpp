@@ -14,6 +14,7 @@
 #include "game/objects/Team.h"
 #include "game/objects/Weapon.h"
 #include "game/ui/DialogBox.h"
+#include "game/world/LevelManager.h"
 
 namespace game {
 
@@ -150,8 +151,11 @@ void HudFeed::OnBulletDamage(DamageType /*damageType*/) {
     }
 }
 
-void HudFeed::OnEnemyDestroyed(BaseObject& /*victim*/) {
-    // The run's score belongs to the HeliRun level manager, which registers its own feed.
+void HudFeed::OnEnemyDestroyed(BaseObject& victim) {
+    // The run's score belongs to the HeliRun level manager.
+    if (LevelManager* run = LevelManager::active) {
+        run->OnEnemyDestroyed(victim);
+    }
 }
 
 int HudFeed::alivePlayerCount() const {
