@@ -2,6 +2,7 @@
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/app/App.h"
 #include "engine/app/Runtime.h"
 #include "engine/input/ScriptedDevice.h"
+#include "engine/time/Time.h"
 #include "game/GameComponents.h"
 #include "game/core/Game.h"
 #include "game/data/DataPath.h"
@@ -102,6 +104,9 @@ int main(int argc, char** argv) {
     std::string difficulty;
     cli.add_option("--difficulty", difficulty, "Bot difficulty for --mode")
         ->check(CLI::IsMember({"easy", "normal", "hard"}));
+    std::uint64_t seed = 0;
+    cli.add_option("--seed", seed,
+                   "Seed of the random draws, so that a run repeats (default: random)");
     CLI11_PARSE(cli, argc, argv);
     if (!mode.empty() && options.scene.empty()) {
         std::fprintf(stderr, "--mode needs --scene MAP\n");
@@ -132,6 +137,9 @@ int main(int argc, char** argv) {
         }
     }
     spdlog::info("Rotorstorm{}", options.headless ? " (headless)" : "");
+    if (cli.count("--seed") > 0) {
+        engine::Random::Seed(seed);
+    }
     game::RegisterGameComponents();
     if (!dataDir.empty()) {
         game::DataPath::SetDataDirectoryOverride(dataDir);
