@@ -85,6 +85,7 @@ void RegisterGameComponents() {
     Game::AddInitializeStep(&BotSpawner::Initialize);
     Game::AddInitializeStep(&InputManager::Initialize);
     Game::AddUIReadyStep(&ShowModeWidgets);
+    Game::AddUIReadyStep(&UIScoreboard::SetupForMode);
     Game::AddUIReadyStep(&CameraController::TakeOverMapCamera);
 
     // The menus reach the platform services above them through these hooks.

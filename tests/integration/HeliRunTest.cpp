@@ -45,6 +45,14 @@ constexpr float kGunRange = 180.0f;     // blocks ahead within this are shot
 constexpr float kShotInterval = 0.25f;  // one shot in this long
 constexpr float kShotDamage = Character::kMaxDamageRate;
 
+// What the run looked like at a whole simulated minute.
+struct MinuteSample {
+    long rssKb = 0;  // resident set size
+    int level = 0;
+    std::size_t piecesLaid = 0;
+    int livePieces = 0;
+};
+
 struct RunRecord {
     float distance = 0.0f;
     int level = 0;
@@ -54,8 +62,8 @@ struct RunRecord {
     int maxLivePieces = 0;
     int deaths = 0;
     int continues = 0;
-    std::vector<std::string> route;   // the pieces in the order they were laid, with positions
-    std::map<int, long> rssAtMinute;  // resident set size (kB) at whole simulated minutes
+    std::vector<std::string> route;  // the pieces in the order they were laid, with positions
+    std::map<int, MinuteSample> minutes;
 };
 
 // Flies the route: turns the nose (and the camera rig, when there is one) toward the active
@@ -131,8 +139,9 @@ private:
         }
         record->maxLivePieces = std::max(record->maxLivePieces, route.livePieceCount());
         const int minute = static_cast<int>(now / 60.0f);
-        if (record->rssAtMinute.find(minute) == record->rssAtMinute.end()) {
-            record->rssAtMinute[minute] = ResidentKb();
+        if (record->minutes.find(minute) == record->minutes.end()) {
+            record->minutes[minute] = {ResidentKb(), run.level, record->route.size(),
+                                       route.livePieceCount()};
         }
     }
 
@@ -321,11 +330,13 @@ TEST(HeliRun, HalfAnHourOfRouteKeepsFewPiecesAlive) {
     EXPECT_GE(run.route.size(), 40u);
     EXPECT_LE(run.maxLivePieces, 14);
     for (const int minute : {1, 10, 30}) {
-        const auto it = run.rssAtMinute.find(minute);
-        ASSERT_NE(it, run.rssAtMinute.end()) << minute;
-        std::printf("HeliRun at %d min: RSS %ld kB, level %d, %zu pieces laid, at most %d alive\n",
-                    minute, it->second, run.level, run.route.size(), run.maxLivePieces);
+        const auto it = run.minutes.find(minute);
+        ASSERT_NE(it, run.minutes.end()) << minute;
+        const MinuteSample& m = it->second;
+        std::printf("HeliRun at %d min: RSS %ld kB, level %d, %zu pieces laid, %d alive\n", minute,
+                    m.rssKb, m.level, m.piecesLaid, m.livePieces);
     }
+    std::printf("HeliRun: at most %d pieces alive at once\n", run.maxLivePieces);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace {
 
 constexpr float kDeckThickness = 1.2f;
 constexpr float kPillarHeight = 24.0f;  // from under the deck down into the flats
-constexpr float kKerbWidth = 1.2f;
-constexpr float kKerbHeight = 0.8f;
+constexpr float kKerbWidth = 2.5f;
+constexpr float kKerbHeight = 1.2f;
 
 struct PieceShape {
     const char* name;
@@ -84,11 +84,11 @@ void Deck(Builder& b, int root, const std::string& name, const Vector3& start, f
 Model MakePiece(const PieceShape& p) {
     Builder b(p.name);
     Materials m{};
-    m.concrete = b.Material("concrete", Color(0.58f, 0.57f, 0.54f));
-    m.seam = b.Material("seam", Color(0.36f, 0.35f, 0.33f));
+    m.concrete = b.Material("concrete", Color(0.36f, 0.37f, 0.40f));
+    m.seam = b.Material("seam", Color(0.22f, 0.23f, 0.25f));
     m.line = b.Material("line", Color(0.95f, 0.85f, 0.3f));
     m.kerb = b.Material("kerb", p.kerb);
-    m.pillar = b.Material("pillar", Color(0.45f, 0.43f, 0.4f));
+    m.pillar = b.Material("pillar", Color(0.5f, 0.48f, 0.45f));
     m.pad = b.Material("pad", Color(0.92f, 0.92f, 0.88f));
     const int root = b.Node("root", -1, {});
     if (p.turn == 0.0f) {

@@ -3,8 +3,11 @@
 #include <string>
 
 #include "engine/scene/World.h"
+#include "game/core/Game.h"
 #include "game/core/Utils.h"
+#include "game/hud/MenuGame.h"
 #include "game/ui/BarController.h"
+#include "game/ui/UIMessage.h"
 
 namespace game {
 
@@ -27,6 +30,19 @@ void UIScoreboard::DescribeFields(engine::FieldTable& t) {
     t.Add("colorHeart", &UIScoreboard::colorHeart);
     t.Add("colorPassiveHeart", &UIScoreboard::colorPassiveHeart);
     t.Add("hearts", &UIScoreboard::hearts);
+}
+
+void UIScoreboard::SetupForMode() {
+    const bool run = Game::gameMode == GameMode::HeliRun;
+    if (UIScoreboard* board = active) {
+        board->SetVisibility(run);
+        return;
+    }
+    MenuGame* menu = MenuGame::active;
+    engine::SceneObject* canvas = menu != nullptr ? menu->uiGame.get() : nullptr;
+    if (run && canvas != nullptr) {
+        InstantiateTemplate(*menu, kTemplate, &canvas->transform());
+    }
 }
 
 void UIScoreboard::Awake() {

@@ -36,7 +36,12 @@ public:
     std::vector<engine::Ref<engine::Image>> hearts;
     engine::Ref<BarController> levelBar;
 
+    static constexpr const char* kTemplate = "UI/Scoreboard";
+
     static void DescribeFields(engine::FieldTable& t);
+    // When the HUD is ready: a run gets its board under the game canvas (unless the HUD carries
+    // one already); any other mode hides a board the HUD carries.
+    static void SetupForMode();
 
     void UpdateLevel(int level, int maxLevel);
     void UpdateStats(int kills, int score);

@@ -166,13 +166,20 @@ void Platform::Step(const Vector3& pos) {
             creator->activePlatform = this;
         }
     }
+    const Platform* active = creator != nullptr ? creator->activePlatform.get() : nullptr;
+    const float limit = creator != nullptr ? creator->destroyDistance : 0.0f;
+    const bool far = Vector3::Distance(pos, transform().position()) > limit;
     if (isWallActive()) {
-        const bool isActive = creator != nullptr && creator->activePlatform.get() == this;
-        const float limit = creator != nullptr ? creator->destroyDistance : 0.0f;
-        if (!isActive && Vector3::Distance(pos, transform().position()) > limit) {
+        if (active != this && far) {
             Destroy();
         }
-    } else if (_onPlatform) {
+    } else if (!_onPlatform) {
+        // A piece the player cut past without ever being over it has no wall to close; once
+        // the route has gone on beyond it and the player is far, it goes all the same.
+        if (active != nullptr && active->_chainIndex > _chainIndex && far) {
+            Destroy();
+        }
+    } else {
         if (const engine::SceneObject* exit = p2.get()) {
             const engine::Transform& e = exit->transform();
             if (VectorXZ::Angle(e.forward(), pos - e.position()) < 90.0f) {
@@ -302,6 +309,7 @@ int PlatformCreator::CreatePlatforms() {
                 piece->Destroy();
                 continue;
             }
+            piece->_chainIndex = last->_chainIndex + 1;
             lastPlatform = piece;
             ++laid;
         }

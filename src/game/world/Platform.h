@@ -20,6 +20,8 @@
 namespace game {
 
 class Platform : public engine::Component {
+    friend class PlatformCreator;
+
 public:
     static constexpr float kCreateObjectsDelay = 0.5f;
     // A piece shorter than this from entry to exit would never move the chain's end on.
@@ -43,6 +45,8 @@ public:
     bool objectsCreated() const { return _objectsCreated; }
     const Zone* zone() const { return _zone ? &*_zone : nullptr; }
     engine::SceneObject* spawner() const { return _spawner.get(); }
+    // The piece's place along the chain: 0 for the scene's first, one more for each laid.
+    int chainIndex() const { return _chainIndex; }
 
     // Placed after `platform`: facing along its exit, this piece's entry on that exit.
     void Connect(const Platform& platform);
@@ -61,6 +65,7 @@ private:
     bool _onPlatform = false;
     bool _objectsCreated = false;
     bool _destroyed = false;
+    int _chainIndex = 0;
     std::optional<Zone> _zone;
     engine::ObjectRef _spawner;
     engine::Ref<engine::ColliderComponent> _wallCollider;

@@ -309,6 +309,30 @@ TEST_F(PlatformTest, APassedPieceGoesWithItsBotsAndTheLootNobodyHoldsButNotWhile
     EXPECT_NE(kept->object().isDestroying(), true);
 }
 
+TEST_F(PlatformTest, APieceCutPastWithoutAVisitGoesOnceTheRouteIsBeyondItAndThePlayerFar) {
+    const SceneObject& straight = Template("straight", 0);
+    PlatformCreator& c = Route({Entry(straight, 1)}, 1);
+    c.SetEnabled(false);  // stepped by hand
+    ASSERT_EQ(c.CreatePlatforms(), 1);
+    Platform& skipped = Deref(c.lastPlatform.get());
+    ASSERT_EQ(c.CreatePlatforms(), 1);
+    Platform& ahead = Deref(c.lastPlatform.get());
+    EXPECT_EQ(skipped.chainIndex(), first->chainIndex() + 1);
+    EXPECT_EQ(ahead.chainIndex(), skipped.chainIndex() + 1);
+    Deref(h.Spawn(true, "u-1", "Me", 0, {0, 20, 250}));
+    // The player is over the third piece, never having been over the second.
+    ahead.Step({0, 20, 250});
+    ASSERT_EQ(c.activePlatform.get(), &ahead);
+    skipped.Step({0, 20, 250});
+    h.Frame();
+    EXPECT_EQ(Pieces(), 3) << "near: kept";
+    skipped.Step({0, 20, 900});
+    ahead.Step({0, 20, 900});
+    h.Frame();
+    EXPECT_EQ(Pieces(), 2) << "far and behind the route: gone";
+    EXPECT_TRUE(c.activePlatform.get() == &ahead) << "the active piece stays";
+}
+
 TEST_F(PlatformTest, TheForwardFlightIsFullWhileTheActiveExitIsInView) {
     UserStats::Create();
     InputManager::Initialize();
