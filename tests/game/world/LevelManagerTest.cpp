@@ -78,6 +78,14 @@ TEST_F(LevelManagerTest, EachLevelTakesTheFirstRowThatReachesItAndTheLastRowAbov
 
     LevelManager& empty = Run({});
     EXPECT_EQ(empty.GetLevelData(4).length, 0.0f) << "an empty table gives a zero row";
+    // With no length to finish, the run flies on at level 0 and keeps the helicopter's speed.
+    Character& me = Me();
+    me.sch.maxSpeed = 50.0f;
+    empty.Tick({0, 20, 0}, true);
+    empty.Tick({0, 20, 5000}, true);
+    EXPECT_EQ(empty.level, 0);
+    EXPECT_EQ(empty.runState().levelPercent, 0.0f);
+    EXPECT_EQ(me.sch.maxSpeed, 50.0f);
 }
 
 TEST_F(LevelManagerTest, FlatDistanceRaisesTheLevelOnlyPastTheRowsLengthAndDropsTheSurplus) {
