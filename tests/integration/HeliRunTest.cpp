@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "ProgramRun.h"
 #include "engine/app/Runtime.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/GameComponents.h"
@@ -318,6 +320,46 @@ TEST(HeliRun, TheProgramLaysTheSameRouteForTheSameSeed) {
     EXPECT_GE(first.size(), 4u) << "the route ahead of the start";
     EXPECT_EQ(ProgramRoute("5", data), first);
     EXPECT_NE(ProgramRoute("6", data), first);
+}
+
+// The run as the game draws it under the test's X display, early on: the sky above and the
+// route's dark deck on the pale salt below. The picture stays in test-output/helirun/.
+TEST(HeliRun, TheRunIsDrawnWithItsDeckOnTheSaltUnderTheSky) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    }
+    const fs::path dir = fs::path(RS_TEST_OUTPUT_DIR) / "helirun";
+    fs::create_directories(dir);
+    const fs::path png = dir / "helirun_run.png";
+    fs::remove(png);
+    const rs_test::ProgramRun run = rs_test::Rotorstorm(
+        "--scene map_helirun --mode helirun --frames 120 --seed 4 --no-vsync --width 1280"
+        " --height 720 --screenshot " +
+        png.string() + " --data-dir " + rs_test::WorkDir("helirun-look").string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto shot = engine::Texture::Load(png.string());
+    ASSERT_FALSE(shot->isPlaceholder()) << png;
+    int sky = 0;
+    int skyRows = 0;
+    int deck = 0;
+    int low = 0;
+    for (int y = 0; y < shot->height(); y += 2) {
+        for (int x = 0; x < shot->width(); x += 2) {
+            const engine::Color c = shot->GetPixel(x, y);
+            // Rows count from the bottom.
+            if (y > shot->height() * 5 / 6) {
+                sky += c.b > c.r + 0.1f ? 1 : 0;
+                ++skyRows;
+            } else if (y < shot->height() / 2) {
+                const float v = (c.r + c.g + c.b) / 3.0f;
+                deck += v > 0.2f && v < 0.55f && c.b > c.r && c.g - c.r < 0.06f ? 1 : 0;
+                ++low;
+            }
+        }
+    }
+    EXPECT_GT(sky, skyRows * 3 / 4) << "a blue sky on top";
+    EXPECT_GT(deck, low / 50) << "the deck shows: " << deck << " of " << low;
 }
 
 // Half an hour of flight: the route lays and removes pieces all along, and the number alive at
