@@ -28,6 +28,7 @@
 #include "game/hud/MenuGame.h"
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIMap.h"
+#include "game/hud/UIScoreboard.h"
 #include "game/hud/UIScreen.h"
 #include "game/hud/UIStatus.h"
 #include "game/hud/UIWeapons.h"
@@ -64,9 +65,12 @@
 #include "game/world/Destroyer.h"
 #include "game/world/HelperObject.h"
 #include "game/world/ItemSpawner.h"
+#include "game/world/LevelManager.h"
 #include "game/world/MapArea.h"
 #include "game/world/NetworkGame.h"
+#include "game/world/Platform.h"
 #include "game/world/PlayerSpawner.h"
+#include "game/world/PolygonControl.h"
 
 namespace game {
 
@@ -83,6 +87,7 @@ void RegisterGameComponents() {
     Game::AddInitializeStep(&BotSpawner::Initialize);
     Game::AddInitializeStep(&InputManager::Initialize);
     Game::AddUIReadyStep(&ShowModeWidgets);
+    Game::AddUIReadyStep(&UIScoreboard::SetupForMode);
     Game::AddUIReadyStep(&CameraController::TakeOverMapCamera);
 
     // The menus reach the platform services above them through these hooks.
@@ -158,6 +163,7 @@ void RegisterGameComponents() {
     r.Add<UIDamage>("UIDamage");
     r.Add<UIHit>("UIHit");
     r.Add<UIWeapons>("UIWeapons");
+    r.Add<UIScoreboard>("UIScoreboard");
     r.Add<HudFeed>("HudFeed");
     Game::SetCursorFreeTest(&HudFeed::isCursorNeeded);
     // flight
@@ -214,6 +220,17 @@ void RegisterGameComponents() {
     r.Add<Destroyer>("Destroyer");
     // world: the match controller (offline match lifecycle and scoring)
     r.Add<NetworkGame>("NetworkGame");
+    // world: the run (its level manager owns the player's respawns), the route and outlines
+    r.Add<LevelManager>("LevelManager");
+    r.Add<Platform>("Platform");
+    r.Add<PlatformCreator>("PlatformCreator");
+    r.Add<PolygonControl>("PolygonControl");
+    r.Add<PointControl>("PointControl");
+    AircraftHooks::onPlayerDead = [] {
+        if (LevelManager* run = LevelManager::active) {
+            run->OnPlayerDead();
+        }
+    };
     // ai: the bot roster, the ground units' behaviours and the vehicles' navigation
     r.Add<BotManager>("BotManager");
     r.Add<AIAircraft>("AIAircraft");

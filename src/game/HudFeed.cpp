@@ -18,6 +18,7 @@
 #include "game/ui/DialogBox.h"
 #include "game/ui/Gauges.h"
 #include "game/ui/LoadingController.h"
+#include "game/world/LevelManager.h"
 #include "game/world/MapArea.h"
 #include "game/world/NetworkGame.h"
 
@@ -187,8 +188,11 @@ void HudFeed::OnBulletDamage(DamageType /*damageType*/) {
     }
 }
 
-void HudFeed::OnEnemyDestroyed(BaseObject& /*victim*/) {
-    // The run's score belongs to the HeliRun level manager, which registers its own feed.
+void HudFeed::OnEnemyDestroyed(BaseObject& victim) {
+    // The run's score belongs to the HeliRun level manager.
+    if (LevelManager* run = LevelManager::active) {
+        run->OnEnemyDestroyed(victim);
+    }
 }
 
 int HudFeed::alivePlayerCount() const {

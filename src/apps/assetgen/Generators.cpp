@@ -25,6 +25,8 @@ std::span<const Generator> AllGenerators() {
                   &GenerateSprites},
         Generator{"models", "helicopter, vehicle and turret models with animations (.glb)",
                   &GenerateModels},
+        Generator{"platforms", "the run's platform pieces: decks on pillars, bends, corners (.glb)",
+                  &GeneratePlatformModels},
         // The fleet: four helicopter models, their liveries and engine sounds.
         Generator{"helicopters",
                   "the four helicopters (.glb), their liveries, engine sounds, hangar icons",

@@ -24,5 +24,7 @@ bool GenerateTextures(const std::filesystem::path& outDir, std::string& error);
 bool GenerateMapTextures(const std::filesystem::path& outDir, std::string& error);
 bool GenerateSounds(const std::filesystem::path& outDir, std::string& error);
 bool GenerateSprites(const std::filesystem::path& outDir, std::string& error);
+// The run's platform pieces (Models/pf_*.glb).
+bool GeneratePlatformModels(const std::filesystem::path& outDir, std::string& error);
 
 }  // namespace assetgen

@@ -224,6 +224,34 @@ float IslandsShape(float x, float z, std::uint32_t seed) {
 // cliffs in the outer 1000 m.
 float SaltFlatsShape(float x, float z, float halfSize, std::uint32_t seed) {
     float h = 2.5f + 2.5f * Smooth(x / 900.0f, z / 900.0f, 3, seed);
+    // Shallow brine pans, one in most 2.6 km cells, their beds below the brine's 1.6 m; none
+    // near the run's start in the south.
+    const float pan = 2600.0f;
+    const auto px = static_cast<std::int32_t>(std::floor(x / pan));
+    const auto pz = static_cast<std::int32_t>(std::floor(z / pan));
+    for (std::int32_t ox = -1; ox <= 1; ++ox) {
+        for (std::int32_t oz = -1; oz <= 1; ++oz) {
+            const std::uint32_t hsh = Hash(px + ox, pz + oz, seed + 211u);
+            if ((hsh & 3u) == 0u) {
+                continue;
+            }
+            const float cx = (static_cast<float>(px + ox) + 0.25f +
+                              0.5f * static_cast<float>((hsh >> 2) & 0xFFu) / 255.0f) *
+                             pan;
+            const float cz = (static_cast<float>(pz + oz) + 0.25f +
+                              0.5f * static_cast<float>((hsh >> 10) & 0xFFu) / 255.0f) *
+                             pan;
+            const float radius = 350.0f + 550.0f * static_cast<float>((hsh >> 18) & 0xFFu) / 255.0f;
+            if (std::hypot(cx, cz + 8000.0f) < radius + 900.0f) {
+                continue;
+            }
+            // A ragged shore: the radius wanders with the bearing.
+            const float wobble =
+                1.0f + 0.25f * Smooth(x / 180.0f, z / 180.0f, 2, seed + 5u) - 0.12f;
+            const float d = std::hypot(x - cx, z - cz) / (radius * wobble);
+            h = Lerp(h, 0.6f, 1.0f - SmoothStep(0.7f, 1.0f, d));
+        }
+    }
     // One mesa per 1.4 km cell, placed off-centre by the cell's hash.
     const float cell = 1400.0f;
     const auto cx = static_cast<std::int32_t>(std::floor(x / cell));

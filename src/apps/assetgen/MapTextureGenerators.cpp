@@ -130,6 +130,9 @@ Color SaltFlatsGround(const Ground& g) {
     const Color wall = Mix(brown, tan, band);
     const float raised = std::max(Ramp(8.0f, 20.0f, g.height), Ramp(0.25f, 0.5f, g.slope));
     c = Mix(c, Mix(mesaTop, wall, Ramp(0.35f, 0.9f, g.slope)), raised);
+    // The brine pans' beds are wet and grey-green, their shores damp.
+    const Color wet(0.34f, 0.42f, 0.41f);
+    c = Mix(c, wet, Ramp(2.6f, 1.2f, g.height));
     return c * (0.92f + 0.16f * g.grain);
 }
 
@@ -335,7 +338,7 @@ bool GenerateMapTextures(const std::filesystem::path& outDir, std::string& error
         {"map_valley", &ValleyGround, "mapimg_valley", 1024, 501u, 2500.0f, 6.0f},
         {"map_canyon", &CanyonGround, "mapimg_canyon", 1024, 502u, 2800.0f, 0.0f},
         {"map_islands", &IslandsGround, "mapimg_islands", 1024, 503u, 3000.0f, 1.0f},
-        {"map_helirun", &SaltFlatsGround, "mapimg_helirun", 2048, 504u, 20000.0f, 0.0f},
+        {"map_helirun", &SaltFlatsGround, "mapimg_helirun", 2048, 504u, 20000.0f, 1.6f},
     };
     const SkyLook skies[] = {
         {"sky_clear_morning", Color(0.26f, 0.47f, 0.8f), Color(0.8f, 0.84f, 0.86f),

@@ -18,6 +18,7 @@
 #include "game/objects/Character.h"
 #include "game/objects/GroundUnits.h"
 #include "game/world/BotSpawner.h"
+#include "game/world/LevelManager.h"
 
 namespace game {
 
@@ -63,6 +64,10 @@ BotData BotManager::GetData(const BotSpawner& spawner) {
 }
 
 float BotManager::GetDamageRate(const BaseObject& target) const {
+    // In a run every bot shot deals the level's damage.
+    if (const LevelManager* run = LevelManager::active) {
+        return run->levelData.botDamage;
+    }
     if (&target == static_cast<const BaseObject*>(Character::active.get())) {
         return damagePlayer;
     }
@@ -106,8 +111,11 @@ void BotManager::ApplyDifficulty(Difficulty difficulty) {
 
 void BotManager::LoadData(BotSpawner& spawner) {
     spawner.data = GetData(spawner);
-    // The run's level sets the vitals in HeliRun; its manager sits above this floor and
-    // overwrites them after this call.
+    // In a run the level sets the vitals.
+    if (const LevelManager* run = LevelManager::active) {
+        spawner.data.health = run->levelData.botHealth;
+        spawner.data.armor = run->levelData.botArmor;
+    }
     if (spawner.weapon.get() != nullptr) {
         spawner.data.weapon = spawner.weapon;
     }

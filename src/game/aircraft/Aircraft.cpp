@@ -720,8 +720,9 @@ void Aircraft::OnDead() {
         if (Game::gameMode == GameMode::HeliRun && AircraftHooks::onPlayerDead) {
             AircraftHooks::onPlayerDead();
         }
+        // A run's hearts bring the player back; the map's respawn timer never does.
         const Game* game = Game::active;
-        if (game != nullptr && game->respawnActive) {
+        if (game != nullptr && game->respawnActive && Game::gameMode != GameMode::HeliRun) {
             engine::Ref<Aircraft> self(this);
             auto respawn = [self](LoadingStatus, LoadingAction) {
                 if (Aircraft* me = self.get()) {

@@ -36,8 +36,8 @@ struct MapCase {
 const MapCase kMaps[] = {
     {"map_valley", 3500, 3500, {53, 6, 0}, "mapimg_valley"},  // the river by the village
     {"map_canyon", 3800, 4000, {}, "mapimg_canyon"},
-    {"map_islands", 4000, 4500, {-1600, 1, 1600}, "mapimg_islands"},  // the open sea
-    {"map_helirun", 20000, 3000, {}, "mapimg_helirun"},
+    {"map_islands", 4000, 4500, {-1600, 1, 1600}, "mapimg_islands"},      // the open sea
+    {"map_helirun", 20000, 3000, {1700, 1.6f, -6900}, "mapimg_helirun"},  // a brine pan
 };
 
 // Runs a map headless for 120 frames; the runtime stays for the test to look at the world.

@@ -1,0 +1,233 @@
+#include "game/world/LevelManager.h"
+
+#include <spdlog/spdlog.h>
+
+#include <string>
+
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/World.h"
+#include "game/aircraft/BaseAircraft.h"
+#include "game/core/Game.h"
+#include "game/core/VectorXZ.h"
+#include "game/data/UserStats.h"
+#include "game/flight/CameraController.h"
+#include "game/hud/MenuDead.h"
+#include "game/input/InputManager.h"
+#include "game/objects/Character.h"
+#include "game/objects/GroundUnits.h"
+#include "game/objects/Targets.h"
+#include "game/ui/UIMessage.h"
+#include "game/world/NetworkGame.h"
+#include "game/world/Platform.h"
+
+namespace game {
+
+void LevelData::DescribeFields(engine::FieldTable& t) {
+    t.Add("maxLevel", &LevelData::maxLevel);
+    t.Add("length", &LevelData::length);
+    t.Add("botHealth", &LevelData::botHealth);
+    t.Add("botArmor", &LevelData::botArmor);
+    t.Add("botDamage", &LevelData::botDamage);
+    t.Add("characterSpeed", &LevelData::characterSpeed);
+}
+
+void LevelManager::DescribeFields(engine::FieldTable& t) {
+    t.Add("maxLevel", &LevelManager::maxLevel);
+    t.Add("maxHearts", &LevelManager::maxHearts);
+    t.Add("pointsBlock", &LevelManager::pointsBlock);
+    t.Add("pointsAntiAircraft", &LevelManager::pointsAntiAircraft);
+    t.Add("pointsAircraft", &LevelManager::pointsAircraft);
+    t.Add("levels", &LevelManager::levels);
+}
+
+LevelData LevelManager::GetLevelData(int forLevel) const {
+    for (const LevelData& row : levels) {
+        if (row.maxLevel >= forLevel) {
+            return row;
+        }
+    }
+    return levels.empty() ? LevelData{} : levels.back();
+}
+
+void LevelManager::Awake() {
+    active.Set(this);
+    hearts = maxHearts;
+    if (levels.empty()) {
+        spdlog::warn("{}: the level table is empty; the run keeps level 0 and its speed",
+                     object().name());
+    }
+    levelData = GetLevelData(0);
+    const UserStats* stats = UserStats::active.get();
+    oldScore = stats != nullptr && stats->highScore ? stats->highScore->score : 0;
+    if (engine::World* w = world()) {
+        w->Set<HudRun>(this);
+    }
+}
+
+void LevelManager::Start() {
+    RefreshScoreboard();
+}
+
+void LevelManager::OnDestroy() {
+    active.Clear(this);
+    if (engine::World* w = world(); w != nullptr && w->Get<HudRun>() == this) {
+        w->Set<HudRun>(nullptr);
+    }
+}
+
+HudRunState LevelManager::runState() const {
+    HudRunState s;
+    s.level = level;
+    s.maxLevel = maxLevel;
+    s.kills = kills;
+    s.score = score;
+    s.hearts = hearts;
+    s.maxHearts = maxHearts;
+    s.levelPercent = levelData.length > 0.0f ? traveledDistance * 100.0f / levelData.length : 0.0f;
+    return s;
+}
+
+void LevelManager::RefreshScoreboard() const {
+    if (UIScoreboard* board = UIScoreboard::active) {
+        board->Refresh(runState());
+    }
+}
+
+void LevelManager::Update() {
+    if (!Game::isUIReady) {
+        return;
+    }
+    const NetworkGame* match = NetworkGame::active;
+    if (match != nullptr && match->isGameCompleted) {
+        Move(0.0f, 0.0f);
+        return;
+    }
+    if (_timer.IsFull(1.0f)) {
+        if (const Character* me = Character::active) {
+            Tick(me->transform().position(), me->isAlive());
+        }
+    }
+    Move(0.0f, 1.0f);
+}
+
+void LevelManager::Tick(const engine::Vector3& position, bool alive) {
+    if (!alive || !_hasLastPosition) {
+        _lastPosition = position;
+        _hasLastPosition = alive;
+    } else {
+        traveledDistance += VectorXZ::Distance(position, _lastPosition);
+        _lastPosition = position;
+    }
+    if (UIScoreboard* board = UIScoreboard::active; board != nullptr && levelData.length > 0.0f) {
+        board->SetLevelPercent(traveledDistance * 100.0f / levelData.length);
+    }
+    if (Character* me = Character::active; me != nullptr && levelData.characterSpeed > 0.0f) {
+        me->sch.maxSpeed = levelData.characterSpeed;
+    }
+    // An empty table has no length to finish: the run stays on its level.
+    if (levels.empty() || traveledDistance <= levelData.length) {
+        return;
+    }
+    traveledDistance = 0.0f;
+    level += 1;
+    levelData = GetLevelData(level);
+    spdlog::info("HeliRun level {}", level);
+    if (UIScoreboard* board = UIScoreboard::active) {
+        board->UpdateLevel(level, maxLevel);
+        board->SetLevelPercent(0.0f);
+    }
+    if (UIMessage* message = UIMessage::active) {
+        message->Show("Level " + std::to_string(level), engine::Color::black());
+    }
+}
+
+bool LevelManager::RouteInView() const {
+    const PlatformCreator* creator = PlatformCreator::active;
+    const Platform* piece = creator != nullptr ? creator->activePlatform.get() : nullptr;
+    const engine::SceneObject* exit = piece != nullptr ? piece->p2.get() : nullptr;
+    return exit != nullptr &&
+           CameraController::InViewArea(exit->transform().position(), kRouteViewDistance);
+}
+
+void LevelManager::Move(float horizontal, float vertical) {
+    if (auto speed = InputManager::GetKey(Key::Speed)) {
+        speed->SetAxis(RouteInView() ? kFullSpeed : kSlowSpeed);
+    }
+    if (auto h = InputManager::GetKey(Key::Horizontal)) {
+        h->SetAxis(horizontal);
+    }
+    if (auto v = InputManager::GetKey(Key::Vertical)) {
+        v->SetAxis(vertical);
+    }
+}
+
+void LevelManager::OnEnemyDestroyed(const BaseObject& enemy) {
+    if (dynamic_cast<const Character*>(&enemy) != nullptr) {
+        kills += 1;
+    }
+    if (dynamic_cast<const BaseAircraft*>(&enemy) != nullptr) {
+        score += pointsAircraft;
+    } else if (dynamic_cast<const AntiAircraft*>(&enemy) != nullptr) {
+        score += pointsAntiAircraft;
+    } else if (dynamic_cast<const Block*>(&enemy) != nullptr) {
+        score += pointsBlock;
+    }
+    if (UIScoreboard* board = UIScoreboard::active) {
+        board->UpdateStats(kills, score);
+    }
+}
+
+void LevelManager::SaveStats() {
+    UserStats* stats = UserStats::active.get();
+    if (stats == nullptr || score < oldScore) {
+        return;
+    }
+    stats->highScore = HighScoreData{level, kills, score};
+    UserStats::Save();
+}
+
+void LevelManager::OnPlayerDead() {
+    hearts -= 1;
+    if (UIScoreboard* board = UIScoreboard::active) {
+        board->UpdateHearts(hearts, maxHearts);
+    }
+    SaveStats();
+    spdlog::info("HeliRun heart lost: {} left (level {} kills {} score {})", hearts, level, kills,
+                 score);
+    if (hearts > 0) {
+        Invoke("Respawn", kRespawnDelay, [this] { RespawnPlayer(); });
+        return;
+    }
+    spdlog::info("HeliRun over: level {} kills {} score {} distance {:.0f}", level, kills, score,
+                 traveledDistance);
+    Invoke("ShowDeadMenu", kDeadMenuDelay, [this] {
+        MenuDead* menu = MenuDead::active;
+        if (menu == nullptr) {
+            return;
+        }
+        engine::Ref<LevelManager> self(this);
+        menu->onContinue = [self] {
+            if (LevelManager* run = self.get()) {
+                run->OnGameContinue();
+            }
+        };
+        menu->ShowMenu();
+    });
+}
+
+void LevelManager::OnGameContinue() {
+    hearts = maxHearts;
+    if (UIScoreboard* board = UIScoreboard::active) {
+        board->UpdateHearts(hearts, maxHearts);
+    }
+    RespawnPlayer();
+}
+
+void LevelManager::RespawnPlayer() {
+    if (Character* me = Character::active; me != nullptr && !me->isAlive()) {
+        me->Respawn();
+    }
+    _hasLastPosition = false;
+}
+
+}  // namespace game
