@@ -369,8 +369,12 @@ TEST(HeliRun, HalfAnHourOfRouteKeepsFewPiecesAlive) {
     fs::remove_all(data);
     fs::create_directories(data);
     const RunRecord run = Fly(11, data, 30.0f * 60.0f + 5.0f, true);
-    EXPECT_GE(run.route.size(), 40u);
-    EXPECT_LE(run.maxLivePieces, 14);
+    EXPECT_GE(run.route.size(), 200u) << "the route never stalls for long";
+    // Behind: the pieces within the removal distance (700 m) of the player, more where the
+    // route folds on itself; ahead: up to the view distance (900 m) and one step of three more.
+    // With 220 m the shortest piece, some twenty is the ceiling; a leak would pass it within
+    // minutes.
+    EXPECT_LE(run.maxLivePieces, 20);
     for (const int minute : {1, 10, 30}) {
         const auto it = run.minutes.find(minute);
         ASSERT_NE(it, run.minutes.end()) << minute;

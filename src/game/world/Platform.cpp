@@ -270,6 +270,45 @@ bool PlatformCreator::LineCasting(const Platform& platform) const {
     return physics->Linecast(from, to, static_cast<engine::LayerMask>(CollisionMask::Eye), hit);
 }
 
+bool PlatformCreator::RunsIntoGround(const Platform& platform) const {
+    const engine::World* w = world();
+    if (w == nullptr) {
+        return false;
+    }
+    const std::vector<engine::TerrainCollider*> grounds =
+        w->FindObjectsOfType<engine::TerrainCollider>();
+    if (grounds.empty()) {
+        return false;
+    }
+    // Along each deck box: its middle and both edges, a helicopter's height over its top.
+    for (engine::Transform* child : platform.transform().children()) {
+        const engine::SceneObject& part = child->object();
+        const auto* deck = part.GetComponent<engine::BoxCollider>();
+        if (deck == nullptr || part.name().rfind("deck", 0) != 0) {
+            continue;
+        }
+        const Vector3 half = deck->size * 0.5f;
+        const float y = deck->center.y + half.y + kFlightClearance;
+        for (const float side : {-1.0f, 0.0f, 1.0f}) {
+            const float x = deck->center.x + side * half.x;
+            const Vector3 from = child->TransformPoint({x, y, deck->center.z - half.z});
+            const Vector3 to = child->TransformPoint({x, y, deck->center.z + half.z});
+            const float length = Vector3::Distance(from, to);
+            if (length <= 0.0f) {
+                continue;
+            }
+            const engine::Ray ray(from, to - from);
+            for (const engine::TerrainCollider* ground : grounds) {
+                engine::RaycastHit hit;
+                if (ground->Raycast(ray, length, hit)) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 int PlatformCreator::CreatePlatforms() {
     engine::World* w = world();
     if (w == nullptr) {
@@ -279,6 +318,7 @@ int PlatformCreator::CreatePlatforms() {
     const int level = run != nullptr ? run->level : 0;
     const std::vector<SpawnInfo> offered = GetPlatforms(level);
     int laid = 0;
+    int blocked = 0;
     for (int attempt = 0; attempt < createCount; ++attempt) {
         const SpawnInfo* entry = SpawnInfo::SelectRandom(offered);
         if (entry == nullptr) {
@@ -304,9 +344,10 @@ int PlatformCreator::CreatePlatforms() {
                 continue;
             }
             piece->Connect(*last);
-            if (LineCasting(*piece)) {
+            if (LineCasting(*piece) || RunsIntoGround(*piece)) {
                 spdlog::info("{}{}", kDestroyedLog, copy->name());
                 piece->Destroy();
+                ++blocked;
                 continue;
             }
             piece->_chainIndex = last->_chainIndex + 1;
@@ -318,7 +359,33 @@ int PlatformCreator::CreatePlatforms() {
     Prune(ItemSpawner::spawners);
     Prune(BotSpawner::spawners);
     Prune(PlayerSpawner::spawners);
+    _blockedSteps = laid == 0 && blocked > 0 ? _blockedSteps + 1 : 0;
+    if (_blockedSteps >= kBackUpAfter && BackUp()) {
+        _blockedSteps = 0;
+    }
     return laid;
+}
+
+bool PlatformCreator::BackUp() {
+    Platform* last = lastPlatform.get();
+    engine::World* w = world();
+    if (last == nullptr || w == nullptr || last == activePlatform.get() || last->onPlatform()) {
+        return false;
+    }
+    Platform* before = nullptr;
+    for (Platform* p : w->FindObjectsOfType<Platform>()) {
+        if (!p->_destroyed && p->_chainIndex == last->_chainIndex - 1) {
+            before = p;
+            break;
+        }
+    }
+    if (before == nullptr) {
+        return false;
+    }
+    spdlog::info("{}{} (dead end)", kBackUpLog, last->object().name());
+    last->Destroy();
+    lastPlatform = before;
+    return true;
 }
 
 int PlatformCreator::livePieceCount() const {

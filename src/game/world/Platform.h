@@ -79,6 +79,11 @@ public:
     // After a step that laid no piece, the next waits this long (a blocked route or an empty
     // choice must not rebuild and throw away pieces every frame).
     static constexpr float kRetryDelay = 0.5f;
+    // Steps in a row whose every draw ran into an obstacle before the chain's end, if the
+    // player is not on it yet, is taken back (a route walked into a corner of the map must find
+    // another way out, not wait there for the player to crash).
+    static constexpr int kBackUpAfter = 2;
+    static constexpr const char* kBackUpLog = "Route backs up from ";
 
     int createCount = 1;
     float viewDistance = 0.0f;
@@ -97,8 +102,16 @@ public:
     int CreatePlatforms();
     // Anything in the way straight ahead of the piece's exit, half the map's ceiling up.
     bool LineCasting(const Platform& platform) const;
+    // The ground rising above the piece's deck (its children named "deck…", each a box):
+    // along the middle and both edges of each, a helicopter's height over its top. The view
+    // line runs half the ceiling up and misses the skirt of a mesa or of the map's rim that a
+    // piece laid at its foot runs into.
+    bool RunsIntoGround(const Platform& platform) const;
+    static constexpr float kFlightClearance = 12.0f;
     // Pieces live in the world (the chain and those waiting for removal).
     int livePieceCount() const;
+    // Takes the chain's end back to the piece before it, unless the player has reached it.
+    bool BackUp();
 
     void Awake() override;
     void Update() override;
@@ -107,6 +120,7 @@ public:
 private:
     float _nextTry = 0.0f;
     int _warnedEmptyLevel = -1;
+    int _blockedSteps = 0;  // steps in a row whose every draw was blocked
     std::vector<const engine::SceneObject*> _refused;
 };
 

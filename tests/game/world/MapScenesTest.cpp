@@ -19,6 +19,7 @@
 #include "engine/widgets/Sprite.h"
 #include "game/GameComponents.h"
 #include "game/core/GameMode.h"
+#include "game/world/Platform.h"
 
 namespace game {
 namespace {
@@ -54,6 +55,7 @@ public:
         exitCode = _runtime->Run();
     }
     engine::World& world() { return _runtime->app().world(); }
+    engine::AssetDatabase& assets() { return _runtime->app().assets(); }
     engine::SceneObject* Root(const char* name) { return world().activeScene().FindRoot(name); }
     // The terrain's height under a world point, as its collider has it.
     float GroundHeight(float x, float z) {
@@ -274,6 +276,35 @@ TEST(MapScenes, SceneryStandsOnTheGround) {
         for (const float end : {-52.0f, 52.0f}) {
             EXPECT_NEAR(run->GroundHeight(p.x + end, p.z), p.y, 2.0f) << "reaches the bank";
         }
+    }
+}
+
+// On the Endless Reach a mesa's skirt rises above the deck height well before its face
+// reaches the view line half the ceiling up: a piece laid along that foot is refused, one on
+// the open salt by the start is not.
+TEST(MapScenes, TheRunRefusesAPieceLaidAlongAMesaFoot) {
+    MapRun run("map_helirun");
+    ASSERT_EQ(run.exitCode, 0);
+    const PlatformCreator* route = run.Root("PlatformCreator")->GetComponent<PlatformCreator>();
+    ASSERT_NE(route, nullptr);
+    const engine::SceneObject* straight = run.assets().LoadTemplate("Platforms/pf_straight");
+    ASSERT_NE(straight, nullptr);
+    const struct {
+        engine::Vector3 entry;
+        float heading;  // degrees from north (+z) towards east (+x)
+        bool refused;
+    } cases[] = {
+        {{-7800, 15, -8548}, -90, true},  // west along the foot of the mesa south of it
+        {{0, 15, -7600}, 0, false},       // north off the start piece
+    };
+    for (const auto& k : cases) {
+        engine::SceneObject& piece = *run.world().Instantiate(*straight);
+        piece.transform().SetPositionAndRotation(k.entry,
+                                                 engine::Quaternion::Euler(0, k.heading, 0));
+        const Platform* p = piece.GetComponent<Platform>();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(route->RunsIntoGround(*p), k.refused) << k.entry.x << "," << k.entry.z;
+        run.world().Destroy(&piece);
     }
 }
 

@@ -225,6 +225,61 @@ TEST_F(PlatformTest, APieceFacingAMountainIsDroppedAndTheChainGoesOnFromThePrevi
     EXPECT_LE(drops, 5) << "at most one attempt each half second";
 }
 
+// A route of straights towards a mesa whose face stands 500 out: the end laid at 100–200 sees
+// clear, every piece after it would face the mesa within 250.
+class DeadEndTest : public PlatformTest {
+protected:
+    PlatformCreator& Towards() {
+        const SceneObject& straight = Template("straight", 0);
+        PlatformCreator& c = Route({Entry(straight, 1)});
+        c.SetEnabled(false);  // stepped by hand
+        c.viewDistance = 250;
+        SceneObject& mesa = Deref(h.world.CreateObject("mesa"));
+        mesa.SetActive(false);
+        mesa.SetLayer(CollisionLayer::ObjCamBullet);
+        mesa.transform().SetPosition({0, 100, 500});
+        mesa.AddComponent<engine::BoxCollider>()->size = {400, 200, 20};
+        mesa.SetActive(true);
+        h.Frame();
+        EXPECT_EQ(c.CreatePlatforms(), 1);
+        return c;
+    }
+};
+
+// After two steps whose every draw was blocked the end is taken back and the route goes on
+// from the piece before it.
+TEST_F(DeadEndTest, TheEndIsTakenBackAndTheRouteGoesOnFromThePieceBefore) {
+    test::LogCapture log;
+    PlatformCreator& c = Towards();
+    const Platform* end = c.lastPlatform.get();
+    EXPECT_EQ(c.CreatePlatforms(), 0);
+    EXPECT_EQ(c.lastPlatform.get(), end) << "one blocked step is not yet a dead end";
+    EXPECT_EQ(c.CreatePlatforms(), 0);
+    h.Frame();
+    EXPECT_EQ(c.lastPlatform.get(), first);
+    EXPECT_TRUE(log.Has("info Route backs up from straight (dead end)")) << log.text();
+    EXPECT_EQ(Pieces(), 1);
+    EXPECT_EQ(c.CreatePlatforms(), 1) << "on from the piece before";
+    EXPECT_EQ(Deref(c.lastPlatform.get()).chainIndex(), 1);
+}
+
+// The piece the player is over stays, dead end or not.
+TEST_F(DeadEndTest, TheEndThePlayerIsOverStays) {
+    test::LogCapture log;
+    PlatformCreator& c = Towards();
+    const Platform* end = c.lastPlatform.get();
+    h.Spawn(true, "u-1", "Me", 0, {0, 20, 150});
+    h.Frame();
+    ASSERT_EQ(c.activePlatform.get(), end);
+    for (int step = 0; step < 4; ++step) {
+        EXPECT_EQ(c.CreatePlatforms(), 0);
+    }
+    h.Frame();
+    EXPECT_EQ(c.lastPlatform.get(), end);
+    EXPECT_FALSE(log.Has("Route backs up")) << log.text();
+    EXPECT_EQ(Pieces(), 2);
+}
+
 TEST_F(PlatformTest, ALevelWithoutPiecesLaysNothingAndSaysSoOnce) {
     test::LogCapture log;
     const SceneObject& late = Template("late", 3);
