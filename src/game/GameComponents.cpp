@@ -68,6 +68,7 @@
 #include "game/world/LevelManager.h"
 #include "game/world/MapArea.h"
 #include "game/world/NetworkGame.h"
+#include "game/world/NetworkZone.h"
 #include "game/world/Platform.h"
 #include "game/world/PlayerSpawner.h"
 #include "game/world/PolygonControl.h"
@@ -220,6 +221,15 @@ void RegisterGameComponents() {
     r.Add<Destroyer>("Destroyer");
     // world: the match controller (offline match lifecycle and scoring)
     r.Add<NetworkGame>("NetworkGame");
+    r.Add<NetworkZone>("NetworkZone");
+    AircraftHooks::outOfZone = [](const engine::Vector3& at, float& damageRate) {
+        const NetworkZone* zone = NetworkZone::active;
+        if (zone == nullptr || !zone->isStarted() || !zone->OutOfZone(at)) {
+            return false;
+        }
+        damageRate = zone->activeZone().damageRate;
+        return true;
+    };
     // world: the run (its level manager owns the player's respawns), the route and outlines
     r.Add<LevelManager>("LevelManager");
     r.Add<Platform>("Platform");

@@ -21,6 +21,7 @@
 #include "game/world/LevelManager.h"
 #include "game/world/MapArea.h"
 #include "game/world/NetworkGame.h"
+#include "game/world/NetworkZone.h"
 
 namespace game {
 
@@ -143,6 +144,19 @@ void HudFeed::Update() {
         matchClock.remainingTime = static_cast<float>(match->remainingTime);
         matchClock.remainingGameTime = static_cast<float>(match->remainingGameTime);
         matchClock.joinedPlayerCount = match->GetAlivePlayerCount();
+    }
+    hasZone = false;
+    if (const NetworkZone* z = NetworkZone::active) {
+        hasZone = true;
+        zoneState.zoneIndex = z->zoneIndex;
+        zoneState.zoneCount = static_cast<int>(z->zones.size());
+        zoneState.isShrinking = z->isShrinking;
+        zoneState.shrinkPercent = z->shrinkPercent();
+        zoneState.remainingTime = z->remainingTime;
+        zoneState.center = z->zonePosition();
+        zoneState.radius = z->zoneRadius();
+        zoneState.safeCenter = z->safeZonePosition();
+        zoneState.safeRadius = z->safeZoneRadius();
     }
     UpdateGauges();
     SyncMaps();

@@ -492,6 +492,26 @@ std::shared_ptr<Mesh> Mesh::CreateCylinder(int segments) {
     return m;
 }
 
+std::shared_ptr<Mesh> Mesh::CreateTube(int segments) {
+    segments = std::max(3, segments);
+    auto m = std::make_shared<Mesh>("Tube");
+    AddLathe(*m, {{1.0f, -0.5f, {1, 0}, 0.0f}, {1.0f, 0.5f, {1, 0}, 1.0f}}, segments);
+    // The inner face: the same rings, normals turned in and every triangle wound the other way.
+    const auto outer = static_cast<std::uint32_t>(m->vertices.size());
+    const std::size_t outerTriangles = m->triangles.size();
+    for (std::uint32_t i = 0; i < outer; ++i) {
+        m->vertices.push_back(m->vertices[i]);
+        m->normals.push_back(-m->normals[i]);
+        m->uv.push_back(m->uv[i]);
+    }
+    for (std::size_t t = 0; t < outerTriangles; t += 3) {
+        m->triangles.insert(
+            m->triangles.end(),
+            {m->triangles[t] + outer, m->triangles[t + 2] + outer, m->triangles[t + 1] + outer});
+    }
+    return Finish(m);
+}
+
 std::shared_ptr<Mesh> Mesh::CreateCone(int segments) {
     segments = std::max(3, segments);
     auto m = BuildCone(segments);

@@ -84,6 +84,9 @@ public:
     static std::shared_ptr<Mesh> CreateCapsule(int segments = 24, int capRings = 8);
     static std::shared_ptr<Mesh> CreatePlane(int subdivisions = 10);
     static std::shared_ptr<Mesh> CreateQuad();
+    // An open ring wall, radius 1 and height 1, faced both outwards and inwards so that it
+    // shows from inside too (a boundary seen from within it).
+    static std::shared_ptr<Mesh> CreateTube(int segments = 96);
     // A heightfield: heights[z * resolutionX + x] in [0, 1] scaled by size.y, spanning
     // size.x × size.z from the origin towards +x and +z. uv covers the whole terrain once;
     // uv2 repeats once per world unit, for a detail texture.

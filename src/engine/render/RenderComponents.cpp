@@ -43,6 +43,7 @@ const std::map<std::string, std::function<std::shared_ptr<Mesh>()>, std::less<>>
         {"Primitives/Capsule", [] { return Mesh::CreateCapsule(); }},
         {"Primitives/Plane", [] { return Mesh::CreatePlane(); }},
         {"Primitives/Quad", [] { return Mesh::CreateQuad(); }},
+        {"Primitives/Tube", [] { return Mesh::CreateTube(); }},
     };
     return p;
 }

@@ -28,6 +28,7 @@ const std::vector<PrimitiveCase> kPrimitives = {
     {"capsule", [] { return Mesh::CreateCapsule(); }, {1, 2, 1}, true},
     {"plane", [] { return Mesh::CreatePlane(); }, {10, 0, 10}, false},
     {"quad", [] { return Mesh::CreateQuad(); }, {1, 1, 0}, false},
+    {"tube", [] { return Mesh::CreateTube(); }, {2, 1, 2}, false},
 };
 
 TEST(Mesh, PrimitivesAreValidAndSizedByConvention) {
