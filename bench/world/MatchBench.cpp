@@ -17,6 +17,7 @@
 #include "engine/widgets/Widgets.h"
 #include "game/GameComponents.h"
 #include "game/ai/AIAircraft.h"
+#include "game/ai/AIGround.h"
 #include "game/ai/BotMatch.h"
 #include "game/core/Game.h"
 #include "game/objects/Character.h"
@@ -74,8 +75,9 @@ BENCHMARK(BM_TrainingMatchStep)->Unit(benchmark::kMicrosecond);
 
 // --- a whole Team match of bots ------------------------------------------------------------
 // The valley's Team match with 16 bot helicopters (its 8 pads and 8 more points above the
-// bases) and both bases' ground units, bots only, headless, nothing drawn: one iteration is
-// the whole match to its end. realtime_x is simulated over wall time. Goal: at least 100.
+// bases) and 30 ground units (both bases' own ten and, per base, five more AA guns and five
+// more vehicles), bots only, headless, nothing drawn: one iteration is the whole match to its
+// end. realtime_x is simulated over wall time. Goal: at least 100.
 
 namespace {
 
@@ -91,6 +93,7 @@ void BM_TeamBotMatch(benchmark::State& state) {
     game::RegisterGameComponents();
     double simulated = 0.0;
     int helicopters = 0;
+    int ground = 0;
     for (auto _ : state) {
         engine::Clock::Reset();
         engine::World world;
@@ -126,9 +129,32 @@ void BM_TeamBotMatch(benchmark::State& state) {
             s->destroying = false;
             o->SetActive(true);
         }
+        // Ten more ground units per base: AA guns along its front, vehicles in its yard.
+        for (int i = 0; i < 20; ++i) {
+            const int base = i / 10;  // 0 Red (south), 1 Blue (north)
+            const int k = i % 10;
+            const bool gun = k < 5;
+            const float side = base == 0 ? -1.0f : 1.0f;
+            engine::SceneObject* o = world.CreateObject("Extra unit " + std::to_string(i));
+            o->SetActive(false);
+            const float x =
+                static_cast<float>(k % 5) * (gun ? 90.0f : 50.0f) - (gun ? 180.0f : 100.0f);
+            o->transform().SetPosition({x, 40.0f, side * (gun ? 800.0f : 935.0f)});
+            auto* s = o->AddComponent<game::BotSpawner>();
+            s->id = 200 + i;
+            s->groupId = base + 1;
+            s->type = gun ? game::BotType::AntiAircraft : game::BotType::Robot;
+            s->grounded = true;
+            s->destroying = false;
+            o->SetActive(true);
+        }
         const float dt = 1.0f / 60.0f;
         for (int frame = 0; frame < 60 * 900 && !done; ++frame) {
             loop.Step(dt);
+            if (frame == 300) {  // all in the field by now
+                ground = static_cast<int>(world.FindObjectsOfType<game::AIAntiAircraft>().size() +
+                                          world.FindObjectsOfType<game::AIVehicle>().size());
+            }
         }
         helicopters = static_cast<int>(world.FindObjectsOfType<game::AIAircraft>().size());
         simulated += engine::Clock::time();
@@ -140,6 +166,7 @@ void BM_TeamBotMatch(benchmark::State& state) {
         }
     }
     state.counters["helicopters"] = helicopters;
+    state.counters["ground"] = ground;
     state.counters["realtime_x"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
     game::Game::initialized = false;
     game::Game::isUIReady = false;
