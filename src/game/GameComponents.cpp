@@ -116,6 +116,7 @@ void RegisterGameComponents() {
     r.Add<Joystick>("Joystick");
     r.Add<Throttle>("Throttle");
     r.Add<TouchTesting>("TouchTesting");
+    r.Add<TouchOnly>("TouchOnly");
     // ui
     r.Add<UIManager>("UIManager");
     r.Add<BarController>("BarController");

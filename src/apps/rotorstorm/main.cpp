@@ -14,6 +14,7 @@
 #include "engine/widgets/Widgets.h"
 #include "game/GameComponents.h"
 #include "game/ai/BotMatch.h"
+#include "game/core/App.h"
 #include "game/core/Game.h"
 #include "game/data/DataPath.h"
 #include "game/data/Settings.h"
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
     cli.add_option("--height", platform.window.height, "Window height in pixels")
         ->check(CLI::PositiveNumber);
     cli.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh");
+    bool touch = false;
+    cli.add_flag("--touch", touch,
+                 "Behave as a touch device: on-screen controls, no desktop shortcuts");
     cli.add_option("--fps", platform.window.targetFrameRate,
                    "Frame-rate target without vsync (0: unlimited)");
     cli.add_option("--screenshot", platform.screenshotPath,
@@ -168,6 +172,9 @@ int main(int argc, char** argv) {
     }
     spdlog::info("Rotorstorm{}", options.headless ? " (headless)" : "");
     game::RegisterGameComponents();
+    if (touch) {
+        game::App::Initialize(false, true);
+    }
     if (!dataDir.empty()) {
         game::DataPath::SetDataDirectoryOverride(dataDir);
     }

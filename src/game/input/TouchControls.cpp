@@ -262,4 +262,10 @@ void TouchTesting::Update() {
     t->SetText(s);
 }
 
+void TouchOnly::Awake() {
+    if (App::isConsolePlatform()) {
+        object().SetActive(false);
+    }
+}
+
 }  // namespace game

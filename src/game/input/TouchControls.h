@@ -85,6 +85,13 @@ public:
     void OnDestroy() override;
 };
 
+// Keeps its object only on a touch device. On a desktop the on-screen controls go before they
+// wake, so no key is bound to a button there and the keyboard and mouse drive every key.
+class TouchOnly : public engine::Component {
+public:
+    void Awake() override;
+};
+
 // Lists the touches of the frame (the last one shown), or "- - -" without any.
 class TouchTesting : public engine::Component {
 public:

@@ -41,7 +41,8 @@ void MenuInit::Awake() {
             }
         }
     }
-    App::Initialize(onlineMode, simulateMobile);
+    // A device already taken for a touch one (the command line's --touch) stays one.
+    App::Initialize(onlineMode, simulateMobile || App::isMobilePlatform());
     TextData::Initialize();
     // The wire types join when the network seam exists; nothing to register before that.
     User::Load();
