@@ -200,6 +200,14 @@ std::vector<Entry> Icons() {
     e.push_back({"panel", [](P p) { return Box(p, 0, 0, 31, 31, 6); }, 1, 1, 10});
     e.push_back({"bar", [](P p) { return Box(p, 0, 0, 31, 31, 14); }, 1, 1, 15});
     e.push_back({"white", [](P p) { return Box(p, 0, 0, 32, 32); }, 1, 1, 0});
+    // A stopwatch face: rim, crown, and the hands at ten past twelve.
+    e.push_back({"clock", [](P p) {
+                     const float rim = Ring(Circle(p, 0, -3, 23), 5);
+                     const float crown = Box(p, 0, 25, 5, 4, 1);
+                     const float minute = Segment(p, 0, -3, 0, 12, 2.5f);
+                     const float hour = Segment(p, 0, -3, 9, 2, 2.5f);
+                     return Union(Union(rim, crown), Union(minute, hour));
+                 }});
     return e;
 }
 
