@@ -158,6 +158,14 @@ void HudFeed::Update() {
         zoneState.safeCenter = z->safeZonePosition();
         zoneState.safeRadius = z->safeZoneRadius();
     }
+    // The pause menu wakes only when first shown: it gets its settings button's panel then.
+    if (MenuGame* menu = MenuGame::active; menu != nullptr && !menu->onSettings) {
+        menu->onSettings = [] {
+            if (SettingsPanel* panel = SettingsPanel::active) {
+                panel->Show();
+            }
+        };
+    }
     UpdateGauges();
     SyncMaps();
 }

@@ -49,6 +49,11 @@ struct Screen {
 const Screen kFlightHud{"flight", "", 420, 1.0f / 60.0f};
 const Screen kMap{"map", "400 press M\n402 release M\n", 420, 1.0f / 60.0f};
 const Screen kPause{"pause", "400 press L\n402 release L\n", 420, 1.0f / 60.0f};
+// The pause menu's Settings button (at 1280x720, from the bottom left) opens the settings panel.
+const Screen kSettings{"settings",
+                       "400 press L\n402 release L\n410 mouse 640 340\n412 mouse 640 340\n"
+                       "412 press MouseLeft\n414 mouse 640 340\n414 release MouseLeft\n",
+                       420, 1.0f / 60.0f};
 // X destroys one's own helicopter on a desktop; the respawn countdown runs 8 s.
 const Screen kDead{"dead", "330 press X\n332 release X\n", 420, 1.0f / 60.0f};
 // Training runs 300 s; big steps reach its end quickly (the helicopter sits on its pad).
@@ -202,6 +207,15 @@ void CheckPause(const Shot& s) {
     EXPECT_GT(s.Share(kExitButton, Red), 0.5f) << "the red EXIT button";
 }
 
+const Region kSettingsPanel{0.5f, 0.5f, -340, -270, 680, 540};
+const Region kApplyButton{0.5f, 0.5f, 140, -250, 120, 30};
+
+void CheckSettings(const Shot& s) {
+    EXPECT_GT(s.Share(kSettingsPanel, Dark), 0.6f) << "the settings panel";
+    EXPECT_GT(s.Share(kApplyButton, Green), 0.5f) << "its green Apply button";
+    EXPECT_LT(s.Share(kExitButton, Red), 0.1f) << "the pause menu closed";
+}
+
 void CheckDead(const Shot& s) {
     EXPECT_LT(s.Share(kHealthBar, Green), 0.05f) << "an empty health bar";
     EXPECT_GT(s.Share(kActionBar, White), 0.02f) << "the Respawning countdown";
@@ -231,6 +245,7 @@ TEST(HudScreens, AScriptedTrainingMatchShowsEachScreenWhereTheLayoutPutsIt) {
         cases.push_back({&kDead, size, &CheckDead});
     }
     cases.push_back({&kCompleted, Size{1280, 720}, &CheckCompleted});
+    cases.push_back({&kSettings, Size{1280, 720}, &CheckSettings});
 
     // The runs are separate programs; a few at a time keep the machine's cores busy.
     constexpr std::size_t kAtOnce = 4;

@@ -111,6 +111,9 @@ bool MenuGame::isMenuShowing() const {
 
 void MenuGame::ShowSettings() {
     CloseMenu();
+    if (onSettings) {
+        onSettings();
+    }
 }
 
 void MenuGame::ExitGame() {

@@ -20,6 +20,8 @@ public:
     // What the exit runs once confirmed (the match lifecycle installs its own: the early-exit
     // penalty, leaving the room); without one the lobby scene is loaded.
     std::function<void()> onExit;
+    // Opens the settings panel, which lives above the HUD's floor.
+    std::function<void()> onSettings;
     // What the end of the match shows after its delay (the result screen).
     std::function<void()> onShowStats;
 
