@@ -22,6 +22,7 @@
 #include "game/flight/CameraShake.h"
 #include "game/hud/MenuEndGame.h"
 #include "game/hud/MenuGame.h"
+#include "game/hud/UIStatus.h"
 #include "game/hud/UIWeapons.h"
 #include "game/input/InputManager.h"
 #include "game/input/VirtualButton.h"
@@ -524,6 +525,9 @@ void Aircraft::ApplyZoneDamage(float damageRate) {
     if (isLocalPlayer) {
         if (UIHealth* bar = UIHealth::active) {
             bar->SetPercent(healthPercent());
+        }
+        if (UIDamage* flash = UIDamage::active) {
+            flash->ShowZoneDamage();
         }
     }
     if (healthValue() <= 0.0f) {

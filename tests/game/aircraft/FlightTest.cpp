@@ -280,7 +280,8 @@ TEST_F(FlightTest, OutsideTheZoneHealthDrainsAtTheStagesRateUntilTheHelicopterIs
     Game& game = Deref(Game::active.get());
     game.applyZoneDamage = true;
     struct RestoreHook {
-        ~RestoreHook() { AircraftHooks::outOfZone = nullptr; }
+        decltype(AircraftHooks::outOfZone) saved = AircraftHooks::outOfZone;
+        ~RestoreHook() { AircraftHooks::outOfZone = saved; }
     } restore;
     bool outside = false;
     AircraftHooks::outOfZone = [&](const Vector3&, float& rate) {
