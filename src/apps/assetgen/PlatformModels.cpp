@@ -51,13 +51,16 @@ void Deck(Builder& b, int root, const std::string& name, const Vector3& start, f
         Shape(Mesh::CreateBox(), {width, kDeckThickness, length}, {0, -kDeckThickness * 0.5f, 0}),
         m.concrete);
     // Seams across the deck every 20 m.
-    for (float z = -length * 0.5f + 20.0f; z < length * 0.5f - 1.0f; z += 20.0f) {
+    for (int i = 1; - length * 0.5f + 20.0f * static_cast<float>(i) < length * 0.5f - 1.0f; ++i) {
+        const float z = -length * 0.5f + 20.0f * static_cast<float>(i);
         b.Node(name + "_seam" + std::to_string(static_cast<int>(z + length)), deck, {0, 0.01f, z},
                {}, Shape(Mesh::CreateBox(), {width - 2.0f, 0.04f, 0.35f}), m.seam);
     }
     // A dashed centre line: 8 m dashes, 6 m gaps.
     int k = 0;
-    for (float z = -length * 0.5f + 4.0f; z + 8.0f < length * 0.5f; z += 14.0f) {
+    for (int i = 0; - length * 0.5f + 4.0f + 14.0f * static_cast<float>(i) + 8.0f < length * 0.5f;
+         ++i) {
+        const float z = -length * 0.5f + 4.0f + 14.0f * static_cast<float>(i);
         b.Node(name + "_dash" + std::to_string(k++), deck, {0, 0.03f, z + 4.0f}, {},
                Shape(Mesh::CreateBox(), {0.8f, 0.05f, 8.0f}), m.line);
     }
@@ -70,7 +73,8 @@ void Deck(Builder& b, int root, const std::string& name, const Vector3& start, f
     }
     // Pillars in two rows, every 60 m.
     k = 0;
-    for (float z = -length * 0.5f + 25.0f; z < length * 0.5f; z += 60.0f) {
+    for (int i = 0; - length * 0.5f + 25.0f + 60.0f * static_cast<float>(i) < length * 0.5f; ++i) {
+        const float z = -length * 0.5f + 25.0f + 60.0f * static_cast<float>(i);
         for (int side : {-1, 1}) {
             b.Node(name + "_pillar" + std::to_string(k++), deck,
                    {static_cast<float>(side) * width * 0.3f, -kDeckThickness - kPillarHeight * 0.5f,

@@ -233,7 +233,7 @@ bool ReadValue(const FieldType& type, void* dst, const Json& v, const std::strin
         case FieldKind::Quaternion: {
             // Euler angles for people; the four components for what a dump could not say
             // exactly in angles (see WriteValue).
-            float f[4];
+            float f[4] = {};
             const char* what =
                 "Euler angles in degrees [pitch, yaw, roll], or a quaternion [x, y, z, w]";
             if (!ReadFloats(v, f, v.is_array() && v.size() == 4 ? 4 : 3, pointer, ctx, what)) {

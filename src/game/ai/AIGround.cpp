@@ -54,7 +54,7 @@ void AIAntiAircraft::OnUpdate() {
 
 void AIAntiAircraft::OnAttackAction() {
     if (_timerFire.IsFull(kFireInterval) && InRange(*this)) {
-        StartFire(*enemy.get());
+        StartFire(*enemy);
     }
 }
 
@@ -132,7 +132,7 @@ void AIVehicle::UpdateNavParams(const Vector3& targetPoint) {
 void AIVehicle::OnAttackAction() {
     OnIdleAction();
     if (_timerFire.IsFull(kFireInterval) && InRange(*this)) {
-        StartFire(*enemy.get());
+        StartFire(*enemy);
     }
 }
 

@@ -321,8 +321,7 @@ UIKillMessage* UIKillBoard::CreateControl(const std::string& text1, const std::s
         RemoveControl(controls.front().get());
     }
     for (const engine::Ref<UIKillMessage>& c : controls) {
-        if (engine::RectTransform* rt =
-                c.get() != nullptr ? c.get()->rectTransform.get() : nullptr) {
+        if (engine::RectTransform* rt = c.get() != nullptr ? c->rectTransform.get() : nullptr) {
             rt->SetAnchoredPosition(rt->anchoredPosition - Vector2{0.0f, 1.25f * rt->height()});
         }
     }

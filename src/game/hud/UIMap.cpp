@@ -293,7 +293,7 @@ void UIMapController::UpdateView(const HudMatch* match) {
     }
     if (engine::RectTransform* prt = RectOf(player.image)) {
         prt->SetAnchoredPosition(player.mapPosition());
-        const float yaw = player.obj.get()->transform().eulerAngles().y;
+        const float yaw = player.obj->transform().eulerAngles().y;
         prt->transform().SetLocalEulerAngles({0.0f, 0.0f, -yaw});
     }
     HudZone zone;

@@ -71,11 +71,11 @@ void UIWeapons::SelectWeapon(int slot) {
         return;
     }
     if (VirtualButton* old = Slot(_activeSlot); old != nullptr && old->image.get() != nullptr) {
-        old->image.get()->color = deactiveSlotColor;
+        old->image->color = deactiveSlotColor;
     }
     _activeSlot = slot;
     if (VirtualButton* b = Slot(slot); b != nullptr && b->image.get() != nullptr) {
-        b->image.get()->color = activeSlotColor;
+        b->image->color = activeSlotColor;
     }
     a->Select(slot);
     UpdateUI();

@@ -207,7 +207,11 @@ void Build::OnBulletDamage(Bullet& bullet, const engine::RaycastHit& hit) {
     }
 }
 
-void Build::CmdApplyDamage(const CommandInfo& info, std::string damageOwnerId, float damageRate) {
+// Command handlers take their arguments by value: the command table decodes into them.
+void Build::CmdApplyDamage(
+    const CommandInfo& info,
+    std::string damageOwnerId,  // NOLINT(performance-unnecessary-value-param)
+    float damageRate) {
     if (EntitledToDamage(*this, info, damageOwnerId)) {
         ApplyDamage(damageOwnerId, damageRate);
     }
@@ -340,8 +344,10 @@ void Block::OnBulletDamage(Bullet& bullet, const engine::RaycastHit& hit) {
     }
 }
 
-void Block::CmdApplyDamage(const CommandInfo& info, std::string damageOwnerId, float rate,
-                           Vector3 hitPoint) {
+void Block::CmdApplyDamage(
+    const CommandInfo& info,
+    std::string damageOwnerId,  // NOLINT(performance-unnecessary-value-param)
+    float rate, Vector3 hitPoint) {
     if (EntitledToDamage(*this, info, damageOwnerId)) {
         ApplyDamage(damageOwnerId, rate, hitPoint);
     }

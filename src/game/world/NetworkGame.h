@@ -46,7 +46,9 @@ class MatchPartners {
 public:
     virtual ~MatchPartners() = default;
     virtual void SpawnBot(BotSpawner& spawner) { (void)spawner; }
-    virtual void SendToAll(std::string_view command, NetValues args) {
+    // The values are a sink: an implementation moves them into its send.
+    virtual void SendToAll(std::string_view command,
+                           NetValues args) {  // NOLINT(performance-unnecessary-value-param)
         (void)command;
         (void)args;
     }

@@ -169,9 +169,9 @@ void NetworkZone::DoShrink(float dt) {
     }
 }
 
-void NetworkZone::Step(float dt) {
+void NetworkZone::Step(float dt, float shrinkDt) {
     if (isShrinking) {
-        DoShrink(dt);
+        DoShrink(shrinkDt);
         isShrinking = zoneRadius() > safeZoneRadius();
         if (!isShrinking) {
             SetZoneRadius(safeZoneRadius());
@@ -312,7 +312,7 @@ void NetworkZone::Update() {
             isShrinking = zoneIndex < static_cast<int>(zones.size());
         }
     }
-    Step(engine::Clock::smoothDeltaTime());
+    Step(engine::Clock::deltaTime(), engine::Clock::smoothDeltaTime());
 }
 
 void NetworkZone::OnDestroy() {

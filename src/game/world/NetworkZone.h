@@ -69,8 +69,9 @@ public:
     void SelectNextSafeZone();
     // One frame of the shrink, `dt` seconds long.
     void DoShrink(float dt);
-    // The stages' clock for one frame of `dt` seconds (the master's part of a frame).
-    void Step(float dt);
+    // The master's part of a frame: the wait counts down by the frame time `dt`, the shrink
+    // moves by the smoothed frame time `shrinkDt`.
+    void Step(float dt, float shrinkDt);
     void UpdateZoneVisibility(const engine::Vector3& playerPosition);
     void UpdateWallVisibility(const engine::Vector3& playerPosition);
 
