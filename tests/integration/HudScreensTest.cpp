@@ -44,6 +44,7 @@ struct Screen {
     float dt;
     std::string scene = "map_valley";
     std::string aircraft = "heli_wasp";
+    std::string mode = "training";
 };
 
 const Screen kFlightHud{"flight", "", 420, 1.0f / 60.0f};
@@ -58,6 +59,9 @@ const Screen kSettings{"settings",
 const Screen kDead{"dead", "330 press X\n332 release X\n", 420, 1.0f / 60.0f};
 // Training runs 300 s; big steps reach its end quickly (the helicopter sits on its pad).
 const Screen kCompleted{"completed", "", 1250, 0.25f};
+// Solo has the zone: its first safe circle is drawn 30 s in; the map opens at 37.5 s.
+const Screen kSoloMap{
+    "solo_map", "150 press M\n152 release M\n", 170, 0.25f, "map_valley", "heli_wasp", "solo"};
 
 struct Size {
     int width;
@@ -129,6 +133,10 @@ bool Red(const engine::Color& c) {
 bool Greenish(const engine::Color& c) {
     return c.g > c.r + 0.02f && c.g > c.b + 0.05f;
 }
+// The zone's circles on the map: the safe circle's bright blue.
+bool ZoneBlue(const engine::Color& c) {
+    return c.b > 0.75f && c.r < 0.45f && c.b > c.g + 0.2f;
+}
 bool Dark(const engine::Color& c) {
     return c.r + c.g + c.b < 0.75f;
 }
@@ -163,11 +171,11 @@ Shot Take(const Screen& screen, Size size, std::string& error) {
     }
     const std::string command =
         (BuildDir() / "bin" / "rotorstorm").string() + " --scene " + screen.scene + " --aircraft " +
-        screen.aircraft + " --mode training --no-vsync --frames " + std::to_string(screen.frames) +
-        " --dt " + std::to_string(screen.dt) + " --width " + std::to_string(size.width) +
-        " --height " + std::to_string(size.height) + " --data-dir " + data.string() +
-        " --input-script " + script.string() + " --screenshot " + png.string() + " > " +
-        (dir / (stem + ".log")).string() + " 2>&1";
+        screen.aircraft + " --mode " + screen.mode + " --no-vsync --frames " +
+        std::to_string(screen.frames) + " --dt " + std::to_string(screen.dt) + " --width " +
+        std::to_string(size.width) + " --height " + std::to_string(size.height) + " --data-dir " +
+        data.string() + " --input-script " + script.string() + " --screenshot " + png.string() +
+        " > " + (dir / (stem + ".log")).string() + " 2>&1";
     const int status = std::system(command.c_str());
     Shot shot;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -199,6 +207,14 @@ void CheckMap(const Shot& s) {
     EXPECT_GT(s.Share(kBigMap, Greenish), 0.5f) << "the valley's picture";
     EXPECT_GT(s.Share(kMapTitle, White), 0.03f) << "the MAP title";
     EXPECT_LT(s.Share(kHealthBar, Green), 0.05f) << "the flight HUD gives way to the map";
+    EXPECT_LT(s.Share(kBigMap, ZoneBlue), 0.002f) << "Training has no zone";
+}
+
+void CheckSoloMap(const Shot& s) {
+    EXPECT_GT(s.Share(kBigMap, Greenish), 0.4f) << "the valley's picture";
+    const float ring = s.Share(kBigMap, ZoneBlue);
+    std::printf("solo map: zone blue %.4f of the map\n", ring);
+    EXPECT_GT(ring, 0.005f) << "the next safe circle";
 }
 
 void CheckPause(const Shot& s) {
@@ -246,6 +262,7 @@ TEST(HudScreens, AScriptedTrainingMatchShowsEachScreenWhereTheLayoutPutsIt) {
     }
     cases.push_back({&kCompleted, Size{1280, 720}, &CheckCompleted});
     cases.push_back({&kSettings, Size{1280, 720}, &CheckSettings});
+    cases.push_back({&kSoloMap, Size{1280, 720}, &CheckSoloMap});
 
     // The runs are separate programs; a few at a time keep the machine's cores busy.
     constexpr std::size_t kAtOnce = 4;

@@ -179,10 +179,11 @@ void NetworkZone::Step(float dt, float shrinkDt) {
         }
         return;
     }
-    // A wait of 0 or less is not counted down: a stage without a wait never shrinks.
+    // A wait of 0 or less is not counted down: a stage without a wait never shrinks. A wait
+    // counted down to exactly 0 (frames that divide it) has ended, or it would never end.
     if (remainingTime > 0.0f) {
         remainingTime -= dt;
-        if (remainingTime < 0.0f) {
+        if (remainingTime <= 0.0f) {
             if (zoneIndex < 0) {
                 SelectNextSafeZone();
             } else {

@@ -126,6 +126,20 @@ TEST_F(NetworkZoneTest, AZeroWaitNeverMovesOn) {
     }
 }
 
+// Quarter-second frames bring a 30 s wait to exactly 0: it has ended all the same.
+TEST_F(NetworkZoneTest, AWaitTheFramesDivideExactlyStillEnds) {
+    NetworkZone& z = Make(30, Stage(10, 10, 500, 2));
+    z.SetEnabled(false);
+    for (int frame = 0; frame < 120; ++frame) {
+        z.Step(0.25f, 0.25f);
+    }
+    EXPECT_EQ(z.zoneIndex, 0);
+    for (int frame = 0; frame < 40; ++frame) {
+        z.Step(0.25f, 0.25f);
+    }
+    EXPECT_TRUE(z.isShrinking);
+}
+
 TEST_F(NetworkZoneTest, SafePointsLieInsideThePulledInRange) {
     NetworkZone& z = Make(30, Stage(60, 10, 500, 2));
     z.SetEnabled(false);
