@@ -42,6 +42,7 @@
 #include "game/menus/SettingsPanel.h"
 #include "game/net/Commands.h"
 #include "game/net/NetworkView.h"
+#include "game/net/TransformView.h"
 #include "game/objects/BaseObject.h"
 #include "game/objects/Bullet.h"
 #include "game/objects/Character.h"
@@ -174,6 +175,7 @@ void RegisterGameComponents() {
     r.Add<CameraRecoil>("CameraRecoil");
     // net
     r.Add<NetworkView>("NetworkView");
+    r.Add<TransformView>("TransformView");
     // objects
     r.Add<BaseObject>("BaseObject");
     r.Add<Character>("Character");
