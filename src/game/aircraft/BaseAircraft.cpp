@@ -9,6 +9,7 @@
 #include "game/core/Geom.h"
 #include "game/core/Utils.h"
 #include "game/flight/CameraController.h"
+#include "game/net/TransformView.h"
 #include "game/objects/Weapon.h"
 #include "game/ui/LoadingScreens.h"
 
@@ -270,7 +271,12 @@ Vector3 BaseAircraft::WreckVelocity(const Vector3& moveDirection, float moveSpee
 void BaseAircraft::OnDead() {
     engineStarting = false;
     engineReady = false;
-    // No transform smoother on this object: the controller's own motion is what was observed.
+    // The motion every client saw (a remote helicopter's controller does not move it); without
+    // a transform view, the controller's own.
+    if (const TransformView* seen = transformView.get()) {
+        StartRagdoll(WreckVelocity(seen->moveDirection(), seen->moveSpeed()));
+        return;
+    }
     Vector3 velocity;
     if (const auto* c = controller.get()) {
         velocity = c->velocity();

@@ -14,6 +14,7 @@
 #include "game/flight/CameraController.h"
 #include "game/flight/CameraShake.h"
 #include "game/net/Network.h"
+#include "game/net/TransformView.h"
 #include "game/objects/BotBehaviour.h"
 #include "game/objects/Bullet.h"
 #include "game/objects/CombatFeed.h"
@@ -755,6 +756,7 @@ void Character::Awake() {
     stats = PlayerStats(this);
     audio = GetComponent<engine::SoundSource>();
     controller = GetComponent<engine::CharacterControllerComponent>();
+    transformView = GetComponent<TransformView>();
     SceneObject* r = &object();
     for (engine::Transform* child : transform().children()) {
         if (child->object().name() == "root") {

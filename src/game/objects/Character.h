@@ -28,6 +28,7 @@ namespace game {
 class BotBehaviour;
 class Item;
 class PivotObject;
+class TransformView;
 class WeaponBase;
 enum class Pivot : std::int32_t;
 
@@ -67,6 +68,7 @@ public:
     bool isLocalPlayer = false;
     engine::Ref<engine::SoundSource> audio;
     engine::Ref<engine::CharacterControllerComponent> controller;
+    engine::Ref<TransformView> transformView;  // the motion every client sees
     engine::ObjectRef root;
     engine::Ref<engine::ColliderComponent> rootCollider;
     engine::Ref<engine::RigidbodyComponent> rootRigidbody;

@@ -298,6 +298,25 @@ TEST_F(FlightTest, OutsideTheZoneHealthDrainsAtTheStagesRateUntilTheHelicopterIs
     game.applyZoneDamage = false;
 }
 
+// A helicopter moved by something other than its own controller (a bot flies without one, a
+// remote helicopter follows its owner's stream): its wreck is thrown along the motion seen,
+// forward and down at a quarter of the speed.
+TEST_F(FlightTest, AWreckFallsAlongTheMotionSeenNotTheControllers) {
+    Aircraft* spawned = f.SpawnOther("heli_falcon", {0, 120, 0});
+    ASSERT_NE(spawned, nullptr);
+    Aircraft& other = *spawned;
+    ASSERT_NE(other.rootRigidbody.get(), nullptr);
+    const float dt = f.h.loop.fixedDeltaTime();
+    for (int i = 0; i < 30; ++i) {
+        other.transform().SetPosition(other.transform().position() + Vector3(40.0f * dt, 0, 0));
+        f.h.Frame();
+    }
+    other.Dead();
+    const Vector3 v = Deref(other.rootRigidbody.get()).velocity();
+    const Vector3 expected = BaseAircraft::WreckVelocity({1, 0, 0}, 40.0f);
+    EXPECT_LT(Vector3::Distance(v, expected), 1.0f) << v.x << " " << v.y << " " << v.z;
+}
+
 TEST_F(FlightTest, TheCrosshairHidesWhenTheNoseIsSixtyDegreesOffTheView) {
     Aircraft& a = Ready();
     f.h.Frame();
