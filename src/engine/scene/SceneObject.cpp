@@ -79,6 +79,11 @@ void SceneObject::Attach(Component* c, const ComponentType& type) {
     }
 }
 
+SceneObject* SceneObject::ChildNamed(std::string_view name) const {
+    Transform* t = name.empty() ? nullptr : _transform.Find(name);
+    return t != nullptr ? &t->object() : nullptr;
+}
+
 SceneObject* SceneObject::FindChild(std::string_view name) {
     if (_name == name) {
         return this;

@@ -123,6 +123,8 @@ public:
     // The first object among this one and its active descendants, depth first (pre-order),
     // named exactly `name`; nullptr when there is none.
     SceneObject* FindChild(std::string_view name);
+    // The direct child of that name, active or not (Transform::Find for the object).
+    SceneObject* ChildNamed(std::string_view name) const;
 
     const InstanceData& instantiationData() const { return _instantiationData; }
     void SetInstantiationData(InstanceData data) { _instantiationData = std::move(data); }

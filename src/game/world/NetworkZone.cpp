@@ -26,15 +26,6 @@ Vector3 Ground(const Vector3& p) {
     return {p.x, 0.0f, p.z};
 }
 
-engine::SceneObject* Child(const engine::SceneObject& o, std::string_view name) {
-    for (engine::Transform* c : o.transform().children()) {
-        if (c->object().name() == name) {
-            return &c->object();
-        }
-    }
-    return nullptr;
-}
-
 const ZoneInfo kNoStage{};
 
 }  // namespace
@@ -256,12 +247,12 @@ void NetworkZone::Awake() {
     renderer = object().GetComponent<engine::MeshRenderer>();
     if (renderer.get() == nullptr) {
         // The circle may be drawn by a child (a tall ring under the zone's (r, 1, r) scale).
-        if (engine::SceneObject* circle = Child(object(), "circle")) {
+        if (engine::SceneObject* circle = object().ChildNamed("circle")) {
             renderer = circle->GetComponent<engine::MeshRenderer>();
         }
     }
-    safeZone = Child(object(), "safeZone");
-    if (engine::SceneObject* w = Child(object(), "wall")) {
+    safeZone = object().ChildNamed("safeZone");
+    if (engine::SceneObject* w = object().ChildNamed("wall")) {
         _wallObject = w;
         wall = w->GetComponent<engine::MeshRenderer>();
         if (wall.get() == nullptr) {

@@ -26,15 +26,6 @@ using engine::Vector3;
 
 namespace {
 
-engine::SceneObject* Child(const engine::SceneObject& o, std::string_view name) {
-    for (engine::Transform* c : o.transform().children()) {
-        if (c->object().name() == name) {
-            return &c->object();
-        }
-    }
-    return nullptr;
-}
-
 template <class T>
 void Prune(std::vector<engine::Ref<T>>& list) {
     std::erase_if(list, [](const engine::Ref<T>& r) { return r.get() == nullptr; });
@@ -49,8 +40,8 @@ void Platform::DescribeFields(engine::FieldTable& t) {
 }
 
 float Platform::Length(const engine::SceneObject& piece) {
-    const engine::SceneObject* a = Child(piece, "p1");
-    const engine::SceneObject* b = Child(piece, "p2");
+    const engine::SceneObject* a = piece.ChildNamed("p1");
+    const engine::SceneObject* b = piece.ChildNamed("p2");
     if (a == nullptr || b == nullptr) {
         return 0.0f;
     }
@@ -72,9 +63,9 @@ void Platform::SetWallActive(bool value) {
 }
 
 void Platform::Awake() {
-    p1 = Child(object(), "p1");
-    p2 = Child(object(), "p2");
-    wall = Child(object(), "wall");
+    p1 = object().ChildNamed("p1");
+    p2 = object().ChildNamed("p2");
+    wall = object().ChildNamed("wall");
     _onPlatform = false;
     _objectsCreated = false;
     if (engine::SceneObject* w = wall.get()) {

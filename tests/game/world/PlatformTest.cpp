@@ -130,6 +130,16 @@ protected:
         return e;
     }
     int Pieces() { return static_cast<int>(h.world.FindObjectsOfType<Platform>().size()); }
+    // A mesa whose face stands 490 out along +z, reaching above half the ceiling (150).
+    void Mesa() {
+        SceneObject& mesa = Deref(h.world.CreateObject("mesa"));
+        mesa.SetActive(false);
+        mesa.SetLayer(CollisionLayer::ObjCamBullet);
+        mesa.transform().SetPosition({0, 100, 500});
+        mesa.AddComponent<engine::BoxCollider>()->size = {400, 200, 20};
+        mesa.SetActive(true);
+        h.Frame();
+    }
 
     test::SavedGameState _state;  // first in, last out
     testing::ObjectsHarness h;
@@ -188,14 +198,7 @@ TEST_F(PlatformTest, APieceFacingAMountainIsDroppedAndTheChainGoesOnFromThePrevi
     PlatformCreator& c = Route({Entry(straight, 1)});
     c.SetEnabled(false);  // stepped by hand
     c.viewDistance = 250;
-    // A mesa whose face stands 490 out, reaching above half the ceiling (150).
-    SceneObject& mesa = Deref(h.world.CreateObject("mesa"));
-    mesa.SetActive(false);
-    mesa.SetLayer(CollisionLayer::ObjCamBullet);
-    mesa.transform().SetPosition({0, 100, 500});
-    mesa.AddComponent<engine::BoxCollider>()->size = {400, 200, 20};
-    mesa.SetActive(true);
-    h.Frame();
+    Mesa();
     ASSERT_EQ(c.CreatePlatforms(), 1) << "an exit at 200 sees up to 450: clear";
     const Platform* laid = c.lastPlatform.get();
     // The next exit (300) sees the mesa within 250 at 150 up: dropped, logged, no contents.
@@ -234,13 +237,7 @@ protected:
         PlatformCreator& c = Route({Entry(straight, 1)});
         c.SetEnabled(false);  // stepped by hand
         c.viewDistance = 250;
-        SceneObject& mesa = Deref(h.world.CreateObject("mesa"));
-        mesa.SetActive(false);
-        mesa.SetLayer(CollisionLayer::ObjCamBullet);
-        mesa.transform().SetPosition({0, 100, 500});
-        mesa.AddComponent<engine::BoxCollider>()->size = {400, 200, 20};
-        mesa.SetActive(true);
-        h.Frame();
+        Mesa();
         EXPECT_EQ(c.CreatePlatforms(), 1);
         return c;
     }
