@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "game/MatchEnd.h"
 #include "game/aircraft/Aim.h"
 #include "game/aircraft/BaseAircraft.h"
+#include "game/hud/MenuDead.h"
+#include "game/hud/MenuEndGame.h"
 #include "game/hud/MenuGame.h"
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIMap.h"
@@ -15,6 +18,7 @@
 #include "game/objects/Inventory.h"
 #include "game/objects/Team.h"
 #include "game/objects/Weapon.h"
+#include "game/services/Board.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/Gauges.h"
 #include "game/ui/LoadingController.h"
@@ -120,6 +124,7 @@ void HudFeed::Awake() {
         w->Set<CombatFeed>(this);
         w->Set<HudMatch>(this);
         w->Set<HudArsenal>(this);
+        w->Set<BoardPoster>(this);
     }
 }
 
@@ -133,6 +138,9 @@ void HudFeed::OnDestroy() {
         }
         if (w->Get<HudArsenal>() == this) {
             w->Set<HudArsenal>(nullptr);
+        }
+        if (w->Get<BoardPoster>() == this) {
+            w->Set<BoardPoster>(nullptr);
         }
     }
 }
@@ -166,8 +174,16 @@ void HudFeed::Update() {
             }
         };
     }
+    WireMatchMenus();
     UpdateGauges();
     SyncMaps();
+}
+
+void HudFeed::PostScore(GameMode mode, std::int32_t score) {
+    // Nothing is queued for later: without a sign-in the score stays in the profile only.
+    if (Board::isConnected()) {
+        Board::PostScore(mode, score, nullptr);
+    }
 }
 
 void HudFeed::UpdateGauges() {
@@ -380,6 +396,12 @@ bool HudFeed::isCursorNeeded() {
         if (menu->isMenuShowing() || menu->isMapShowing()) {
             return true;
         }
+    }
+    if (const MenuEndGame* end = MenuEndGame::active; end != nullptr && end->visibility()) {
+        return true;
+    }
+    if (const MenuDead* dead = MenuDead::active; dead != nullptr && dead->visibility()) {
+        return true;
     }
     if (const SettingsPanel* settings = SettingsPanel::active;
         settings != nullptr && settings->visibility()) {

@@ -9,10 +9,15 @@
 #include "game/hud/HudMatch.h"
 #include "game/hud/UIWeapons.h"
 #include "game/objects/CombatFeed.h"
+#include "game/world/BoardPoster.h"
 
 namespace game {
 
-class HudFeed : public engine::Component, public CombatFeed, public HudMatch, public HudArsenal {
+class HudFeed : public engine::Component,
+                public CombatFeed,
+                public HudMatch,
+                public HudArsenal,
+                public BoardPoster {
 public:
     // The match clock as the match lifecycle announces it; it writes here while it runs.
     // Offline without one the match counts as started.
@@ -49,12 +54,15 @@ public:
     int ammoCount(int slot) const override;
     void Select(int slot) override;
 
+    // --- BoardPoster ---
+    void PostScore(GameMode mode, std::int32_t score) override;
+
     // The speed and height read-outs follow the local character.
     void UpdateGauges();
     // The registry's objects onto both maps (new ones get icons; gone ones leave by themselves).
     void SyncMaps();
-    // Whether a screen that needs the mouse is up: the big map, the pause menu, the settings
-    // panel, a dialog.
+    // Whether a screen that needs the mouse is up: the big map, the pause menu, the death menu,
+    // the result screen, the settings panel, a dialog.
     static bool isCursorNeeded();
 
     void Awake() override;

@@ -25,11 +25,13 @@
 #include "game/hud/UIStatus.h"
 #include "game/hud/UIWeapons.h"
 #include "game/input/InputManager.h"
+#include "game/input/TouchControls.h"
 #include "game/input/VirtualButton.h"
 #include "game/net/Network.h"
 #include "game/objects/Inventory.h"
 #include "game/objects/Item.h"
 #include "game/objects/MatchRules.h"
+#include "game/objects/Team.h"
 #include "game/objects/Weapon.h"
 #include "game/ui/BarController.h"
 #include "game/ui/DialogBox.h"
@@ -676,6 +678,7 @@ void Aircraft::OnStartGame() {
 }
 
 void Aircraft::OnEndGame() {
+    StopAutoRun();
     switch (Game::gameMode) {
         case GameMode::Training:
             DialogBox::Show(kTrainingCompleted, DialogButton::Ok, [](int) {
@@ -683,16 +686,30 @@ void Aircraft::OnEndGame() {
                     menu->ExitGame(1);
                 }
             });
-            break;
+            return;
         case GameMode::Solo:
-        case GameMode::HeliRun:
-        case GameMode::Team:
-            if (MenuGame* menu = MenuGame::active) {
-                menu->ShowEndGame(3.0f);
+            if (const MatchRules* rules = MatchRules::Of(world())) {
+                stats.rank = rules->PlayerRank(*this);
             }
+            stats.isWin = stats.rank == 1;
+            break;
+        case GameMode::Team:
+            stats.isWin = Team::isMyTeamWinning();
+            stats.rank = stats.isWin ? 1 : 2;
+            break;
+        case GameMode::HeliRun:
             break;
         default:
-            break;
+            return;
+    }
+    if (MenuGame* menu = MenuGame::active) {
+        menu->ShowEndGame(kStatsShowTime);
+    }
+}
+
+void Aircraft::StopAutoRun() {
+    if (Joystick* stick = Joystick::active; stick != nullptr && stick->visibility()) {
+        stick->AutoRunStop();
     }
 }
 
@@ -715,6 +732,13 @@ void Aircraft::OnDead() {
             bar->CancelLoading();
         }
         CancelReloading();
+        StopAutoRun();
+        // A death behind the result screen must not bring the HUD back over it.
+        if (const MenuEndGame* end = MenuEndGame::active; end != nullptr && end->visibility()) {
+            if (MenuGame* menu = MenuGame::active) {
+                SetCanvasShown(menu->uiGame, false);
+            }
+        }
         if (CameraController* cam = CameraController::active) {
             cam->Follow(root.get());
             if (CameraShake* shake = cam->shake.get()) {

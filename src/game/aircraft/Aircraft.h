@@ -30,6 +30,8 @@ class Aircraft : public BaseAircraft, public engine::ControllerHitListener {
 public:
     static constexpr const char* kTrainingCompleted = "Training Completed!";
     static constexpr const char* kRespawning = "Respawning";
+    // The result screen follows the end of a match after this many seconds.
+    static constexpr float kStatsShowTime = 3.0f;
     static constexpr float kEngineStartTime = 9.0f;
     static constexpr float kTakeOffHeight = 5.0f;
     static constexpr float kLiftOffShare = 0.25f;
@@ -75,6 +77,8 @@ public:
     void Update() override;
 
 private:
+    // The touch stick's automatic forward flight ends with the life and with the match.
+    void StopAutoRun();
     void DoEvents();
     void DoMoving();
     void Fire();

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
@@ -54,6 +56,14 @@ std::string Utils::TimeToSeconds(float value) {
         return fmt::format("{:.0f}", seconds);
     }
     return fmt::format("{:.0f}:{:02.0f}", minutes, seconds);
+}
+
+std::int32_t Utils::SaturatingAdd(std::int32_t value, std::int64_t amount) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    // Clamp the amount first so the 64-bit sum itself cannot overflow.
+    const std::int64_t sum = static_cast<std::int64_t>(value) + std::clamp(amount, kMin, kMax);
+    return static_cast<std::int32_t>(std::clamp(sum, kMin, kMax));
 }
 
 std::string Utils::IntToDigit(std::int64_t value) {

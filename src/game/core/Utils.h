@@ -54,6 +54,9 @@ public:
     // A count or an amount of coins: "0" for values <= 0, otherwise the digits grouped in
     // thousands with groupSeparator ("1,234,567").
     static std::string IntToDigit(std::int64_t value);
+    // A stored counter plus an amount, held at the int32 limits instead of wrapping: a profile
+    // at the top keeps its coins rather than turning them negative.
+    static std::int32_t SaturatingAdd(std::int32_t value, std::int64_t amount);
 };
 
 }  // namespace game

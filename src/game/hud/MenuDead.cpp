@@ -1,6 +1,7 @@
 #include "game/hud/MenuDead.h"
 
 #include "game/core/Utils.h"
+#include "game/hud/MenuEndGame.h"
 #include "game/hud/MenuGame.h"
 #include "game/ui/UIManager.h"
 
@@ -32,8 +33,13 @@ void MenuDead::CloseMenu() {
 }
 
 void MenuDead::Continue_OnClick() {
+    if (_waitingForVideo) {
+        return;
+    }
+    _waitingForVideo = true;
     // The run goes on whatever the video's result.
     auto goOn = [this]() {
+        _waitingForVideo = false;
         CloseMenu();
         if (onContinue) {
             onContinue();
@@ -47,8 +53,8 @@ void MenuDead::Continue_OnClick() {
 }
 
 void MenuDead::PlayAgain_OnClick() {
-    if (onPlayAgain) {
-        onPlayAgain();
+    if (MenuEndGame* end = MenuEndGame::active) {
+        end->ReloadGame();
     }
 }
 

@@ -17,16 +17,19 @@ public:
     std::function<void()> onContinue;
     // Shows the video and calls back whatever its result; without one the call is immediate.
     std::function<void(std::function<void()>)> showRewardedVideo;
-    std::function<void()> onPlayAgain;
 
     void ShowMenu();
     void CloseMenu();
     void Continue_OnClick();
+    // The result screen's reload: the same map again.
     void PlayAgain_OnClick();
     void Next_OnClick();
 
     void Awake() override;
     void OnDestroy() override;
+
+private:
+    bool _waitingForVideo = false;  // a second Continue while the video plays does nothing
 };
 
 }  // namespace game

@@ -1,11 +1,11 @@
 #include "game/hud/MenuEndGame.h"
 
+#include "engine/scene/World.h"
+#include "game/core/Game.h"
 #include "game/core/Utils.h"
-#include "game/data/User.h"
-#include "game/data/UserInventory.h"
-#include "game/data/UserStats.h"
 #include "game/hud/MenuGame.h"
 #include "game/ui/GridControl.h"
+#include "game/ui/LoadingScreens.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -39,16 +39,9 @@ void MenuEndGame::DescribeFields(engine::FieldTable& t) {
 void MenuEndGame::Awake() {
     Initialize();
     active.Set(this);
-    WireButton(&object(), "btnNext", []() {
-        if (MenuGame* menu = MenuGame::active) {
-            menu->ExitGame(1);
-        }
-    });
-    WireButton(&object(), "btnPlayAgain", [this]() {
-        if (onPlayAgain) {
-            onPlayAgain();
-        }
-    });
+    WireButton(&object(), "btnNext", [this]() { Next_OnClick(); });
+    WireButton(&object(), "btnPlayAgain", [this]() { PlayAgain_OnClick(); });
+    WireButton(&object(), "btnLeaderboard", [this]() { Leaderboard_OnClick(); });
     object().SetActive(false);
 }
 
@@ -56,25 +49,56 @@ void MenuEndGame::OnDestroy() {
     active.Clear(this);
 }
 
-void MenuEndGame::SaveStats(const HudMatchResult& r) {
-    if (r.mode != GameMode::Solo && r.mode != GameMode::Team) {
+void MenuEndGame::Next_OnClick() {
+    // The way out never waits on the video's result.
+    auto leave = []() {
+        if (MenuGame* menu = MenuGame::active) {
+            menu->ExitGame(1);
+        }
+    };
+    if (_waitingForVideo) {
         return;
     }
-    if (User* user = User::active.get()) {
-        user->coin += r.score;
-        user->levelPoints += r.score;
-        User::Save();
+    if (showVideo && !Game::hasExited) {
+        _waitingForVideo = true;
+        showVideo(leave);
+    } else {
+        leave();
     }
-    if (UserStats* stats = UserStats::active.get()) {
-        stats->AddMatch(r.mode, r.local.isWin, r.local.kills, r.score);
-        UserStats::Save();
+}
+
+void MenuEndGame::PlayAgain_OnClick() {
+    ReloadGame();
+}
+
+void MenuEndGame::Leaderboard_OnClick() {
+    if (isBoardConnected && isBoardConnected() && showLeaderboard) {
+        showLeaderboard(_mode);
     }
-    const bool damaged = r.mode == GameMode::Solo ? r.local.rank > 3 : !r.local.isWin;
-    if (damaged && UserInventory::active) {
-        if (AircraftData* a = UserInventory::GetData(r.aircraftId)) {
-            a->damaged = true;
-            UserInventory::Save();
+}
+
+void MenuEndGame::ReloadGame() {
+    // Leaving and reloading share the one way out of the match.
+    if (Game::hasExited) {
+        return;
+    }
+    Game::hasExited = true;
+    LoadingAnim::Show("Loading...");
+    engine::Ref<MenuEndGame> self(this);
+    auto reload = [self]() {
+        MenuEndGame* menu = self.get();
+        engine::World* w = menu != nullptr ? menu->world() : nullptr;
+        if (w == nullptr) {
+            return;
         }
+        const std::string map = w->activeScene().name();
+        Game::Initialize(true);
+        w->LoadScene(map);
+    };
+    if (UIManager* host = UIManager::active()) {
+        host->Invoke("ReloadGame", kReloadDelay, reload);
+    } else {
+        Invoke("ReloadGame", kReloadDelay, reload);
     }
 }
 
@@ -85,6 +109,7 @@ void MenuEndGame::ShowMenu(GameMode mode) {
         _activeMenu = menuHighScore;
     }
     object().SetActive(true);
+    _mode = mode;
     for (const engine::ObjectRef* m : {&menuSolo, &menuTeam, &menuHighScore}) {
         if (engine::SceneObject* o = m->get()) {
             o->SetActive(o == _activeMenu.get());
@@ -140,6 +165,17 @@ void MenuEndGame::OnRowAdded(RowControl& row, const HudPlayerResult& stats, Game
 
 void MenuEndGame::ShowStats(const HudMatchResult& r) {
     ShowMenu(r.mode);
+    if (engine::SceneObject* board = FindAny(object(), "btnLeaderboard")) {
+        board->SetActive(isBoardConnected && isBoardConnected());
+    }
+    if (r.mode == GameMode::HeliRun) {
+        SetTitle("Your Score", victoryTextColor);
+        SetValue("level", "value", std::to_string(r.run.level));
+        SetValue("kills", "value", std::to_string(r.run.kills));
+        SetValue("score", "value", Utils::IntToDigit(r.run.score));
+        SetValue("oldScore", "value", Utils::IntToDigit(r.run.oldScore));
+        return;
+    }
     WriteCaption(r.local.isWin, r.mode);
     SetValue("rank", "value", "#" + std::to_string(r.local.rank));
     SetValue("rank", "player_name", r.local.player);

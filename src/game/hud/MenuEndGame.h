@@ -1,6 +1,8 @@
 // The result screen of a match: the title, the player's rank, kills and reward, and a table of
-// all players (Solo) or of the player's team (Team); it also credits the match to the profile.
-// The match lifecycle hands it the ranked statistics and the score (it owns the scoring).
+// all players (Solo) or of the player's team (Team); for a run, its level, kills and score
+// beside the old high score. The match lifecycle credits the profile and hands this screen the
+// ranked statistics and the score (it owns the scoring); the floors above install what the
+// buttons lead to (the video before the lobby, playing again, the leaderboard).
 #pragma once
 
 #include <functional>
@@ -27,8 +29,17 @@ struct HudPlayerResult {
     bool isLocal = false;
 };
 
+// A run's figures, and the high score it had to beat.
+struct HudRunResult {
+    int level = 0;
+    int kills = 0;
+    int score = 0;
+    int oldScore = 0;
+};
+
 struct HudMatchResult {
     GameMode mode = GameMode::None;
+    HudRunResult run;
     HudPlayerResult local;
     std::string aircraftId;  // the local player's aircraft, for the damage
     int score = 0;           // what the match credits: hits, kills, crates and rank points
@@ -48,14 +59,17 @@ public:
     engine::Color defeatTextColor = engine::Color::red();
     engine::Color colorAlive = engine::Color::white();
     engine::Color colorDead = engine::Color(0.5f, 0.5f, 0.5f, 1.0f);
-    // Play again: the match lifecycle reloads the map; without one nothing happens.
-    std::function<void()> onPlayAgain;
+    // Shows the plain video and calls back whatever its result; without one the call is
+    // immediate.
+    std::function<void(std::function<void()>)> showVideo;
+    // Whether the player is signed in to the leaderboards, and showing the mode's board.
+    std::function<bool()> isBoardConnected;
+    std::function<void(GameMode)> showLeaderboard;
+
+    static constexpr float kReloadDelay = 1.0f;
 
     static void DescribeFields(engine::FieldTable& t);
 
-    // Coins and level points, the mode's statistics and, when lost badly, damage to the
-    // aircraft; each record saved. Training and HeliRun credit nothing here.
-    static void SaveStats(const HudMatchResult& result);
     void ShowStats(const HudMatchResult& result);
     void ShowMenu(GameMode mode);
     void WriteCaption(bool isWin, GameMode mode);
@@ -64,11 +78,20 @@ public:
     void OnRowAdded(RowControl& row, const HudPlayerResult& stats, GameMode mode, bool teamWon);
     engine::SceneObject* activeMenu() const { return _activeMenu.get(); }
 
+    // The video, then the way out to the lobby.
+    void Next_OnClick();
+    void PlayAgain_OnClick();
+    void Leaderboard_OnClick();
+    // "Loading...", then the same map again after a second (kept mode, aircraft and skin).
+    void ReloadGame();
+
     void Awake() override;
     void OnDestroy() override;
 
 private:
     engine::ObjectRef _activeMenu;
+    GameMode _mode = GameMode::None;
+    bool _waitingForVideo = false;  // a second Next while the video plays does nothing
 };
 
 }  // namespace game

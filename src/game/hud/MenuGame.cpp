@@ -126,17 +126,29 @@ void MenuGame::ExitGame(int btn) {
         return;
     }
     Game::hasExited = true;
+    if (onExit) {
+        onExit();
+    }
     CloseMenu();
     LoadingAnim::Show("Loading...");
-    Later(*this, "ExitGame", 2.0f, [this]() {
-        if (onExit) {
-            onExit();
+    engine::Ref<MenuGame> self(this);
+    Later(*this, "LeaveRoom", kLeaveRoomDelay, [self]() {
+        MenuGame* menu = self.get();
+        if (menu == nullptr) {
             return;
         }
-        Game::initialized = false;
-        if (engine::World* w = world()) {
-            w->LoadScene(1);
+        if (menu->onLeaveRoom) {
+            menu->onLeaveRoom();
         }
+        Later(*menu, "ExitGame", kLoadLobbyDelay, [self]() {
+            MenuGame* m = self.get();
+            engine::World* w = m != nullptr ? m->world() : nullptr;
+            if (w == nullptr) {
+                return;
+            }
+            Game::initialized = false;
+            w->LoadScene(1);
+        });
     });
 }
 

@@ -17,9 +17,10 @@ public:
     engine::ObjectRef uiGame;
     engine::ObjectRef uiMap;
 
-    // What the exit runs once confirmed (the match lifecycle installs its own: the early-exit
-    // penalty, leaving the room); without one the lobby scene is loaded.
+    // What the exit runs at once when confirmed: the early-exit penalty, which the match decides.
     std::function<void()> onExit;
+    // Leaves the service's room on the way out, when there is one.
+    std::function<void()> onLeaveRoom;
     // Opens the settings panel, which lives above the HUD's floor.
     std::function<void()> onSettings;
     // What the end of the match shows after its delay (the result screen).
@@ -33,8 +34,10 @@ public:
     void ShowSettings();
     // Asks "Do you want to exit the game?"; Yes exits.
     void ExitGame();
-    // 1 is Yes; a second Yes does nothing.
+    // 1 is Yes; a second Yes does nothing. The lobby loads 2 s later (the room is left at 0.5 s).
     void ExitGame(int btn);
+    static constexpr float kLeaveRoomDelay = 0.5f;
+    static constexpr float kLoadLobbyDelay = 1.5f;
     // The player's aircraft started: the HUD replaces the waiting screen.
     void StartGame();
     // The map replaces the HUD, and back.

@@ -112,7 +112,7 @@ void PnlUser::UpdateLevelUI() {
     std::int32_t target = GetLevelInfo(user->level).targetPoints;
     // A target of 0 would level up on every refresh: such a table entry never levels.
     if (target > 0 && user->levelPoints >= target) {
-        user->level += 1;
+        user->level = Utils::SaturatingAdd(user->level, 1);
         user->levelPoints -= target;
         User::Save();
         oldLevelPercent = 0.0f;

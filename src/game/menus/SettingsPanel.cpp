@@ -6,6 +6,8 @@
 
 #include "engine/input/Input.h"
 #include "game/data/Settings.h"
+#include "game/hud/MenuDead.h"
+#include "game/hud/MenuEndGame.h"
 #include "game/menus/Hangar.h"
 #include "game/menus/MainMenu.h"
 #include "game/menus/MenuInit.h"
@@ -217,6 +219,15 @@ bool MenuKeys::Press(bool confirm) {
     }
     if (SettingsPanel* panel = SettingsPanel::active; panel != nullptr && panel->isOpen()) {
         confirm ? panel->Apply_OnClick() : panel->Close();
+        return true;
+    }
+    // The match's last screens: Enter takes the first choice, Escape goes on toward the lobby.
+    if (MenuDead* dead = MenuDead::active; dead != nullptr && dead->visibility()) {
+        confirm ? dead->Continue_OnClick() : dead->Next_OnClick();
+        return true;
+    }
+    if (MenuEndGame* end = MenuEndGame::active; end != nullptr && end->visibility()) {
+        end->Next_OnClick();
         return true;
     }
     if (MenuRepair* repair = MenuRepair::active;

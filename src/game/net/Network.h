@@ -81,6 +81,8 @@ public:
     virtual int roundTripTime() const = 0;
     // Master only: no more joins and off the room list. False when not possible.
     virtual bool CloseRoom() = 0;
+    // Leaves the room (its players see this client go). False when not in one.
+    virtual bool LeaveRoom() = 0;
     // The master's load makes the room follow; offline it is a plain scene load.
     virtual void LoadLevel(const std::string& scene) = 0;
 

@@ -22,6 +22,10 @@ double OfflineNetwork::serverTime() const {
     return static_cast<double>(engine::Clock::realtime());
 }
 
+bool OfflineNetwork::LeaveRoom() {
+    return false;  // no room to leave
+}
+
 bool OfflineNetwork::CloseRoom() {
     // Nobody can join an offline room anyway.
     return true;

@@ -30,6 +30,7 @@ public:
     double serverTime() const override;
     int roundTripTime() const override { return 0; }
     bool CloseRoom() override;
+    bool LeaveRoom() override;
     void LoadLevel(const std::string& scene) override;
 
     NetworkView* Instantiate(std::string_view path, const engine::Vector3& position,

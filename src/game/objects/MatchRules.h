@@ -12,6 +12,8 @@ class World;
 
 namespace game {
 
+class Character;
+
 class MatchRules {
 public:
     virtual ~MatchRules() = default;
@@ -22,6 +24,12 @@ public:
     virtual engine::Color botPlayerColor() const = 0;
     // The match has ended: damage is no longer applied.
     virtual bool isGameCompleted() const = 0;
+    // The character's 1-based place among the match's players (most kills, then hits, then
+    // fewest deaths); 0 without a match to rank it in.
+    virtual int PlayerRank(const Character& player) const {
+        (void)player;
+        return 0;
+    }
 
     // The world's rules, or nullptr.
     static const MatchRules* Of(const engine::World* world);

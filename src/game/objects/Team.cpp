@@ -33,6 +33,15 @@ Team* Team::rivalTeam() {
     return teams[0].get();
 }
 
+bool Team::isMyTeamWinning() {
+    const Team* own = myTeam();
+    if (own == nullptr || teams.size() < 2) {
+        return false;
+    }
+    const Team* rival = rivalTeam();
+    return rival != nullptr && rival->GetAliveObjectCount() < own->GetAliveObjectCount();
+}
+
 void Team::Initialize() {
     teams.clear();
 }

@@ -44,6 +44,9 @@ public:
     // The other side of a two-team match: element 1 when element 0 is myTeam, else element 0.
     // Needs the teams the match settings must provide (asserts otherwise).
     static Team* rivalTeam();
+    // The team match's verdict for the local player: its team has more buildings and ground
+    // units standing than the rival's. A tie, or no two teams to compare, is no win.
+    static bool isMyTeamWinning();
 
     static void Initialize();
     static void Add(std::shared_ptr<Team> team);

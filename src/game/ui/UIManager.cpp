@@ -25,17 +25,27 @@ float Dt() {
 
 }  // namespace
 
+UIManager* UIManager::active() {
+    std::erase_if(_managers, [](const Ref<UIManager>& m) { return m.get() == nullptr; });
+    return _managers.empty() ? nullptr : _managers.back().get();
+}
+
 void UIManager::Awake() {
-    _active.Set(this);
+    std::erase_if(_managers, [this](const Ref<UIManager>& m) {
+        return m.get() == nullptr || m.get() == this;
+    });
+    _managers.emplace_back(this);
 }
 
 void UIManager::OnDestroy() {
-    _active.Clear(this);
+    std::erase_if(_managers, [this](const Ref<UIManager>& m) {
+        return m.get() == nullptr || m.get() == this;
+    });
 }
 
 void UIManager::Run(Task task) {
-    if (_active != nullptr) {
-        _active->StartTask(std::move(task));
+    if (UIManager* m = active()) {
+        m->StartTask(std::move(task));
     }
 }
 
@@ -118,7 +128,7 @@ void UIManager::Move(Graphic* obj, float speed, Directions direction, float dura
 }
 
 void UIManager::Move(Graphic* obj, float speed, Vector2 start, Vector2 target, Callback callback) {
-    if (obj == nullptr || speed == 0.0f || _active == nullptr) {
+    if (obj == nullptr || speed == 0.0f || active() == nullptr) {
         return;
     }
     if (auto* rect = obj->rectTransform()) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "engine/scene/Scene.h"
 #include "engine/widgets/Widgets.h"
@@ -17,7 +18,9 @@ class UIManager : public engine::Component {
 public:
     using Callback = std::function<void()>;
 
-    static UIManager* active() { return _active; }
+    // The newest live manager: a scene that brings its own (the HUD) runs the tweens while it
+    // is up, and when it goes the one before it (the persistent overlay's) takes over again.
+    static UIManager* active();
 
     // Slides for `duration` seconds at `speed` units per second (speed ≠ 0, duration > 0).
     static void Move(engine::Graphic* obj, float speed, Directions direction, float duration,
@@ -69,7 +72,7 @@ private:
 
     static void Run(engine::Task task);
 
-    static inline engine::Active<UIManager> _active;
+    static inline std::vector<engine::Ref<UIManager>> _managers;
 };
 
 }  // namespace game

@@ -17,6 +17,7 @@
 #include "game/objects/GroundUnits.h"
 #include "game/objects/Targets.h"
 #include "game/ui/UIMessage.h"
+#include "game/world/BoardPoster.h"
 #include "game/world/NetworkGame.h"
 #include "game/world/Platform.h"
 
@@ -184,6 +185,11 @@ void LevelManager::SaveStats() {
     }
     stats->highScore = HighScoreData{level, kills, score};
     UserStats::Save();
+    if (engine::World* w = world()) {
+        if (BoardPoster* board = w->Get<BoardPoster>()) {
+            board->PostScore(GameMode::HeliRun, score);
+        }
+    }
 }
 
 void LevelManager::OnPlayerDead() {

@@ -12,6 +12,7 @@
 #include "engine/time/Time.h"
 #include "game/core/App.h"
 #include "game/core/Game.h"
+#include "game/core/Utils.h"
 #include "game/data/Settings.h"
 #include "game/data/User.h"
 #include "game/data/UserInventory.h"
@@ -25,6 +26,7 @@
 #include "game/objects/Character.h"
 #include "game/objects/Item.h"
 #include "game/ui/DialogBox.h"
+#include "game/world/BoardPoster.h"
 #include "game/world/BotSpawner.h"
 #include "game/world/Destroyer.h"
 #include "game/world/ItemSpawner.h"
@@ -417,21 +419,28 @@ const MatchResult& NetworkGame::SaveResults() {
     _resultSaved = true;
     const GameMode mode = Game::gameMode;
     _result.mode = mode;
+    // Training and the run credit nothing here: Training ends with its own dialog and the run
+    // keeps its high score itself.
+    if (!IsOnlineMode(mode)) {
+        return _result;
+    }
     PlayerStats& stats = me->stats;
-    if (mode == GameMode::Team) {
-        stats.rank = stats.isWin ? 1 : 2;
-    } else if (stats.rank == 0) {
-        stats.rank = GetPlayerRank(*me);
+    // The player's aircraft ranks itself when the match ends; a character that does not (a
+    // test pilot) is ranked by the same rules here.
+    if (stats.rank == 0) {
+        if (mode == GameMode::Team) {
+            stats.isWin = Team::isMyTeamWinning();
+            stats.rank = stats.isWin ? 1 : 2;
+        } else {
+            stats.rank = GetPlayerRank(*me);
+            stats.isWin = stats.rank == 1;
+        }
     }
     _result.rank = stats.rank;
     _result.score = CalcScore(stats, stats.rank);
-    if (mode == GameMode::HeliRun || mode == GameMode::None) {
-        return _result;
-    }
-    // Only the online modes pay; Training keeps its record without a reward.
-    if (IsOnlineMode(mode) && User::active) {
-        User::active->coin += _result.score;
-        User::active->levelPoints += _result.score;
+    if (User* user = User::active.get()) {
+        user->coin = Utils::SaturatingAdd(user->coin, _result.score);
+        user->levelPoints = Utils::SaturatingAdd(user->levelPoints, _result.score);
         User::Save();
         _result.credited = true;
     }
@@ -440,16 +449,19 @@ const MatchResult& NetworkGame::SaveResults() {
         UserStats::Save();
         _result.recorded = true;
     }
-    if (IsOnlineMode(mode) && UserInventory::active) {
-        const bool damaged = mode == GameMode::Solo ? stats.rank > 3 : !stats.isWin;
-        if (damaged) {
-            UserInventory::SetDamage(me->id, true);
-            UserInventory::Save();
+    const bool damaged = mode == GameMode::Solo ? stats.rank > 3 : !stats.isWin;
+    if (damaged && UserInventory::active) {
+        UserInventory::SetDamage(me->id, true);
+        UserInventory::Save();
+    }
+    spdlog::info("match result: {} rank {} win {} kills {} hits {} crates {} score {}",
+                 static_cast<int>(mode), stats.rank, stats.isWin, stats.kills, stats.hits,
+                 stats.crates, _result.score);
+    if (engine::World* w = world()) {
+        if (BoardPoster* board = w->Get<BoardPoster>()) {
+            board->PostScore(mode, _result.score);
         }
     }
-    spdlog::info("match result: {} rank {} kills {} hits {} crates {} score {}",
-                 static_cast<int>(mode), stats.rank, stats.kills, stats.hits, stats.crates,
-                 _result.score);
     return _result;
 }
 

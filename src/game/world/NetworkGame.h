@@ -153,6 +153,9 @@ private:
         engine::Color playerColor() const override { return _game.playerColor; }
         engine::Color botPlayerColor() const override { return _game.botPlayerColor; }
         bool isGameCompleted() const override { return _game.isGameCompleted; }
+        int PlayerRank(const Character& player) const override {
+            return _game.GetPlayerRank(player);
+        }
 
     private:
         const NetworkGame& _game;

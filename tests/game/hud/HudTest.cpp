@@ -9,6 +9,8 @@
 
 #include "../ui/UiHarness.h"
 #include "engine/platform/Window.h"
+#include "game/HudFeed.h"
+#include "game/MatchEnd.h"
 #include "game/core/Game.h"
 #include "game/hud/HudMatch.h"
 #include "game/hud/MenuDead.h"
@@ -19,6 +21,7 @@
 #include "game/hud/UIStatus.h"
 #include "game/hud/UIWeapons.h"
 #include "game/input/VirtualButton.h"
+#include "game/menus/SettingsPanel.h"
 #include "game/support/GameState.h"
 #include "game/ui/BarController.h"
 #include "game/ui/GridControl.h"
@@ -663,6 +666,83 @@ TEST(HudEndGame, ResultTableRanksTintsAndHighlightsTheLocalRow) {
     EXPECT_EQ(
         Deref(Deref(HudScene::FindIn(end.object(), "title")).GetComponent<engine::Text>()).text,
         "Victory :)");
+}
+
+// A run's result, and where the result screen's and the death menu's buttons and keys lead.
+TEST(HudEndGame, ARunShowsItsScoreAndTheEndScreensLeadOnOnce) {
+    engine::Screen::SetSize(1280, 720);
+    engine::AssetDatabase db{std::filesystem::path(RS_SOURCE_DIR) / "assets"};
+    HudScene s(db);
+    ASSERT_TRUE(s.loaded);
+    Game::hasExited = false;
+    MenuEndGame& end = Deref(MenuEndGame::active);
+    bool connected = false;
+    std::vector<GameMode> boards;
+    end.isBoardConnected = [&] { return connected; };
+    end.showLeaderboard = [&](GameMode m) { boards.push_back(m); };
+    HudMatchResult run;
+    run.mode = GameMode::HeliRun;
+    run.run = {7, 12, 12345, 9000};
+    end.ShowStats(run);
+    EXPECT_TRUE(HudFeed::isCursorNeeded()) << "the result screen's buttons need the mouse";
+    auto value = [&](std::string_view cell) {
+        SceneObject& panel = Deref(end.activeMenu());
+        SceneObject& c = Deref(HudScene::FindIn(panel, cell));
+        return Deref(Deref(HudScene::FindIn(c, "value")).GetComponent<engine::Text>()).text;
+    };
+    EXPECT_EQ(Deref(end.activeMenu()).name(), "MenuHighScore");
+    EXPECT_FALSE(Deref(s.Find("MenuTeam")).activeSelf());
+    EXPECT_EQ(
+        Deref(Deref(HudScene::FindIn(end.object(), "title")).GetComponent<engine::Text>()).text,
+        "Your Score");
+    EXPECT_EQ(value("level"), "7");
+    EXPECT_EQ(value("kills"), "12");
+    EXPECT_EQ(value("score"), "12,345");
+    EXPECT_EQ(value("oldScore"), "9,000");
+    // Not signed in: no leaderboard button, and its call does nothing.
+    EXPECT_FALSE(Deref(s.Find("btnLeaderboard")).activeSelf());
+    end.Leaderboard_OnClick();
+    EXPECT_TRUE(boards.empty());
+    connected = true;
+    end.ShowStats(run);
+    EXPECT_TRUE(Deref(s.Find("btnLeaderboard")).activeSelf());
+    end.Leaderboard_OnClick();
+    EXPECT_EQ(boards, std::vector<GameMode>{GameMode::HeliRun});
+
+    // Next: one video, whatever its result the way out, and a second Next meanwhile is nothing.
+    std::vector<std::function<void()>> videos;
+    end.showVideo = [&](std::function<void()> done) { videos.push_back(std::move(done)); };
+    end.Next_OnClick();
+    end.Next_OnClick();
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_FALSE(Game::hasExited);
+    videos[0]();
+    EXPECT_TRUE(Game::hasExited);
+    Game::hasExited = false;
+
+    // The death menu: Enter continues after its video (once), Escape goes on to the results.
+    MenuDead& dead = Deref(MenuDead::active);
+    int continued = 0;
+    std::vector<std::function<void()>> rewarded;
+    dead.onContinue = [&] { ++continued; };
+    dead.showRewardedVideo = [&](std::function<void()> done) {
+        rewarded.push_back(std::move(done));
+    };
+    end.object().SetActive(false);
+    WireMatchMenus();  // what the HUD's bridge does each frame: Next's way to the results
+    dead.ShowMenu();
+    EXPECT_TRUE(HudFeed::isCursorNeeded()) << "the death menu's buttons need the mouse";
+    MenuKeys keys;
+    EXPECT_TRUE(keys.Press(true));
+    EXPECT_TRUE(keys.Press(true));
+    ASSERT_EQ(rewarded.size(), 1u);
+    rewarded[0]();
+    EXPECT_EQ(continued, 1);
+    EXPECT_FALSE(dead.object().activeSelf());
+    dead.ShowMenu();
+    EXPECT_TRUE(keys.Press(false));
+    EXPECT_FALSE(dead.object().activeSelf());
+    EXPECT_TRUE(end.object().activeSelf()) << "Next shows the result screen";
 }
 
 class HudSceneRender : public ::testing::TestWithParam<Shot> {};

@@ -47,6 +47,7 @@ public:
     double serverTime() const override { return 0.0; }
     int roundTripTime() const override { return 0; }
     bool CloseRoom() override { return isMaster(); }
+    bool LeaveRoom() override { return false; }
     void LoadLevel(const std::string&) override {}
 
     NetworkView* Instantiate(std::string_view path, const engine::Vector3& position,

@@ -152,6 +152,7 @@ public:
     double serverTime() const override { return 0.0; }
     int roundTripTime() const override { return 0; }
     bool CloseRoom() override { return true; }
+    bool LeaveRoom() override { return false; }
     void LoadLevel(const std::string&) override {}
     NetworkView* Instantiate(std::string_view, const engine::Vector3&, const engine::Quaternion&,
                              engine::InstanceData) override {

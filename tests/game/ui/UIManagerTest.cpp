@@ -10,6 +10,7 @@ namespace game {
 namespace {
 
 using engine::Vector2;
+using testing::Deref;
 using testing::kDt;
 using testing::UiHarness;
 
@@ -122,6 +123,21 @@ TEST_F(UIManagerTest, NoTweenStartsWithoutAManager) {
     UIManager::Trigger(obj, 0.1f, Count());
     h.Frames(60);
     EXPECT_EQ(calls, 0);
+}
+
+// A scene that brings its own manager (the match HUD over the persistent overlay) runs the
+// tweens while it is up; once it goes, the one before it runs them again.
+TEST_F(UIManagerTest, AManagerThatGoesHandsTheTweensBackToTheOneBeforeIt) {
+    engine::SceneObject* hud = h.world.CreateObject("HudManager");
+    auto* second = Deref(hud).AddComponent<UIManager>();
+    h.Frame();
+    EXPECT_EQ(UIManager::active(), second);
+    h.world.Destroy(hud);
+    h.Frame();
+    EXPECT_EQ(UIManager::active(), h.manager);
+    UIManager::Trigger(obj, 0.1f, Count());
+    h.Frames(20);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(UIManagerTest, ConditionsThatStartNothing) {

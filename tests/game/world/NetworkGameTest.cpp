@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "game/data/UserInventory.h"
 #include "game/data/UserStats.h"
 #include "game/objects/Item.h"
+#include "game/objects/Team.h"
 #include "game/world/BotSpawner.h"
 #include "game/world/ItemSpawner.h"
 #include "game/world/NetworkGame.h"
@@ -59,11 +61,16 @@ protected:
     }
 
     // The map's controller with the data sheet's authored rates, started in `mode`.
-    NetworkGame& Match(GameMode mode, int gameTime = 300) {
+    NetworkGame& Match(GameMode mode, int gameTime = 300, std::vector<std::int32_t> teams = {}) {
         Game::gameMode = mode;
         SceneObject& o = Deref(h.world.CreateObject("NetworkGame"));
         o.SetActive(false);
         auto* g = o.AddComponent<NetworkGame>();
+        for (const std::int32_t id : teams) {
+            Team t;
+            t.id = id;
+            g->teams.push_back(t);
+        }
         g->playerTypes = {ObjectType::Heli};
         g->hitPoints = 1;
         g->killPoints = 100;
@@ -76,11 +83,21 @@ protected:
         h.Frame();
         return *g;
     }
-    Pilot& SpawnPilot(const std::string& id = "u-1", Vector3 at = {}) {
-        SceneObject* o = h.world.Instantiate(*_pilotTemplate, at, engine::Quaternion::identity(),
-                                             nullptr, Character::CreateData(true, id, id, 0, 0, 0));
+    Pilot& SpawnPilot(const std::string& id = "u-1", Vector3 at = {}, std::int32_t team = 0) {
+        SceneObject* o =
+            h.world.Instantiate(*_pilotTemplate, at, engine::Quaternion::identity(), nullptr,
+                                Character::CreateData(true, id, id, 0, 0, team));
         h.Frame();
         return Deref(Deref(o).GetComponent<Pilot>());
+    }
+    // A standing building of the team: what the team match counts.
+    SceneObject& Building(std::int32_t team) {
+        SceneObject& o = Deref(h.world.CreateObject("Building"));
+        auto* b = o.AddComponent<BaseObject>();
+        b->type = ObjectType::Build;
+        b->SetAlive(true);
+        Deref(Team::Find(team).get()).AddObject(*b);
+        return o;
     }
     PlayerSpawner& Pad(int id, int group, Vector3 at) {
         SceneObject& o = Deref(h.world.CreateObject("Pad " + std::to_string(id)));
@@ -413,77 +430,109 @@ TEST_F(NetworkGameTest, AMapWithoutAChosenAircraftMakesNoCharacter) {
     EXPECT_TRUE(h.db.errors().empty());
 }
 
-TEST_F(NetworkGameTest, TheEndRecordsTrainingAndPaysOnlyTheOnlineModes) {
+TEST_F(NetworkGameTest, TheEndPaysRecordsAndDamagesOnlyInTheOnlineModes) {
+    constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
     struct Case {
+        const char* name;
         GameMode mode;
-        int rankWanted;  // the local player's place among three
-        bool paid;
+        int rankWanted;   // Solo: the local player's place among five
+        int ownStanding;  // Team: buildings left on each side
+        int rivalStanding;
+        std::int32_t coins;
+        bool win;
+        bool paid;  // coins, level points and the statistics
         bool damaged;
     };
     const Case cases[] = {
-        {GameMode::Training, 1, false, false},
-        {GameMode::Solo, 3, true, false},
-        {GameMode::Solo, 4, true, true},
+        // Training ends with its own dialog and leaves the profile as it was.
+        {"training", GameMode::Training, 1, 0, 0, 1000, false, false, false},
+        {"solo first", GameMode::Solo, 1, 0, 0, 1000, true, true, false},
+        {"solo third", GameMode::Solo, 3, 0, 0, 1000, false, true, false},
+        {"solo fourth", GameMode::Solo, 4, 0, 0, 1000, false, true, true},
+        {"team won", GameMode::Team, 0, 2, 1, 1000, true, true, false},
+        {"team lost", GameMode::Team, 0, 1, 2, 1000, false, true, true},
+        {"team tie", GameMode::Team, 0, 2, 2, 1000, false, true, true},
+        // A profile at the top keeps its coins instead of wrapping to a negative count.
+        {"coins at the top", GameMode::Solo, 1, 0, 0, kTop, true, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.mode) * 10 + c.rankWanted);
-        User::Create("Me", "none", 1000, 1);
+        SCOPED_TRACE(c.name);
+        User::Create("Me", "none", c.coins, 1);
         UserStats::Create();
         UserInventory::Create({"heli_test"});
         Game::isUIReady = true;
-        NetworkGame& g = Match(c.mode, 2);
-        Pilot& me = SpawnPilot();
+        NetworkGame& g = Match(c.mode, 2, {1, 2});
+        Pilot& me = SpawnPilot("u-1", {}, c.mode == GameMode::Team ? 1 : 0);
         me.stats.hits = 20;
         me.stats.kills = 2;
         me.stats.crates = 1;
         // Players ahead of the local one by kills.
-        std::vector<Character*> others;
-        for (int k = 0; k < 4; ++k) {
+        std::vector<SceneObject*> others;
+        for (int k = 0; c.mode != GameMode::Team && k < 4; ++k) {
             Character& o = SpawnPilot("bot" + std::to_string(k));
             o.stats.kills = k < c.rankWanted - 1 ? 10 : 0;
-            others.push_back(&o);
+            others.push_back(&o.object());
+        }
+        for (int k = 0; k < c.ownStanding + c.rivalStanding; ++k) {
+            others.push_back(&Building(k < c.ownStanding ? 1 : 2));
         }
         Seconds(4.0f);
         ASSERT_TRUE(g.isGameCompleted);
         const MatchResult* result = g.result();
         ASSERT_NE(result, nullptr);
-        EXPECT_EQ(result->rank, c.rankWanted);
-        EXPECT_EQ(me.stats.rank, c.rankWanted);
-        const int score = 20 + 200 + 50 + 1000 / c.rankWanted;
-        EXPECT_EQ(result->score, score);
         EXPECT_EQ(result->credited, c.paid);
-        EXPECT_EQ(User::active->coin, c.paid ? 1000 + score : 1000);
-        EXPECT_EQ(User::active->levelPoints, c.paid ? score : 0);
+        EXPECT_EQ(result->recorded, c.paid);
+        if (c.paid) {
+            const int rank = c.mode == GameMode::Team ? (c.win ? 1 : 2) : c.rankWanted;
+            EXPECT_EQ(result->rank, rank);
+            EXPECT_EQ(me.stats.rank, rank);
+            EXPECT_EQ(me.stats.isWin, c.win);
+            const int score = 20 + 200 + 50 + 1000 / rank;
+            EXPECT_EQ(result->score, score);
+            const std::int64_t coins = std::min<std::int64_t>(std::int64_t{c.coins} + score, kTop);
+            EXPECT_EQ(User::active->coin, coins);
+            EXPECT_EQ(User::active->levelPoints, score);
+        } else {
+            EXPECT_EQ(User::active->coin, c.coins);
+            EXPECT_EQ(User::active->levelPoints, 0);
+        }
 
         // What the files hold now.
         UserStats::active.reset();
         UserStats::Load();
-        ASSERT_TRUE(UserStats::active);
-        const GameStatsData* played = UserStats::active->GetGame(c.mode);
-        ASSERT_NE(played, nullptr);
-        EXPECT_EQ(played->matchCount, 1);
-        EXPECT_EQ(played->killCount, 2);
-        EXPECT_EQ(played->points, score);
+        const GameStatsData* played =
+            UserStats::active ? UserStats::active->GetGame(c.mode) : nullptr;
+        if (c.paid) {
+            ASSERT_NE(played, nullptr);
+            EXPECT_EQ(played->matchCount, 1);
+            EXPECT_EQ(played->winCount, c.win ? 1 : 0);
+            EXPECT_EQ(played->killCount, 2);
+            EXPECT_EQ(played->points, result->score);
+        } else {
+            EXPECT_EQ(played, nullptr);
+        }
         UserInventory::active.reset();
         UserInventory::Load();
-        if (c.damaged) {
-            ASSERT_TRUE(UserInventory::active);
-            EXPECT_TRUE(Deref(UserInventory::GetData("heli_test")).damaged);
-        }
+        const AircraftData* heli =
+            UserInventory::active ? UserInventory::GetData("heli_test") : nullptr;
+        EXPECT_EQ(heli != nullptr && heli->damaged, c.damaged);
         // Once per match.
         g.SaveResults();
         UserStats::active.reset();
         UserStats::Load();
-        EXPECT_EQ(Deref(UserStats::active->GetGame(c.mode)).matchCount, 1);
+        if (c.paid) {
+            EXPECT_EQ(Deref(UserStats::active->GetGame(c.mode)).matchCount, 1);
+        }
 
         h.world.Destroy(&g.object());
         h.world.Destroy(&me.object());
-        for (Character* o : others) {
-            h.world.Destroy(&o->object());
+        for (SceneObject* o : others) {
+            h.world.Destroy(o);
         }
         h.Frame();
         Character::active.Reset();
         BaseObject::Initialize();
+        Team::Initialize();
         std::filesystem::remove_all(_dir.engine());
         std::filesystem::create_directories(_dir.engine());
     }
