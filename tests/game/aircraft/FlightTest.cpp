@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "AircraftHarness.h"
+#include "game/input/TouchControls.h"
 
 namespace game::testing {
 namespace {
@@ -181,6 +183,28 @@ TEST_F(FlightTest, AfterACrashTheHelicopterComesBackAtItsPadAndFliesAgain) {
     EXPECT_LT(Vector3::Distance(a.transform().position(), pad), 1.0f);
     // The engine comes back and the controls go live again.
     EXPECT_GE(f.RunUntil(3.0f, [&] { return a.engineReady && a.cameraReady; }), 0.0f);
+}
+
+// The touch stick's automatic forward flight ends with the life and with the match.
+TEST_F(FlightTest, TheTouchSticksAutoRunStopsAtDeathAndAtTheEnd) {
+    Aircraft& a = Ready();
+    engine::SceneObject& area = Deref(f.h.world.CreateObject("StickArea"));
+    engine::SceneObject& knob = Deref(f.h.world.CreateObject("Stick"));
+    knob.transform().SetParent(&area.transform());
+    Joystick& stick = Deref(knob.AddComponent<Joystick>());
+    f.h.Frames(1);
+    ASSERT_TRUE(stick.visibility());
+    for (const char* moment : {"death", "end"}) {
+        SCOPED_TRACE(moment);
+        stick.AutoRunStart();
+        ASSERT_TRUE(stick.autoMoving());
+        if (std::string_view(moment) == "death") {
+            a.Dead();
+        } else {
+            a.OnEndGame();
+        }
+        EXPECT_FALSE(stick.autoMoving());
+    }
 }
 
 TEST_F(FlightTest, PicksUpAMedicCrateWithinTenMetresAndHealsToFull) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <list>
 #include <set>
 #include <string>
@@ -48,6 +49,28 @@ TEST(Utils, IntToDigitGroupsThousandsAndShowsNothingBelowZero) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utils::IntToDigit(c.value), c.expected) << "value " << c.value;
+    }
+}
+
+TEST(Utils, SaturatingAddHoldsStoredCountersAtTheInt32Limits) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    const struct {
+        std::int32_t value;
+        std::int64_t amount;
+        std::int32_t sum;
+    } cases[] = {
+        {10000, 275, 10275},
+        {kMax, 274, kMax},  // a match's reward on a full purse
+        {kMax - 10, 10, kMax},
+        {kMax, 1, kMax},
+        {5, -10, -5},
+        {kMin, -1, kMin},
+        {0, std::numeric_limits<std::int64_t>::max(), kMax},
+        {0, std::numeric_limits<std::int64_t>::min(), kMin},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utils::SaturatingAdd(c.value, c.amount), c.sum) << c.value << " + " << c.amount;
     }
 }
 

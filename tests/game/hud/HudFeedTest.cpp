@@ -2,10 +2,15 @@
 // death line, the alive and team counts, and the registry's objects on both maps.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "../objects/ObjectsHarness.h"
 #include "game/HudFeed.h"
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIMap.h"
+#include "game/services/Board.h"
 
 namespace game {
 namespace {
@@ -93,6 +98,33 @@ TEST_F(HudFeedTest, TheMapsTrackTheRegistrysObjects) {
     EXPECT_NE(mini->FindObject(enemy), nullptr);
     h.Frame();
     EXPECT_EQ(mini->objects.size(), 2u) << "each object once";
+}
+
+// A credited score reaches the mode's board only while the player is signed in.
+TEST(HudFeedBoards, ACreditedScoreGoesToTheModesBoardOnlyWhenSignedIn) {
+    struct Client : BoardClient {
+        bool signedIn = false;
+        std::vector<std::pair<std::string, std::int32_t>> reports;
+        bool isAuthenticated() const override { return signedIn; }
+        void Authenticate() override { signedIn = true; }
+        void ReportScore(std::string_view boardId, std::int32_t score,
+                         std::function<void(bool)> done) override {
+            reports.emplace_back(std::string(boardId), score);
+            done(true);
+        }
+        void ShowBoard(std::string_view /*boardId*/) override {}
+    } client;
+    Board::SetClient(&client);
+    HudFeed feed;
+    feed.PostScore(GameMode::Solo, 275);
+    EXPECT_TRUE(client.reports.empty()) << "not signed in: nothing queued";
+    Board::SignIn();
+    feed.PostScore(GameMode::Solo, 275);
+    feed.PostScore(GameMode::HeliRun, 4100);
+    Board::SetClient(nullptr);
+    EXPECT_EQ(client.reports, (std::vector<std::pair<std::string, std::int32_t>>{
+                                  {std::string(LeaderboardIds::leaderboard_solo_war), 275},
+                                  {std::string(LeaderboardIds::leaderboard_heli_run), 4100}}));
 }
 
 }  // namespace

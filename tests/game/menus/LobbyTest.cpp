@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "LobbyHarness.h"
 #include "engine/render/RenderComponents.h"
@@ -272,6 +273,20 @@ TEST_F(Lobby, TheCardLevelsUpOncePerRefreshAndShowsTheName) {
     name.SetText("abcdefghijklmno pqrs");
     card.OnPlayerNameChanged();
     EXPECT_EQ(DataFile::Load<User>("user")->name, "abcdefghijklmno");
+}
+
+TEST_F(Lobby, TheCardKeepsATopLevelInsteadOfWrappingIt) {
+    constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
+    User::Create("Jester", "none", kTop, kTop);
+    User::active->levelPoints = kTop;
+    User::Save();
+    UserStats::Create();
+    UserStats::Save();
+    h.Boot();
+    h.Frames(2);
+    EXPECT_EQ(User::active->level, kTop);
+    EXPECT_GE(User::active->levelPoints, 0);
+    EXPECT_EQ(DataFile::Load<User>("user")->level, kTop);
 }
 
 TEST_F(Lobby, StatsShowTheFirstRankUntilTenMatchesAndTheHighScoreForHeliRun) {

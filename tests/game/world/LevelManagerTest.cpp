@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../data/DataTestSupport.h"
 #include "../objects/ObjectsHarness.h"
@@ -14,6 +15,7 @@
 #include "game/input/InputManager.h"
 #include "game/objects/GroundUnits.h"
 #include "game/objects/Targets.h"
+#include "game/world/BoardPoster.h"
 #include "game/world/LevelManager.h"
 
 namespace game {
@@ -190,9 +192,17 @@ TEST_F(LevelManagerTest, TwoDeathsRespawnAfterFourSecondsAndTheThirdBringsTheMen
     EXPECT_TRUE(me.isAlive());
 }
 
-TEST_F(LevelManagerTest, TheHighScoreIsWrittenWhenTheRunReachesTheOldOne) {
+TEST_F(LevelManagerTest, TheHighScoreIsWrittenAndPostedWhenTheRunReachesTheOldOne) {
     UserStats::active->highScore = HighScoreData{4, 9, 300};
+    struct Poster : BoardPoster {
+        std::vector<std::int32_t> scores;
+        void PostScore(GameMode mode, std::int32_t score) override {
+            EXPECT_EQ(mode, GameMode::HeliRun);
+            scores.push_back(score);
+        }
+    } poster;
     LevelManager& run = Run({Row(2, 500)});
+    h.world.Set<BoardPoster>(&poster);
     EXPECT_EQ(run.oldScore, 300);
     const struct {
         int score;
@@ -205,6 +215,8 @@ TEST_F(LevelManagerTest, TheHighScoreIsWrittenWhenTheRunReachesTheOldOne) {
         EXPECT_EQ(UserStats::active->highScore->score, c.stored) << c.score;
     }
     EXPECT_EQ(UserStats::active->highScore->level, 7);
+    EXPECT_EQ(poster.scores, (std::vector<std::int32_t>{300, 450})) << "not the one below";
+    h.world.Set<BoardPoster>(nullptr);
     UserStats::active.reset();
     UserStats::Load();
     ASSERT_TRUE(UserStats::active);

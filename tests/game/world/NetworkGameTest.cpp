@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../data/DataTestSupport.h"
@@ -19,6 +20,7 @@
 #include "game/data/UserStats.h"
 #include "game/objects/Item.h"
 #include "game/objects/Team.h"
+#include "game/world/BoardPoster.h"
 #include "game/world/BotSpawner.h"
 #include "game/world/ItemSpawner.h"
 #include "game/world/NetworkGame.h"
@@ -455,8 +457,17 @@ TEST_F(NetworkGameTest, TheEndPaysRecordsAndDamagesOnlyInTheOnlineModes) {
         // A profile at the top keeps its coins instead of wrapping to a negative count.
         {"coins at the top", GameMode::Solo, 1, 0, 0, kTop, true, true, false},
     };
+    // The leaderboards get each credited score, once.
+    struct Poster : BoardPoster {
+        std::vector<std::pair<GameMode, std::int32_t>> posts;
+        void PostScore(GameMode mode, std::int32_t score) override {
+            posts.emplace_back(mode, score);
+        }
+    } poster;
+    h.world.Set<BoardPoster>(&poster);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        poster.posts.clear();
         User::Create("Me", "none", c.coins, 1);
         UserStats::Create();
         UserInventory::Create({"heli_test"});
@@ -492,9 +503,12 @@ TEST_F(NetworkGameTest, TheEndPaysRecordsAndDamagesOnlyInTheOnlineModes) {
             const std::int64_t coins = std::min<std::int64_t>(std::int64_t{c.coins} + score, kTop);
             EXPECT_EQ(User::active->coin, coins);
             EXPECT_EQ(User::active->levelPoints, score);
+            EXPECT_EQ(poster.posts,
+                      (std::vector<std::pair<GameMode, std::int32_t>>{{c.mode, score}}));
         } else {
             EXPECT_EQ(User::active->coin, c.coins);
             EXPECT_EQ(User::active->levelPoints, 0);
+            EXPECT_TRUE(poster.posts.empty());
         }
 
         // What the files hold now.
@@ -523,6 +537,7 @@ TEST_F(NetworkGameTest, TheEndPaysRecordsAndDamagesOnlyInTheOnlineModes) {
         if (c.paid) {
             EXPECT_EQ(Deref(UserStats::active->GetGame(c.mode)).matchCount, 1);
         }
+        EXPECT_LE(poster.posts.size(), 1u);
 
         h.world.Destroy(&g.object());
         h.world.Destroy(&me.object());
@@ -536,6 +551,7 @@ TEST_F(NetworkGameTest, TheEndPaysRecordsAndDamagesOnlyInTheOnlineModes) {
         std::filesystem::remove_all(_dir.engine());
         std::filesystem::create_directories(_dir.engine());
     }
+    h.world.Set<BoardPoster>(nullptr);
 }
 
 }  // namespace
