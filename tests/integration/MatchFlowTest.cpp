@@ -405,6 +405,28 @@ TEST(MatchFlow, ScreenshotsOfTheEndScreens) {
         EXPECT_EQ(run.exitCode, 0) << s.name << "\n" << run.output;
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0u, 10000u) << s.name;
     }
+
+    // With a window the videos play: the house clip before the lobby (Next) and before the run
+    // goes on (Continue), and each leads on when it ends.
+    fs::create_directories(dir / "next");
+    fs::create_directories(dir / "continue");
+    const ProgramRun next =
+        Rotorstorm(window + "--scene bot_arena --mode team --frames 760 --assets " +
+                   (dir / "assets").string() + " --input-script " +
+                   WriteScript(dir / "next", Script().Key(320, "Return").str()).string());
+    EXPECT_NE(next.output.find("Ads: playing the house clip on \"video\""), std::string::npos)
+        << next.output;
+    EXPECT_NE(next.output.find("scene \"lobby\" loaded"), std::string::npos) << next.output;
+    const ProgramRun goOn = Rotorstorm(
+        window + "--scene map_helirun --mode helirun --frames 1520 --input-script " +
+        WriteScript(dir / "continue", deaths + Script().Key(1100, "Return").Key(1460, "X").str())
+            .string());
+    EXPECT_NE(goOn.output.find("Ads: playing the house clip on \"rewardedVideo\""),
+              std::string::npos)
+        << goOn.output;
+    EXPECT_EQ(Count(goOn.output, "HeliRun over:"), 1) << goOn.output;
+    // The six-second clip ends, the helicopter is back and flies on to lose a fourth heart.
+    EXPECT_EQ(Count(goOn.output, "HeliRun heart lost:"), 4) << goOn.output;
 }
 
 }  // namespace
