@@ -88,6 +88,32 @@ bool ActiveAt(const nlohmann::json& objects, std::string_view path) {
     return false;
 }
 
+// The object at `path` of the first scene that has it, or null.
+const nlohmann::json* ObjectAt(const nlohmann::json& objects, std::string_view path) {
+    const std::size_t slash = path.find('/');
+    for (const nlohmann::json& o : objects) {
+        if (!o.is_object() || o.value("name", "") != path.substr(0, slash)) {
+            continue;
+        }
+        if (slash == std::string_view::npos) {
+            return &o;
+        }
+        if (auto children = o.find("children"); children != o.end()) {
+            return ObjectAt(*children, path.substr(slash + 1));
+        }
+    }
+    return nullptr;
+}
+
+float ScaleAt(const nlohmann::json& dump, std::string_view path) {
+    for (const nlohmann::json& scene : dump.at("scenes")) {
+        if (const nlohmann::json* o = ObjectAt(scene.at("objects"), path)) {
+            return o->value("scale", nlohmann::json::array({0.0, 0.0, 0.0}))[0].get<float>();
+        }
+    }
+    return 0.0f;
+}
+
 bool Shown(const nlohmann::json& dump, std::string_view path) {
     for (const nlohmann::json& scene : dump.at("scenes")) {
         if (ActiveAt(scene.at("objects"), path)) {
@@ -245,6 +271,8 @@ TEST(MatchFlow, ThreeMatchesInARowEachEndOnTheirScreenAndReturnToALobbyThatStart
     EXPECT_TRUE(Shown(*dump, "Lobby/PagePlay"));
     EXPECT_FALSE(Shown(*dump, "Persistent/LoadingAnim")) << "no loading left standing";
     EXPECT_EQ(TextAt(*dump, "Lobby/User/coin/value"), Digits(10000 + score));
+    // The counter's pop ran to its end instead of freezing small.
+    EXPECT_FLOAT_EQ(ScaleAt(*dump, "Lobby/User/coin/value"), 1.0f);
     const nlohmann::json stats = Dump(data / "stats");
     ASSERT_EQ(stats["root"]["games"].size(), 1u) << stats.dump();
     EXPECT_EQ(stats["root"]["games"][0]["matchCount"], 1);
