@@ -30,6 +30,14 @@ public:
         _s << frame + 1 << " press MouseLeft\n" << frame + 2 << " release MouseLeft\n";
         return *this;
     }
+    Script& Hold(int frame, int until, const char* key) {
+        _s << frame << " press " << key << "\n" << until << " release " << key << "\n";
+        return *this;
+    }
+    Script& MouseBy(int frame, int dx, int dy) {
+        _s << frame << " mouseby " << dx << " " << dy << "\n";
+        return *this;
+    }
     Script& Text(int frame, const char* text) {
         _s << frame << " text \"" << text << "\"\n";
         return *this;
@@ -182,7 +190,17 @@ struct ThreeMatches {
         Script s;
         s.Text(2, "Maverick").Key(4, "Return");
         s.Start(kTraining, kTrainingButton, true).Key(kTrainingOk, "Return");
-        s.Start(kSolo, kSoloButton).Key(kSoloNext, "Return");
+        s.Start(kSolo, kSoloButton);
+        // Into the fight: a click takes the mouse, then full throttle and a climb, the view
+        // swung round, the guns and the rockets fired now and then.
+        s.Click(kSolo + 400, 640, 360).Hold(kSolo + 410, kSolo + 2400, "W");
+        s.Hold(kSolo + 410, kSolo + 560, "Space");
+        for (int i = 0; i < 20; ++i) {
+            const int at = kSolo + 600 + 90 * i;
+            s.Hold(at, at + 40, "MouseLeft").Key(at + 50, "F");
+            s.MouseBy(at + 60, i % 8 < 4 ? 40 : -40, 0);
+        }
+        s.Key(kSoloNext, "Return");
         s.Start(kRun, kHeliRunButton);
         // X destroys the player's own helicopter; each heart comes back 4 s later.
         for (int i = 0; i < 3; ++i) {
