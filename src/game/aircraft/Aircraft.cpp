@@ -339,14 +339,14 @@ void Aircraft::DoMoving() {
         transform().SetPosition(transform().position() + velocity * dt);
     }
     TurnBody(w, turnSpeed);
-    if (auto* animator = GetComponent<engine::Animator>()) {
+    if (engine::Animator* anim = animator.get()) {
         const engine::Vector2 m = Get2DMoveDirection(velocity, 15.0f);
-        animator->SetFloat("X", m.x, 0.1f, dt);
-        animator->SetFloat("Y", m.y, 0.1f, dt);
-        animator->SetFloat("Vel", velocity.magnitude(), 0.1f, dt);
+        anim->SetFloat("X", m.x, 0.1f, dt);
+        anim->SetFloat("Y", m.y, 0.1f, dt);
+        anim->SetFloat("Vel", velocity.magnitude(), 0.1f, dt);
         const float dir = Vector3::SignedAngle(Flat(transform().forward()), Flat(w), Vector3::up());
-        animator->SetFloat("Dir", dir, 0.2f, dt);
-        animator->SetFloat("DirA", std::fabs(dir), 0.2f, dt);
+        anim->SetFloat("Dir", dir, 0.2f, dt);
+        anim->SetFloat("DirA", std::fabs(dir), 0.2f, dt);
     }
     const float s = velocity.magnitude();
     const Vector3 b = transform().forward();
@@ -629,8 +629,8 @@ void Aircraft::EngineStart() {
 void Aircraft::EngineReady() {
     engineReady = true;
     PlaySound(auMotorRunning, true);
-    if (auto* animator = GetComponent<engine::Animator>()) {
-        animator->SetBool("Start", true);
+    if (engine::Animator* a = animator.get()) {
+        a->SetBool("Start", true);
     }
     if (isLocalPlayer) {
         SetBurnerSpeed(kBurnerRunSpeed);
