@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/input/Input.h"
+#include "game/aircraft/Aim.h"
 #include "game/data/Settings.h"
 #include "game/menus/Hangar.h"
 #include "game/menus/MainMenu.h"
@@ -49,6 +50,11 @@ void SettingsPanel::Awake() {
         if (engine::Image* swatch = crosshairColors[i].get()) {
             const int id = static_cast<int>(i);
             menu::Bind(swatch->object(), ".", [this, id] { Color_OnClick(id); });
+            // Each swatch wears the colour its index gives the crosshair, from the crosshair's
+            // own table, so the two never drift apart.
+            if (engine::Color c; Aim::ColorOf(id, c)) {
+                swatch->color = c;
+            }
         }
     }
     auto label = [](engine::Slider* s, std::string (*format)(float)) {

@@ -4,12 +4,17 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "../ui/UiHarness.h"
 #include "engine/platform/Window.h"
+#include "game/aircraft/Aim.h"
 #include "game/core/Game.h"
+#include "game/flight/CameraController.h"
 #include "game/hud/HudMatch.h"
 #include "game/hud/MenuDead.h"
 #include "game/hud/MenuEndGame.h"
@@ -19,6 +24,8 @@
 #include "game/hud/UIStatus.h"
 #include "game/hud/UIWeapons.h"
 #include "game/input/VirtualButton.h"
+#include "game/menus/SettingsPanel.h"
+#include "game/objects/ObjectType.h"
 #include "game/support/GameState.h"
 #include "game/ui/BarController.h"
 #include "game/ui/GridControl.h"
@@ -281,6 +288,21 @@ TEST_F(HudWidgets, HitNumbersAddUpWithinHalfASecond) {
     EXPECT_EQ(shown(), "5");
 }
 
+TEST_F(HudWidgets, HitNumbersRoundHalvesToEven) {
+    const struct {
+        float damage;
+        const char* shown;
+    } cases[] = {{2.5f, "2"}, {3.5f, "4"}, {0.5f, "0"}, {12.5f, "12"}, {2.51f, "3"}, {7.49f, "7"}};
+    for (const auto& c : cases) {
+        auto* hit = h.Ui("Hit")->AddComponent<UIHit>();
+        hit->hitPointTemplate = "UI/HitPoint";
+        hit->Show(c.damage);
+        EXPECT_EQ(Deref(Deref(hit->lastNumber()).GetComponentInChildren<engine::Text>(true)).text,
+                  c.shown)
+            << c.damage;
+    }
+}
+
 TEST_F(HudWidgets, DamageFlashesKeepTheirPause) {
     SceneObject* d = h.Ui("Damage", nullptr, {1280, 720});
     auto* flash = d->AddComponent<UIDamage>();
@@ -363,6 +385,35 @@ TEST_F(HudWidgets, JoinedCounterPopsOnlyWhenTheCountChanges) {
     h.Frames(60);
     joined->Refresh(c);
     EXPECT_FLOAT_EQ(UIManager::GetScale(joined->graphic.get()), 1.0f);
+}
+
+// The HUD's counter is a bare text under an empty rectangle; one with an image of its own pops
+// the image.
+TEST_F(HudWidgets, JoinedCounterPopsWhenTheCountChangesWithOrWithoutAnImage) {
+    for (const bool ownImage : {false, true}) {
+        SceneObject* j = h.Ui("Joined");
+        if (ownImage) {
+            j->AddComponent<engine::Image>();
+        }
+        h.Ui("text", j)->AddComponent<engine::Text>();
+        auto* joined = j->AddComponent<UIJoined>();
+        h.Frame();
+        engine::Graphic* popped =
+            ownImage ? joined->graphic.get() : static_cast<engine::Graphic*>(joined->text.get());
+        ASSERT_NE(popped, nullptr);
+        HudClock c;
+        c.joinedPlayerCount = 3;
+        joined->Refresh(c);
+        EXPECT_LT(UIManager::GetScale(popped), 1.0f) << "own image " << ownImage;
+        h.Frames(60);
+        EXPECT_FLOAT_EQ(UIManager::GetScale(popped), 1.0f) << "back to its size";
+        joined->Refresh(c);
+        EXPECT_FLOAT_EQ(UIManager::GetScale(popped), 1.0f) << "the same count does not pop";
+        c.joinedPlayerCount = 4;
+        joined->Refresh(c);
+        EXPECT_LT(UIManager::GetScale(popped), 1.0f) << "own image " << ownImage;
+        EXPECT_EQ(Must(joined->text).text, "JOINED : 4");
+    }
 }
 
 TEST_F(HudWidgets, AliveCounterSkipsKillsWithoutACharacter) {
@@ -480,9 +531,9 @@ public:
         match.clockState.remainingGameTime = 245.0f;
         match.hasZone = true;
         match.zoneState = {1, 3, false, 0, 42, {0, 0, 0}, 500, {50, 0, 40}, 260};
-        match.mine = {true, engine::Color(0.3f, 0.7f, 1.0f), 1, {{1, "helicopter", 1}}};
+        match.mine = {true, engine::Color(0.3f, 0.7f, 1.0f), 1, {{5, "antiaircraft", 1}}};
         match.rival = {
-            true, engine::Color(1.0f, 0.35f, 0.3f), 8, {{1, "helicopter", 5}, {5, "shield", 3}}};
+            true, engine::Color(1.0f, 0.35f, 0.3f), 8, {{5, "antiaircraft", 5}, {7, "tank", 3}}};
         Deref(MenuGame::active).StartGame();
         arsenal.slots[1] = {true, nullptr, 24, 176, 0};
         arsenal.ammo[1] = 176;
@@ -578,6 +629,43 @@ TEST(HudSceneLoad, LoadsCleanAndFillsTheWidgetsHeadless) {
     Deref(MenuGame::active).ShowMap(true);
     EXPECT_TRUE(Deref(MenuGame::active).isMapShowing());
     EXPECT_FALSE(Deref(s.Find("UIGame")).activeSelf());
+}
+
+// What the HUD scene's widgets look up by name or index is there: an object-list icon for
+// every kind of object the game's templates field, a swatch of the crosshair's own colour per
+// settings index, and the settings panel among the screens that stop the camera's turns.
+TEST(HudSceneLoad, LookUpsOfTheHudsWidgetsFindWhatTheyNeed) {
+    engine::Screen::SetSize(1280, 720);
+    engine::AssetDatabase db{std::filesystem::path(RS_SOURCE_DIR) / "assets"};
+    HudScene s(db);
+    ASSERT_TRUE(s.loaded);
+    s.loop.Step(kDt);
+    const UIObjects& list = Deref(UIObjects::active);
+    for (const ObjectType type :
+         {ObjectType::Heli, ObjectType::AntiAircraft, ObjectType::Vehicle, ObjectType::Tank,
+          ObjectType::Robot, ObjectType::Ship, ObjectType::Build, ObjectType::Tower,
+          ObjectType::Target, ObjectType::Block}) {
+        std::string name;
+        for (const engine::EnumName& n : engine::EnumNames<ObjectType>::names) {
+            if (n.value == static_cast<std::int64_t>(type)) {
+                name = n.name;
+            }
+        }
+        std::ranges::transform(name, name.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        EXPECT_NE(list.GetIcon(name), nullptr) << name;
+    }
+    const SettingsPanel& panel = Deref(SettingsPanel::active);
+    ASSERT_EQ(panel.crosshairColors.size(), 5u);
+    for (std::size_t i = 0; i < panel.crosshairColors.size(); ++i) {
+        engine::Color wanted;
+        ASSERT_TRUE(Aim::ColorOf(static_cast<std::int32_t>(i), wanted));
+        EXPECT_EQ(Deref(panel.crosshairColors[i].get()).color, wanted) << "swatch " << i;
+    }
+    const CameraController& rig = Deref(CameraController::active);
+    EXPECT_TRUE(std::ranges::any_of(rig.activePanels, [&](const engine::Ref<UIElement>& p) {
+        return p.get() == static_cast<const UIElement*>(&panel);
+    }));
 }
 
 struct Shot {
