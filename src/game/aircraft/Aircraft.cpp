@@ -382,6 +382,15 @@ void Aircraft::Fire() {
         if (VirtualButton* button = InputManager::GetKeyButton(Key::Fire1).get()) {
             button->PlaySound();
         }
+        // An empty weapon reads as broken unless the player learns what to press instead.
+        const HudArsenal* arsenal = world() != nullptr ? world()->Get<HudArsenal>() : nullptr;
+        if (UIMessage* msg = UIMessage::active;
+            isLocalPlayer && arsenal != nullptr && msg != nullptr && !msg->isShowing()) {
+            if (const std::string hint = UIWeapons::HintFor(*arsenal, App::isMobilePlatform());
+                !hint.empty()) {
+                msg->Show(hint, engine::Color::white());
+            }
+        }
         return;
     }
     if (w->magazineAmmoCount <= 0) {

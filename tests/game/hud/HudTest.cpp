@@ -29,6 +29,7 @@
 #include "game/support/GameState.h"
 #include "game/ui/BarController.h"
 #include "game/ui/GridControl.h"
+#include "game/ui/LoadingController.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -301,6 +302,75 @@ TEST_F(HudWidgets, HitNumbersRoundHalvesToEven) {
                   c.shown)
             << c.damage;
     }
+}
+
+// A weapon that cannot fire as it stands says what to press, as the panel's other lines do.
+TEST(HudWeaponHint, SaysWhatToPressWhenTheCurrentWeaponCannotFire) {
+    struct Case {
+        int selected;
+        HudWeapon gun, rockets;
+        int gunRounds, rocketRounds;
+        bool touch;
+        const char* hint;
+    };
+    const HudWeapon none;
+    const HudWeapon emptyGun{true, nullptr, 0, 176, 0};
+    const HudWeapon loadedGun{true, nullptr, 24, 152, 0};
+    const HudWeapon spentGun{true, nullptr, 0, 0, 0};
+    const HudWeapon emptyPod{true, nullptr, 0, 12, 0};
+    const HudWeapon spentPod{true, nullptr, 0, 0, 0};
+    const Case cases[] = {
+        {2, none, emptyPod, 0, 12, false, "Press R to Reload"},  // a pod just picked up
+        {2, none, emptyPod, 0, 12, true, "Tap Reload"},
+        {1, loadedGun, emptyPod, 152, 12, false, ""},
+        {1, spentGun, emptyPod, 0, 12, false, "Press 2 for Rockets"},
+        {1, spentGun, emptyPod, 0, 12, true, "Tap Rockets"},
+        {2, emptyGun, spentPod, 176, 0, false, "Press 1 for Gun"},
+        {2, none, spentPod, 0, 0, false, ""},  // nothing to press helps
+        {1, spentGun, spentPod, 0, 0, false, ""},
+        {0, emptyGun, none, 176, 0, false, ""},  // nothing selected: the info line speaks
+    };
+    for (const Case& c : cases) {
+        FakeArsenal a;
+        a.selected = c.selected;
+        a.slots[1] = c.gun;
+        a.slots[2] = c.rockets;
+        a.ammo[1] = c.gunRounds;
+        a.ammo[2] = c.rocketRounds;
+        EXPECT_EQ(UIWeapons::HintFor(a, c.touch), c.hint)
+            << "slot " << c.selected << " touch " << c.touch;
+    }
+}
+
+TEST_F(HudWidgets, TheWeaponsPanelShowsTheHintAboveItselfAndHidesItWhileReloading) {
+    FakeArsenal arsenal;
+    h.world.Set<HudArsenal>(&arsenal);
+    SceneObject* p = h.Ui("Weapons", nullptr, {420, 110});
+    for (const char* name : {"text", "info", "hint"}) {
+        h.Ui(name, p)->AddComponent<engine::Text>();
+    }
+    auto* panel = p->AddComponent<UIWeapons>();
+    SceneObject* b = h.Ui("Loading", nullptr, {300, 20});
+    h.Ui("text", b)->AddComponent<engine::Text>();
+    auto* bar = b->AddComponent<UILoading>();
+    h.Frame();  // the bar hides itself when it starts
+    engine::Text& hint = Must(panel->hint);
+    EXPECT_FALSE(hint.object().activeSelf()) << "nothing to say before a weapon";
+    arsenal.selected = 2;
+    arsenal.slots[2] = {true, nullptr, 0, 12, 0};
+    arsenal.ammo[2] = 12;
+    panel->UpdateUI();
+    EXPECT_TRUE(hint.object().activeSelf());
+    EXPECT_EQ(hint.text, "[ Press R to Reload ]");
+    bar->Show();
+    h.Frame();
+    EXPECT_FALSE(hint.object().activeSelf()) << "the reload bar says it";
+    bar->Hide();
+    arsenal.slots[2].magazine = 12;
+    arsenal.slots[2].reserve = 0;
+    h.Frame();
+    EXPECT_FALSE(hint.object().activeSelf()) << "loaded";
+    h.world.Set<HudArsenal>(nullptr);
 }
 
 TEST_F(HudWidgets, DamageFlashesKeepTheirPause) {
