@@ -68,6 +68,7 @@
 #include "game/world/ItemSpawner.h"
 #include "game/world/LevelManager.h"
 #include "game/world/MapArea.h"
+#include "game/world/MarkerObject.h"
 #include "game/world/NetworkGame.h"
 #include "game/world/NetworkZone.h"
 #include "game/world/Platform.h"
@@ -215,8 +216,9 @@ void RegisterGameComponents() {
             area->ClampPosition(t, -1000.0f);
         }
     };
-    // world: the map area, spawn points, loot points, mode filters
+    // world: the map area, spawn points, loot points, mode filters, waypoints
     r.Add<MapArea>("MapArea");
+    r.Add<MarkerObject>("MarkerObject");
     r.Add<HelperObject>("HelperObject");
     r.Add<PlayerSpawner>("PlayerSpawner");
     r.Add<BotSpawner>("BotSpawner");

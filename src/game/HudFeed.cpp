@@ -16,6 +16,7 @@
 #include "game/objects/BaseObject.h"
 #include "game/objects/Character.h"
 #include "game/objects/Inventory.h"
+#include "game/objects/MatchRules.h"
 #include "game/objects/Team.h"
 #include "game/objects/Weapon.h"
 #include "game/services/Board.h"
@@ -63,7 +64,9 @@ HudTeam TeamView(const Team* team) {
     }
     v.exists = true;
     v.color = team->color;
-    v.alive = team->GetAliveObjectCount() + team->GetAlivePlayerCount();
+    // The object list and the balance bar weigh what a team fields besides its players
+    // (buildings, guns, vehicles): the players have the alive counter and the scoreboard.
+    v.alive = team->GetAliveObjectCount();
     auto add = [&v](const BaseObject* o) {
         if (o == nullptr) {
             return;
@@ -78,9 +81,6 @@ HudTeam TeamView(const Team* team) {
             ++it->alive;
         }
     };
-    for (const auto& p : team->players) {
-        add(p.get());
-    }
     for (const auto& o : team->objects) {
         add(o.get());
     }
@@ -385,8 +385,9 @@ void HudFeed::SyncMaps() {
             if (map->FindObject(o) != nullptr) {
                 continue;
             }
-            const auto* c = dynamic_cast<const Character*>(o);
-            map->CreateObject(o, o->GetUIColor(), c != nullptr && c->isPlayer, false);
+            // The player icon goes by object type: a bot helicopter looks like a player's.
+            map->CreateObject(o, o->GetUIColor(), MatchRules::IsPlayerIn(o->world(), o->type),
+                              false);
         }
     }
 }

@@ -83,6 +83,30 @@ Pose FlyAndLook(const std::string& name, const std::vector<std::string>& script,
     return pose;
 }
 
+// Whether Training's first waypoint marker is still in the scene after `frames` frames.
+bool WaypointStands(const std::vector<std::string>& script, int frames) {
+    const fs::path dir = rs_test::WorkDir("waypoint-" + std::to_string(frames));
+    const fs::path file = dir / "script.txt";
+    {
+        std::ofstream out(file);
+        for (const std::string& line : script) {
+            out << line << "\n";
+        }
+    }
+    const rs_test::ProgramRun run = rs_test::Rotorstorm(
+        "--headless --scene map_valley --mode training --aircraft heli_wasp --difficulty easy"
+        " --seed 7 --dt 0.02 --frames " +
+        std::to_string(frames) + " --data-dir " + (dir / "data").string() + " --input-script " +
+        file.string() + " --dump-scene");
+    EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 2000);
+    const auto dump = rs_test::SceneDump(run.output);
+    if (!dump || dump->is_discarded()) {
+        ADD_FAILURE() << "no scene dump";
+        return false;
+    }
+    return rs_test::SceneFields(*dump, "Waypoints/Waypoint 1/marker", "MarkerObject") != nullptr;
+}
+
 constexpr int kLevelOff = 400;      // the view is brought level: flight along the nose holds height
 constexpr int kCircleFrom = 700;    // the helicopter is at cruising speed by then
 constexpr int kCircleUntil = 1100;  // 400 frames of a steady turn, 800 pixels: one full circle
@@ -103,6 +127,14 @@ TEST(ScriptedFlight, TakesOffFromThePadAndClimbsWhileTheKeyIsHeld) {
     const Pose climbed = FlyAndLook("takeoff", script, 300);
     EXPECT_GT(lifted.y, onPad.y + 5.0) << "off the pad two seconds after the throttle";
     EXPECT_GT(climbed.y, onPad.y + 150.0) << "climbing all the while the key is held";
+}
+
+// The climb out of the Training pad runs through the first waypoint (150 m up, 170 m south of
+// the pad), which stands until the helicopter reaches it.
+TEST(ScriptedFlight, TrainingsFirstWaypointStandsUntilTheClimbOutReachesIt) {
+    const std::vector<std::string> script = TakeOff(200);
+    EXPECT_TRUE(WaypointStands(script, 150)) << "on the way, before it is reached";
+    EXPECT_FALSE(WaypointStands(script, 400)) << "flown through";
 }
 
 TEST(ScriptedFlight, ALevelViewHoldsTheHeightAtCruisingSpeed) {

@@ -151,17 +151,18 @@ std::vector<Entry> Icons() {
     e.push_back({"arrow_right", arrow(-kPi / 2)});
     e.push_back({"arrow_down", arrow(kPi)});
     e.push_back({"arrow_left", arrow(kPi / 2)});
-    e.push_back({"helicopter", [](P p) {
-                     float d = Circle(P{p.x * 0.8f, p.y}, 4, -4, 13);   // cabin
-                     d = Union(d, Segment(p, -4, -2, -28, 2, 3.5f));    // tail boom
-                     d = Union(d, Box(p, -27, 6, 2.5f, 7, 1));          // tail fin
-                     d = Union(d, Box(p, 4, 13, 2, 4));                 // mast
-                     d = Union(d, Box(p, 4, 17, 27, 1.8f, 1.5f));       // rotor
-                     d = Union(d, Box(p, 4, -21, 16, 1.6f, 1.5f));      // skid
-                     d = Union(d, Segment(p, -4, -20, -2, -14, 1.6f));  // struts
-                     d = Union(d, Segment(p, 12, -20, 10, -14, 1.6f));
-                     return Cut(d, Box(p, 12, -2, 4, 5, 2));  // window
-                 }});
+    const Shape helicopter = [](P p) {
+        float d = Circle(P{p.x * 0.8f, p.y}, 4, -4, 13);   // cabin
+        d = Union(d, Segment(p, -4, -2, -28, 2, 3.5f));    // tail boom
+        d = Union(d, Box(p, -27, 6, 2.5f, 7, 1));          // tail fin
+        d = Union(d, Box(p, 4, 13, 2, 4));                 // mast
+        d = Union(d, Box(p, 4, 17, 27, 1.8f, 1.5f));       // rotor
+        d = Union(d, Box(p, 4, -21, 16, 1.6f, 1.5f));      // skid
+        d = Union(d, Segment(p, -4, -20, -2, -14, 1.6f));  // struts
+        d = Union(d, Segment(p, 12, -20, 10, -14, 1.6f));
+        return Cut(d, Box(p, 12, -2, 4, 5, 2));  // window
+    };
+    e.push_back({"helicopter", helicopter});
     e.push_back({"check", [](P p) {
                      return Union(Segment(p, -20, 0, -6, -14, 5), Segment(p, -6, -14, 22, 16, 5));
                  }});
@@ -207,6 +208,55 @@ std::vector<Entry> Icons() {
                      const float minute = Segment(p, 0, -3, 0, 12, 2.5f);
                      const float hour = Segment(p, 0, -3, 9, 2, 2.5f);
                      return Union(Union(rim, crown), Union(minute, hour));
+                 }});
+    // The object list's kinds, named as the lower-case object types the HUD looks them up by.
+    e.push_back({"heli", helicopter});
+    e.push_back({"antiaircraft", [](P p) {
+                     float d = Polygon(p, {{-22, -24}, {22, -24}, {13, -10}, {-13, -10}});  // base
+                     d = Union(d, Circle(p, 0, -8, 10));              // turret
+                     d = Union(d, Segment(p, -4, -6, 14, 22, 2.5f));  // barrels
+                     return Union(d, Segment(p, 4, -8, 22, 16, 2.5f));
+                 }});
+    const Shape tank = [](P p) {
+        float d = Box(p, 0, -8, 25, 8, 4);            // hull
+        d = Union(d, Box(p, -3, 5, 12, 6, 3));        // turret
+        d = Union(d, Segment(p, 6, 6, 28, 8, 2.5f));  // gun
+        return Cut(d, Box(p, 0, -13, 20, 1.5f));      // track line
+    };
+    e.push_back({"vehicle", tank});
+    e.push_back({"tank", tank});
+    e.push_back({"robot", [](P p) {
+                     float d = Box(p, 0, 2, 13, 13, 3);       // body
+                     d = Union(d, Box(p, 0, 22, 8, 6, 2));    // head
+                     d = Union(d, Box(p, -8, -19, 4, 8, 1));  // legs
+                     d = Union(d, Box(p, 8, -19, 4, 8, 1));
+                     return Cut(d, Union(Circle(p, -3, 22, 2), Circle(p, 3, 22, 2)));  // eyes
+                 }});
+    e.push_back({"ship", [](P p) {
+                     float d = Polygon(p, {{-22, -18}, {20, -18}, {28, -6}, {-28, -6}});  // hull
+                     d = Union(d, Box(p, -4, 2, 11, 8, 1));                               // cabin
+                     return Union(d, Box(p, -4, 18, 1.5f, 9));                            // mast
+                 }});
+    e.push_back({"build", [](P p) {
+                     float d = Polygon(p, {{-26, 4}, {26, 4}, {0, 26}});  // roof
+                     d = Union(d, Box(p, 0, -10, 19, 15));                // walls
+                     return Cut(d, Box(p, 0, -16, 5, 9));                 // door
+                 }});
+    e.push_back({"tower", [](P p) {
+                     float d = Box(p, 0, 20, 14, 6, 1);                  // cabin
+                     d = Union(d, Segment(p, -10, 14, -16, -26, 2.5f));  // legs
+                     d = Union(d, Segment(p, 10, 14, 16, -26, 2.5f));
+                     return Union(d, Segment(p, -13, -6, 13, -6, 2));  // brace
+                 }});
+    e.push_back({"target", [](P p) {
+                     const float rings =
+                         Union(Ring(Circle(p, 0, 0, 24), 4), Ring(Circle(p, 0, 0, 14), 4));
+                     return Union(rings, Circle(p, 0, 0, 5));
+                 }});
+    e.push_back({"block", [](P p) {
+                     const float crate = Box(p, 0, 0, 22, 22, 3);
+                     const float slats = Union(Box(p, 0, 8, 18, 1.5f), Box(p, 0, -8, 18, 1.5f));
+                     return Cut(crate, slats);
                  }});
     return e;
 }

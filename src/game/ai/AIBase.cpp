@@ -7,6 +7,7 @@
 #include "engine/time/Time.h"
 #include "game/ai/BotManager.h"
 #include "game/ai/Navigation.h"
+#include "game/aircraft/MatchClock.h"
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"
 #include "game/core/Utils.h"
@@ -231,7 +232,9 @@ void AIBase::Think() {
 }
 
 void AIBase::LateUpdate() {
-    if (MatchRules::IsGameCompletedIn(world())) {
+    // A world without a clock (a test scene, a preview) counts as a match under way.
+    const MatchClock* clock = world() != nullptr ? world()->Get<MatchClock>() : nullptr;
+    if ((clock != nullptr && !clock->isGameStarting()) || MatchRules::IsGameCompletedIn(world())) {
         return;
     }
     Navigation* nav = navigation.get();

@@ -36,6 +36,8 @@ void Aim::Awake() {
     active.Set(this);
     icon = GetComponent<engine::Image>();
     SetCrosshair(Crosshair::Point);
+    Settings::SetReader(SettingsReader::Crosshair, *this,
+                        [](engine::Component& c) { static_cast<Aim&>(c).ApplySettings(); });
 }
 
 void Aim::Start() {
@@ -45,6 +47,7 @@ void Aim::Start() {
 }
 
 void Aim::OnDestroy() {
+    Settings::ClearReader(SettingsReader::Crosshair, *this);
     active.Clear(this);
 }
 

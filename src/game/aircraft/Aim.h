@@ -14,6 +14,7 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "game/core/Timer.h"
 #include "game/core/UIElement.h"
+#include "game/objects/BaseObject.h"
 
 namespace engine {
 class Image;
@@ -21,8 +22,6 @@ struct Sprite;
 }  // namespace engine
 
 namespace game {
-
-class BaseObject;
 
 enum class Crosshair : std::int32_t { None = 0, Point = 1, Plus = 2, RectPlus = 3 };
 

@@ -341,14 +341,14 @@ void Aircraft::DoMoving() {
         transform().SetPosition(transform().position() + velocity * dt);
     }
     TurnBody(w, turnSpeed);
-    if (auto* animator = GetComponent<engine::Animator>()) {
+    if (engine::Animator* anim = animator.get()) {
         const engine::Vector2 m = Get2DMoveDirection(velocity, 15.0f);
-        animator->SetFloat("X", m.x, 0.1f, dt);
-        animator->SetFloat("Y", m.y, 0.1f, dt);
-        animator->SetFloat("Vel", velocity.magnitude(), 0.1f, dt);
+        anim->SetFloat("X", m.x, 0.1f, dt);
+        anim->SetFloat("Y", m.y, 0.1f, dt);
+        anim->SetFloat("Vel", velocity.magnitude(), 0.1f, dt);
         const float dir = Vector3::SignedAngle(Flat(transform().forward()), Flat(w), Vector3::up());
-        animator->SetFloat("Dir", dir, 0.2f, dt);
-        animator->SetFloat("DirA", std::fabs(dir), 0.2f, dt);
+        anim->SetFloat("Dir", dir, 0.2f, dt);
+        anim->SetFloat("DirA", std::fabs(dir), 0.2f, dt);
     }
     const float s = velocity.magnitude();
     const Vector3 b = transform().forward();
@@ -383,6 +383,15 @@ void Aircraft::Fire() {
     if (w->GetTotalAmmoCount() <= 0) {
         if (VirtualButton* button = InputManager::GetKeyButton(Key::Fire1).get()) {
             button->PlaySound();
+        }
+        // An empty weapon reads as broken unless the player learns what to press instead.
+        const HudArsenal* arsenal = world() != nullptr ? world()->Get<HudArsenal>() : nullptr;
+        if (UIMessage* msg = UIMessage::active;
+            isLocalPlayer && arsenal != nullptr && msg != nullptr && !msg->isShowing()) {
+            if (const std::string hint = UIWeapons::HintFor(*arsenal, App::isMobilePlatform());
+                !hint.empty()) {
+                msg->Show(hint, engine::Color::white());
+            }
         }
         return;
     }
@@ -631,8 +640,8 @@ void Aircraft::EngineStart() {
 void Aircraft::EngineReady() {
     engineReady = true;
     PlaySound(auMotorRunning, true);
-    if (auto* animator = GetComponent<engine::Animator>()) {
-        animator->SetBool("Start", true);
+    if (engine::Animator* a = animator.get()) {
+        a->SetBool("Start", true);
     }
     if (isLocalPlayer) {
         SetBurnerSpeed(kBurnerRunSpeed);

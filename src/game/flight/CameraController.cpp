@@ -10,6 +10,7 @@
 #include "game/core/App.h"
 #include "game/core/Game.h"
 #include "game/core/Geom.h"
+#include "game/core/UIElement.h"
 #include "game/flight/CameraRecoil.h"
 #include "game/flight/CameraShake.h"
 #include "game/hud/UIScreen.h"
@@ -46,6 +47,7 @@ void CameraController::DescribeFields(engine::FieldTable& t) {
     t.Add("rotationSpeedFree", &CameraController::rotationSpeedFree);
     t.Add("activeDropdowns", &CameraController::activeDropdowns);
     t.Add("activeControls", &CameraController::activeControls);
+    t.Add("activePanels", &CameraController::activePanels);
 }
 
 void CameraController::Awake() {
@@ -148,6 +150,11 @@ bool CameraController::CheckActiveControls(const Vector2& point) const {
     // for it, not for the camera.
     if (DialogBox::isShowing() || LoadingAnim::isShowing()) {
         return true;
+    }
+    for (const auto& ref : activePanels) {
+        if (const UIElement* panel = ref.get(); panel != nullptr && panel->visibility()) {
+            return true;
+        }
     }
     for (const auto& ref : activeDropdowns) {
         if (const engine::Dropdown* dropdown = ref.get();

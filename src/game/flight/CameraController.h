@@ -29,6 +29,7 @@ namespace game {
 
 class CameraRecoil;
 class CameraShake;
+class UIElement;
 
 class CameraController : public engine::Component {
 public:
@@ -64,6 +65,9 @@ public:
     // On-screen controls on which a touch or click must not start a rotation.
     std::vector<engine::Ref<engine::Dropdown>> activeDropdowns;
     std::vector<engine::Ref<engine::RectTransform>> activeControls;
+    // Panels that, while visible, hold the whole screen (the settings panel): no rotation
+    // starts anywhere then, not only over their own rectangle.
+    std::vector<engine::Ref<UIElement>> activePanels;
 
     // Runs once per frame after the rig has placed its camera (the aim assist sets it).
     std::function<void()> afterPlaced;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/math/Mathf.h"
 #include "engine/time/Time.h"
 #include "game/core/Game.h"
 #include "game/core/Utils.h"
@@ -30,8 +31,9 @@ void SetShown(engine::Component* c, bool on) {
     }
 }
 
+// Halves go to the even neighbour, as every rounding of the game does (2.5 reads 2).
 std::string Rounded(float v) {
-    return std::to_string(static_cast<long long>(std::lround(v)));
+    return std::to_string(static_cast<long long>(engine::Mathf::Round(v)));
 }
 
 }  // namespace
@@ -219,7 +221,9 @@ void UIJoined::Update() {
 void UIJoined::Refresh(const HudClock& clock) {
     if (clock.joinedPlayerCount != _playerCount) {
         _playerCount = clock.joinedPlayerCount;
-        Pop(graphic.get(), 0.2f, 6.0f, 1.5f);
+        // The HUD's counter is a bare text under an empty rectangle: then the text pops.
+        engine::Graphic* shown = graphic.get();
+        Pop(shown != nullptr ? shown : text.get(), 0.2f, 6.0f, 1.5f);
     }
     if (engine::Text* t = text.get()) {
         t->SetText("JOINED : " + std::to_string(_playerCount));

@@ -1,8 +1,12 @@
 #include "game/hud/UIWeapons.h"
 
+#include <fmt/format.h>
+
+#include "game/core/App.h"
 #include "game/core/Utils.h"
 #include "game/input/InputManager.h"
 #include "game/input/VirtualButton.h"
+#include "game/ui/LoadingController.h"
 
 namespace game {
 
@@ -32,6 +36,10 @@ void UIWeapons::Awake() {
     icon = Child<engine::Image>(*this, "icon");
     text = Child<engine::Text>(*this, "text");
     info = Child<engine::Text>(*this, "info");
+    hint = Child<engine::Text>(*this, "hint");
+    if (engine::Text* h = hint.get()) {
+        h->object().SetActive(false);
+    }
     active.Set(this);
 }
 
@@ -55,7 +63,9 @@ VirtualButton* UIWeapons::Slot(int slot) const {
 
 void UIWeapons::Update() {
     HudArsenal* a = arsenal();
-    if (a == nullptr || !a->hasPlayer() || !a->isPlayerAlive()) {
+    const bool playing = a != nullptr && a->hasPlayer() && a->isPlayerAlive();
+    UpdateHint(playing ? a : nullptr);
+    if (!playing) {
         return;
     }
     if (InputManager::GetKeyDown(Key::Weapon1)) {
@@ -81,6 +91,46 @@ void UIWeapons::SelectWeapon(int slot) {
     UpdateUI();
 }
 
+std::string UIWeapons::HintFor(const HudArsenal& a, bool touch) {
+    const HudWeapon w = a.current();
+    if (!w.exists) {
+        return {};  // the info line says "[ No Select ]" or "[ No Weapon ]"
+    }
+    // The keys are the desktop bindings of config/input.json: Reload R, Weapon1 1, Weapon2 2.
+    if (w.magazine <= 0 && w.reserve > 0) {
+        return touch ? "Tap Reload" : "Press R to Reload";
+    }
+    if (w.magazine + w.reserve > 0) {
+        return {};
+    }
+    for (const int slot : {1, 2}) {
+        const HudWeapon other = a.weapon(slot);
+        if (slot == a.currentSlot() || !other.exists || other.magazine + a.ammoCount(slot) <= 0) {
+            continue;
+        }
+        const char* name = slot == 1 ? "Gun" : "Rockets";
+        return touch ? fmt::format("Tap {}", name) : fmt::format("Press {} for {}", slot, name);
+    }
+    return {};
+}
+
+void UIWeapons::UpdateHint(const HudArsenal* a) {
+    engine::Text* h = hint.get();
+    if (h == nullptr) {
+        return;
+    }
+    // While a reload runs its bar says what happens; the hint would only repeat the key.
+    const UILoading* bar = UILoading::active;
+    const bool reloading = bar != nullptr && bar->visibility();
+    const std::string phrase =
+        a != nullptr && !reloading ? HintFor(*a, App::isMobilePlatform()) : std::string();
+    const std::string shown = phrase.empty() ? phrase : "[ " + phrase + " ]";
+    h->object().SetActive(!shown.empty());
+    if (h->text != shown) {
+        h->SetText(shown);
+    }
+}
+
 void UIWeapons::ShowButtons(bool showFire, bool showReload, bool showFiringMode) {
     ShowKey(Key::Fire1, showFire);
     ShowKey(Key::Fire2, showFire);
@@ -94,6 +144,7 @@ void UIWeapons::UpdateUI() {
     if (a == nullptr || !a->hasPlayer()) {
         return;
     }
+    UpdateHint(a->isPlayerAlive() ? a : nullptr);
     const HudWeapon w = a->current();
     engine::Image* i = icon.get();
     engine::Text* t = text.get();

@@ -50,6 +50,8 @@ public:
     engine::Ref<engine::Image> icon;
     engine::Ref<engine::Text> text;
     engine::Ref<engine::Text> info;
+    // Child "hint": what to press when the current weapon cannot fire as it stands.
+    engine::Ref<engine::Text> hint;
     engine::Ref<VirtualButton> slot1;
     engine::Ref<VirtualButton> slot2;
 
@@ -59,6 +61,11 @@ public:
     void SelectWeapon(int slot);
     void ShowButtons(bool showFire, bool showReload, bool showFiringMode);
     void UpdateUI();
+    // What to press when the current weapon cannot fire as it stands -- an empty magazine with
+    // rounds to load, or no rounds at all while the other slot's weapon has some -- such as
+    // "Press R to Reload"; "" when it can fire, or when nothing the player presses helps. A
+    // touch device names its buttons, a desktop its keys. The panel shows it in brackets.
+    static std::string HintFor(const HudArsenal& a, bool touch);
     int activeSlot() const { return _activeSlot; }
 
     void Awake() override;
@@ -69,6 +76,7 @@ public:
 private:
     HudArsenal* arsenal() const;
     VirtualButton* Slot(int slot) const;
+    void UpdateHint(const HudArsenal* a);
     int _activeSlot = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/input/Input.h"
+#include "game/aircraft/Aim.h"
 #include "game/data/Settings.h"
 #include "game/hud/MenuDead.h"
 #include "game/hud/MenuEndGame.h"
@@ -51,6 +52,11 @@ void SettingsPanel::Awake() {
         if (engine::Image* swatch = crosshairColors[i].get()) {
             const int id = static_cast<int>(i);
             menu::Bind(swatch->object(), ".", [this, id] { Color_OnClick(id); });
+            // Each swatch wears the colour its index gives the crosshair, from the crosshair's
+            // own table, so the two never drift apart.
+            if (engine::Color c; Aim::ColorOf(id, c)) {
+                swatch->color = c;
+            }
         }
     }
     auto label = [](engine::Slider* s, std::string (*format)(float)) {

@@ -595,6 +595,10 @@ void Character::Dead() {
     if (engine::SoundSource* s = audio.get()) {
         s->Stop();
     }
+    // A wreck holds its last pose.
+    if (auto* a = animator.get()) {
+        a->SetEnabled(false);
+    }
     if (auto* c = controller.get()) {
         c->SetEnabled(false);
     }
@@ -625,6 +629,9 @@ void Character::Respawn() {
     scv.SetSpeed(0.0f);
     if (engine::SoundSource* s = audio.get(); s != nullptr && s->clip) {
         s->Play();
+    }
+    if (auto* a = animator.get()) {
+        a->SetEnabled(true);
     }
     if (auto* c = controller.get()) {
         c->SetEnabled(true);
@@ -755,6 +762,7 @@ void Character::Awake() {
     _isAlive = true;
     stats = PlayerStats(this);
     audio = GetComponent<engine::SoundSource>();
+    animator = GetComponent<engine::Animator>();
     controller = GetComponent<engine::CharacterControllerComponent>();
     transformView = GetComponent<TransformView>();
     SceneObject* r = &object();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/Animation.h"
 #include "engine/audio/SoundComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
@@ -67,6 +68,7 @@ public:
     bool isPlayer = false;
     bool isLocalPlayer = false;
     engine::Ref<engine::SoundSource> audio;
+    engine::Ref<engine::Animator> animator;  // the body's animation, if any
     engine::Ref<engine::CharacterControllerComponent> controller;
     engine::Ref<TransformView> transformView;  // the motion every client sees
     engine::ObjectRef root;

@@ -314,9 +314,10 @@ void Item::ReadCreationData() {
 }
 
 void Item::Update() {
+    // The rig, not its camera held behind it: the glow is for what the helicopter flies near.
     const bool cameraNear =
         CameraController::active != nullptr &&
-        CameraController::DistanceToCamera(transform().position()) < kBlinkDistance;
+        CameraController::DistanceToRoot(transform().position()) < kBlinkDistance;
     if (!isHeld() && blinkEffect && visibility() && Game::isUIReady && cameraNear) {
         BlinkStep();
     } else if (_blinkActive) {

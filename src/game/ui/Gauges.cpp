@@ -82,9 +82,13 @@ void Ping::DescribeFields(engine::FieldTable& t) {
 void Ping::Awake() {
     Initialize();
     active.Set(this);
+    // Held even while hidden: an Apply that turns the statistics on shows it again.
+    Settings::SetReader(SettingsReader::PingReadout, *this,
+                        [](engine::Component& c) { static_cast<Ping&>(c).ApplySettings(); });
 }
 
 void Ping::OnDestroy() {
+    Settings::ClearReader(SettingsReader::PingReadout, *this);
     active.Clear(this);
 }
 
@@ -130,9 +134,12 @@ void Ping::ShowRoundTrip(const std::string& region, int roundTripMs) {
 void Fps::Awake() {
     Initialize();
     active.Set(this);
+    Settings::SetReader(SettingsReader::FrameRateReadout, *this,
+                        [](engine::Component& c) { static_cast<Fps&>(c).ApplySettings(); });
 }
 
 void Fps::OnDestroy() {
+    Settings::ClearReader(SettingsReader::FrameRateReadout, *this);
     active.Clear(this);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/time/Time.h"
 #include "game/ai/AIBase.h"
 #include "game/ai/BotManager.h"
+#include "game/aircraft/MatchClock.h"
 
 namespace game {
 namespace {
@@ -168,6 +169,42 @@ TEST_F(AIBaseTest, OfTwoEnemiesInViewTheFirstRegisteredIsPicked) {
     h.Run(1.5f);
     EXPECT_EQ(ai.enemy.get(), &far);
     EXPECT_EQ(ai.action, AIAction::Attack);
+}
+
+// The match's clock as a test sets it.
+class StartClock : public MatchClock {
+public:
+    bool started = false;
+    float remainingTime() const override { return 10.0f; }
+    bool isGameStarting() const override { return started; }
+};
+
+// Before the start and after the end the bots neither look for enemies nor shoot.
+TEST_F(AIBaseTest, TheDecisionLoopRunsOnlyBetweenTheStartAndTheEnd) {
+    const struct {
+        bool started;
+        bool completed;
+        bool acts;
+    } cases[] = {{false, false, false}, {true, false, true}, {true, true, false}};
+    StartClock clock;
+    h.world.Set<MatchClock>(&clock);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "started " << c.started << " completed " << c.completed);
+        clock.started = c.started;
+        h.rules.completed = c.completed;
+        RecordingAI& ai = Bot({0, 0, 0});
+        Character& still = Target({0, 10, 100});
+        h.Run(3.0f);
+        EXPECT_EQ(ai.enemy.get() != nullptr, c.acts);
+        EXPECT_EQ(!ai.shots.empty(), c.acts);
+        h.world.Destroy(&ai.object());
+        h.world.Destroy(&still.object());
+        Character::active.Reset();
+        h.Frame();
+    }
+    h.world.Set<MatchClock>(nullptr);
+    h.rules.completed = false;
 }
 
 }  // namespace

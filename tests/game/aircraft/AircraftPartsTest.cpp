@@ -7,6 +7,8 @@
 
 #include "AircraftHarness.h"
 #include "engine/widgets/UiGraphics.h"
+#include "game/data/Settings.h"
+#include "game/support/GameState.h"
 
 namespace game::testing {
 namespace {
@@ -178,6 +180,22 @@ TEST_F(AircraftPartsTest, RotorsSpinUpWithTheEngineAndARotorWithoutBladesStaysSt
     f.h.Frames(10);
     EXPECT_EQ(main.transform().localRotation(), before);
     EXPECT_FALSE(std::isnan(main.transform().localRotation().w));
+}
+
+// The colour picked in the settings panel shows on the crosshair as soon as it is applied.
+TEST_F(AircraftPartsTest, TheCrosshairTakesTheColourOfEveryApply) {
+    test::SavedGameState state;
+    Aim& aim = Deref(f.aim);
+    auto* image = aim.object().AddComponent<engine::Image>();
+    aim.icon = image;
+    Settings::active = std::make_unique<Settings>();
+    for (const std::int32_t index : {1, 3, 0, 4, 2}) {
+        Settings::active->crosshairColor = index;
+        Settings::Apply(nullptr);
+        engine::Color wanted;
+        ASSERT_TRUE(Aim::ColorOf(index, wanted));
+        EXPECT_EQ(image->color, wanted) << index;
+    }
 }
 
 TEST_F(AircraftPartsTest, TheCrosshairShowsItsPictureAndIgnoresAnIndexWithoutOne) {

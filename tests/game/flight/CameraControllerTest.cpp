@@ -6,6 +6,7 @@
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/RectTransform.h"
 #include "game/core/GameMode.h"
+#include "game/core/UIElement.h"
 
 namespace game {
 namespace {
@@ -269,6 +270,32 @@ TEST(CameraController, ATouchThatBeginsOnAnActiveControlNeverTurnsTheView) {
     h.device.TouchMove(h.nextFrame(), 2, {228, 300});
     h.Frame();
     EXPECT_NEAR(h.rigAngles().y, before + 54.0f, 1e-2f);
+}
+
+// A visible settings panel holds the whole screen, not only its own rectangle: a drag
+// that starts beside it never turns the view.
+TEST(CameraController, AVisiblePanelBlocksARotationStartAnywhere) {
+    for (const bool visible : {true, false}) {
+        SCOPED_TRACE(visible ? "visible" : "hidden");
+        CameraHarness h(true);
+        CameraController* rig = h.MakeRig();
+        engine::SceneObject* settings = h.world->CreateObject("Settings");
+        auto* rect = settings->AddComponent<engine::RectTransform>();
+        rect->SetSizeDelta({100, 100});
+        rect->SetScreenPosition({100, 300});
+        auto* canvas = settings->AddComponent<engine::Canvas>();
+        auto* panel = settings->AddComponent<UIElement>();
+        rig->activePanels = {panel};
+        canvas->SetEnabled(visible);
+        h.Activate();
+        h.Frame();
+        ASSERT_EQ(panel->visibility(), visible);
+        h.device.TouchDown(h.nextFrame(), 0, {600, 300});
+        h.Frame();
+        h.device.TouchMove(h.nextFrame(), 0, {728, 300});
+        h.Frame();
+        EXPECT_NEAR(h.rigAngles().y, visible ? 0.0f : 54.0f, 1e-2f);
+    }
 }
 
 TEST(CameraController, LockedRotationIgnoresInput) {

@@ -10,6 +10,7 @@
 #include "game/HudFeed.h"
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIMap.h"
+#include "game/objects/Team.h"
 #include "game/services/Board.h"
 
 namespace game {
@@ -77,18 +78,67 @@ TEST_F(HudFeedTest, KillBoardNamesMarkFriendsAndZoneDeaths) {
 TEST_F(HudFeedTest, CountsAndTeamsComeFromTheRegistry) {
     EXPECT_EQ(feed->alivePlayerCount(), 3);
     EXPECT_EQ(feed->localPlayer(), me);
-    const HudTeam mine = feed->myTeam();
-    const HudTeam rival = feed->rivalTeam();
-    EXPECT_TRUE(mine.exists);
-    EXPECT_EQ(mine.alive, 2);
-    EXPECT_EQ(rival.alive, 1);
-    ASSERT_EQ(rival.types.size(), 1u);
-    EXPECT_EQ(rival.types[0].name, "heli");
+    EXPECT_TRUE(feed->myTeam().exists);
     // After the local player's death and before a respawn nothing reads a missing character.
     Character::active.Reset();
     EXPECT_EQ(feed->localPlayer(), nullptr);
     EXPECT_EQ(feed->localKills(), 0);
     EXPECT_FALSE(feed->myTeam().exists);
+}
+
+// The object list and the balance bar count what each team fields besides its players; the
+// three player helicopters of the fixture count in neither.
+TEST_F(HudFeedTest, TeamFiguresCountTheTeamsObjectsOnly) {
+    struct Unit {
+        const char* id;
+        ObjectType type;
+        int team;
+        bool alive;
+    };
+    const Unit units[] = {{"aa1", ObjectType::AntiAircraft, 1, true},
+                          {"t1", ObjectType::Tank, 2, true},
+                          {"t2", ObjectType::Tank, 2, false},
+                          {"aa2", ObjectType::AntiAircraft, 2, true}};
+    for (const Unit& u : units) {
+        Character& c = Deref(h.Spawn(false, u.id, u.id, 0, {500, 0, 0}));
+        c.type = u.type;
+        c.SetAlive(u.alive);
+        Deref(Team::Find(u.team).get()).AddObject(c);
+    }
+    const HudTeam mine = feed->myTeam();
+    const HudTeam rival = feed->rivalTeam();
+    EXPECT_EQ(mine.alive, 1);
+    EXPECT_EQ(rival.alive, 2);
+    ASSERT_EQ(mine.types.size(), 1u);
+    EXPECT_EQ(mine.types[0].name, "antiaircraft");
+    ASSERT_EQ(rival.types.size(), 2u);
+    EXPECT_EQ(rival.types[0].name, "tank");
+    EXPECT_EQ(rival.types[0].alive, 1);
+    EXPECT_EQ(rival.types[1].name, "antiaircraft");
+    EXPECT_EQ(rival.types[1].alive, 1);
+}
+
+// The map's player icon goes by object type, so a bot helicopter shows as one.
+TEST_F(HudFeedTest, TheMapsPlayerIconGoesByObjectType) {
+    mini->iconPlayer.Set("player", std::make_shared<engine::Sprite>());
+    mini->iconTarget.Set("target", std::make_shared<engine::Sprite>());
+    Character& bot = Deref(h.Spawn(false, "bot", "Bot", 2, {100, 0, 100}));
+    Character& tank = Deref(h.Spawn(false, "tank", "Tank", 2, {100, 0, -100}));
+    tank.type = ObjectType::Tank;
+    const struct {
+        Character* who;
+        const engine::Asset<engine::Sprite>* icon;
+    } cases[] = {{enemy, &mini->iconPlayer}, {&bot, &mini->iconPlayer}, {&tank, &mini->iconTarget}};
+    // Each was put on the map by the frame it started in; the next frame shows them afresh.
+    for (const auto& c : cases) {
+        mini->RemoveObject(c.who);
+    }
+    h.Frame();
+    for (const auto& c : cases) {
+        const MapObject* shown = mini->FindObject(c.who);
+        ASSERT_NE(shown, nullptr) << c.who->playerName;
+        EXPECT_EQ(Must(shown->image).sprite.get(), c.icon->get()) << c.who->playerName;
+    }
 }
 
 TEST_F(HudFeedTest, TheMapsTrackTheRegistrysObjects) {

@@ -4,14 +4,19 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "../ui/UiHarness.h"
 #include "engine/platform/Window.h"
 #include "game/HudFeed.h"
 #include "game/MatchEnd.h"
+#include "game/aircraft/Aim.h"
 #include "game/core/Game.h"
+#include "game/flight/CameraController.h"
 #include "game/hud/HudMatch.h"
 #include "game/hud/MenuDead.h"
 #include "game/hud/MenuEndGame.h"
@@ -22,9 +27,11 @@
 #include "game/hud/UIWeapons.h"
 #include "game/input/VirtualButton.h"
 #include "game/menus/SettingsPanel.h"
+#include "game/objects/ObjectType.h"
 #include "game/support/GameState.h"
 #include "game/ui/BarController.h"
 #include "game/ui/GridControl.h"
+#include "game/ui/LoadingController.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -284,6 +291,90 @@ TEST_F(HudWidgets, HitNumbersAddUpWithinHalfASecond) {
     EXPECT_EQ(shown(), "5");
 }
 
+TEST_F(HudWidgets, HitNumbersRoundHalvesToEven) {
+    const struct {
+        float damage;
+        const char* shown;
+    } cases[] = {{2.5f, "2"}, {3.5f, "4"}, {0.5f, "0"}, {12.5f, "12"}, {2.51f, "3"}, {7.49f, "7"}};
+    for (const auto& c : cases) {
+        auto* hit = h.Ui("Hit")->AddComponent<UIHit>();
+        hit->hitPointTemplate = "UI/HitPoint";
+        hit->Show(c.damage);
+        EXPECT_EQ(Deref(Deref(hit->lastNumber()).GetComponentInChildren<engine::Text>(true)).text,
+                  c.shown)
+            << c.damage;
+    }
+}
+
+// A weapon that cannot fire as it stands says what to press, as the panel's other lines do.
+TEST(HudWeaponHint, SaysWhatToPressWhenTheCurrentWeaponCannotFire) {
+    struct Case {
+        int selected;
+        HudWeapon gun, rockets;
+        int gunRounds, rocketRounds;
+        bool touch;
+        const char* hint;
+    };
+    const HudWeapon none;
+    const HudWeapon emptyGun{true, nullptr, 0, 176, 0};
+    const HudWeapon loadedGun{true, nullptr, 24, 152, 0};
+    const HudWeapon spentGun{true, nullptr, 0, 0, 0};
+    const HudWeapon emptyPod{true, nullptr, 0, 12, 0};
+    const HudWeapon spentPod{true, nullptr, 0, 0, 0};
+    const Case cases[] = {
+        {2, none, emptyPod, 0, 12, false, "Press R to Reload"},  // a pod just picked up
+        {2, none, emptyPod, 0, 12, true, "Tap Reload"},
+        {1, loadedGun, emptyPod, 152, 12, false, ""},
+        {1, spentGun, emptyPod, 0, 12, false, "Press 2 for Rockets"},
+        {1, spentGun, emptyPod, 0, 12, true, "Tap Rockets"},
+        {2, emptyGun, spentPod, 176, 0, false, "Press 1 for Gun"},
+        {2, none, spentPod, 0, 0, false, ""},  // nothing to press helps
+        {1, spentGun, spentPod, 0, 0, false, ""},
+        {0, emptyGun, none, 176, 0, false, ""},  // nothing selected: the info line speaks
+    };
+    for (const Case& c : cases) {
+        FakeArsenal a;
+        a.selected = c.selected;
+        a.slots[1] = c.gun;
+        a.slots[2] = c.rockets;
+        a.ammo[1] = c.gunRounds;
+        a.ammo[2] = c.rocketRounds;
+        EXPECT_EQ(UIWeapons::HintFor(a, c.touch), c.hint)
+            << "slot " << c.selected << " touch " << c.touch;
+    }
+}
+
+TEST_F(HudWidgets, TheWeaponsPanelShowsTheHintAboveItselfAndHidesItWhileReloading) {
+    FakeArsenal arsenal;
+    h.world.Set<HudArsenal>(&arsenal);
+    SceneObject* p = h.Ui("Weapons", nullptr, {420, 110});
+    for (const char* name : {"text", "info", "hint"}) {
+        h.Ui(name, p)->AddComponent<engine::Text>();
+    }
+    auto* panel = p->AddComponent<UIWeapons>();
+    SceneObject* b = h.Ui("Loading", nullptr, {300, 20});
+    h.Ui("text", b)->AddComponent<engine::Text>();
+    auto* bar = b->AddComponent<UILoading>();
+    h.Frame();  // the bar hides itself when it starts
+    engine::Text& hint = Must(panel->hint);
+    EXPECT_FALSE(hint.object().activeSelf()) << "nothing to say before a weapon";
+    arsenal.selected = 2;
+    arsenal.slots[2] = {true, nullptr, 0, 12, 0};
+    arsenal.ammo[2] = 12;
+    panel->UpdateUI();
+    EXPECT_TRUE(hint.object().activeSelf());
+    EXPECT_EQ(hint.text, "[ Press R to Reload ]");
+    bar->Show();
+    h.Frame();
+    EXPECT_FALSE(hint.object().activeSelf()) << "the reload bar says it";
+    bar->Hide();
+    arsenal.slots[2].magazine = 12;
+    arsenal.slots[2].reserve = 0;
+    h.Frame();
+    EXPECT_FALSE(hint.object().activeSelf()) << "loaded";
+    h.world.Set<HudArsenal>(nullptr);
+}
+
 TEST_F(HudWidgets, DamageFlashesKeepTheirPause) {
     SceneObject* d = h.Ui("Damage", nullptr, {1280, 720});
     auto* flash = d->AddComponent<UIDamage>();
@@ -366,6 +457,35 @@ TEST_F(HudWidgets, JoinedCounterPopsOnlyWhenTheCountChanges) {
     h.Frames(60);
     joined->Refresh(c);
     EXPECT_FLOAT_EQ(UIManager::GetScale(joined->graphic.get()), 1.0f);
+}
+
+// The HUD's counter is a bare text under an empty rectangle; one with an image of its own pops
+// the image.
+TEST_F(HudWidgets, JoinedCounterPopsWhenTheCountChangesWithOrWithoutAnImage) {
+    for (const bool ownImage : {false, true}) {
+        SceneObject* j = h.Ui("Joined");
+        if (ownImage) {
+            j->AddComponent<engine::Image>();
+        }
+        h.Ui("text", j)->AddComponent<engine::Text>();
+        auto* joined = j->AddComponent<UIJoined>();
+        h.Frame();
+        engine::Graphic* popped =
+            ownImage ? joined->graphic.get() : static_cast<engine::Graphic*>(joined->text.get());
+        ASSERT_NE(popped, nullptr);
+        HudClock c;
+        c.joinedPlayerCount = 3;
+        joined->Refresh(c);
+        EXPECT_LT(UIManager::GetScale(popped), 1.0f) << "own image " << ownImage;
+        h.Frames(60);
+        EXPECT_FLOAT_EQ(UIManager::GetScale(popped), 1.0f) << "back to its size";
+        joined->Refresh(c);
+        EXPECT_FLOAT_EQ(UIManager::GetScale(popped), 1.0f) << "the same count does not pop";
+        c.joinedPlayerCount = 4;
+        joined->Refresh(c);
+        EXPECT_LT(UIManager::GetScale(popped), 1.0f) << "own image " << ownImage;
+        EXPECT_EQ(Must(joined->text).text, "JOINED : 4");
+    }
 }
 
 TEST_F(HudWidgets, AliveCounterSkipsKillsWithoutACharacter) {
@@ -483,9 +603,9 @@ public:
         match.clockState.remainingGameTime = 245.0f;
         match.hasZone = true;
         match.zoneState = {1, 3, false, 0, 42, {0, 0, 0}, 500, {50, 0, 40}, 260};
-        match.mine = {true, engine::Color(0.3f, 0.7f, 1.0f), 1, {{1, "helicopter", 1}}};
+        match.mine = {true, engine::Color(0.3f, 0.7f, 1.0f), 1, {{5, "antiaircraft", 1}}};
         match.rival = {
-            true, engine::Color(1.0f, 0.35f, 0.3f), 8, {{1, "helicopter", 5}, {5, "shield", 3}}};
+            true, engine::Color(1.0f, 0.35f, 0.3f), 8, {{5, "antiaircraft", 5}, {7, "tank", 3}}};
         Deref(MenuGame::active).StartGame();
         arsenal.slots[1] = {true, nullptr, 24, 176, 0};
         arsenal.ammo[1] = 176;
@@ -581,6 +701,43 @@ TEST(HudSceneLoad, LoadsCleanAndFillsTheWidgetsHeadless) {
     Deref(MenuGame::active).ShowMap(true);
     EXPECT_TRUE(Deref(MenuGame::active).isMapShowing());
     EXPECT_FALSE(Deref(s.Find("UIGame")).activeSelf());
+}
+
+// What the HUD scene's widgets look up by name or index is there: an object-list icon for
+// every kind of object the game's templates field, a swatch of the crosshair's own colour per
+// settings index, and the settings panel among the screens that stop the camera's turns.
+TEST(HudSceneLoad, LookUpsOfTheHudsWidgetsFindWhatTheyNeed) {
+    engine::Screen::SetSize(1280, 720);
+    engine::AssetDatabase db{std::filesystem::path(RS_SOURCE_DIR) / "assets"};
+    HudScene s(db);
+    ASSERT_TRUE(s.loaded);
+    s.loop.Step(kDt);
+    const UIObjects& list = Deref(UIObjects::active);
+    for (const ObjectType type :
+         {ObjectType::Heli, ObjectType::AntiAircraft, ObjectType::Vehicle, ObjectType::Tank,
+          ObjectType::Robot, ObjectType::Ship, ObjectType::Build, ObjectType::Tower,
+          ObjectType::Target, ObjectType::Block}) {
+        std::string name;
+        for (const engine::EnumName& n : engine::EnumNames<ObjectType>::names) {
+            if (n.value == static_cast<std::int64_t>(type)) {
+                name = n.name;
+            }
+        }
+        std::ranges::transform(name, name.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        EXPECT_NE(list.GetIcon(name), nullptr) << name;
+    }
+    const SettingsPanel& panel = Deref(SettingsPanel::active);
+    ASSERT_EQ(panel.crosshairColors.size(), 5u);
+    for (std::size_t i = 0; i < panel.crosshairColors.size(); ++i) {
+        engine::Color wanted;
+        ASSERT_TRUE(Aim::ColorOf(static_cast<std::int32_t>(i), wanted));
+        EXPECT_EQ(Deref(panel.crosshairColors[i].get()).color, wanted) << "swatch " << i;
+    }
+    const CameraController& rig = Deref(CameraController::active);
+    EXPECT_TRUE(std::ranges::any_of(rig.activePanels, [&](const engine::Ref<UIElement>& p) {
+        return p.get() == static_cast<const UIElement*>(&panel);
+    }));
 }
 
 struct Shot {

@@ -8,6 +8,7 @@
 
 #include "LobbyHarness.h"
 #include "engine/render/RenderComponents.h"
+#include "game/aircraft/Aim.h"
 #include "game/data/DataFile.h"
 #include "game/data/Settings.h"
 #include "game/menus/Hangar.h"
@@ -340,6 +341,19 @@ TEST_F(Lobby, SettingsEditTheRecordOnlyOnApply) {
     panel.Close();
     panel.Show();
     EXPECT_FLOAT_EQ(Must(panel.soundVolume.get()).value, 0.25f);
+}
+
+// Picking a swatch gives the crosshair the colour the swatch shows.
+TEST_F(Lobby, EachCrosshairSwatchShowsTheColourItGivesTheCrosshair) {
+    Settings::Load();
+    Enter();
+    const SettingsPanel& panel = Must(SettingsPanel::active);
+    ASSERT_EQ(panel.crosshairColors.size(), 5u);
+    for (std::size_t i = 0; i < panel.crosshairColors.size(); ++i) {
+        engine::Color wanted;
+        ASSERT_TRUE(Aim::ColorOf(static_cast<std::int32_t>(i), wanted));
+        EXPECT_EQ(Must(panel.crosshairColors[i].get()).color, wanted) << "swatch " << i;
+    }
 }
 
 TEST_F(Lobby, EnterAndEscapeWorkOnTheTopScreen) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "ObjectsHarness.h"
+#include "engine/animation/Animation.h"
 #include "engine/render/RenderComponents.h"
 #include "game/effects/Effect.h"
 
@@ -281,6 +282,32 @@ TEST_F(CharacterTest, DeathDarkensStopsAndLeavesAWreckThatIsHiddenLater) {
     bot.Respawn();
     EXPECT_TRUE(bot.visibility());
     EXPECT_TRUE(Deref(bot.bodies.front()).enabled());
+}
+
+// A wreck holds still: its animation stops with it and starts again when it comes back.
+TEST_F(CharacterTest, DeathStopsTheAnimatorAndRespawnStartsItAgain) {
+    std::string text = testing::kTestCharacter;
+    const std::string sound = R"({"type": "SoundSource"})";
+    text.replace(text.find(sound), sound.size(), sound + R"(, {"type": "Animator"})");
+    std::unique_ptr<engine::SceneObject> animated(
+        h.db.ParseTemplate(text, "tests/AnimatedCharacter.json"));
+    ASSERT_NE(animated, nullptr);
+    for (const bool isPlayer : {true, false}) {
+        SCOPED_TRACE(isPlayer ? "player" : "bot");
+        engine::SceneObject& o = Deref(h.world.Instantiate(
+            *animated, Vector3{0, 20, 0}, engine::Quaternion::identity(), nullptr,
+            Character::CreateData(isPlayer, isPlayer ? "u-2" : "bot", "Anim", 0, 0, 0)));
+        h.Frame();
+        Character& c = Deref(o.GetComponent<Character>());
+        const engine::Animator& animator = Deref(o.GetComponent<engine::Animator>());
+        EXPECT_TRUE(animator.enabled());
+        c.Dead();
+        EXPECT_FALSE(animator.enabled());
+        h.Frame();
+        c.Respawn();
+        EXPECT_TRUE(animator.enabled());
+    }
+    engine::SceneObject::DeleteDetached(animated.release());
 }
 
 TEST_F(CharacterTest, KillMessagesDependOnWhoIsLocal) {

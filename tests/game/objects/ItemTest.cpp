@@ -470,5 +470,29 @@ TEST_F(ItemTest, TheItemGlowsOnlyNearTheCameraOnceTheHudIsReady) {
     EXPECT_FLOAT_EQ(model->material().emissionColor.r, 0.0f);
 }
 
+// The glow follows the rig (where the player's helicopter is), not its camera held 20 m
+// behind it.
+TEST_F(ItemTest, TheGlowDistanceIsMeasuredFromTheCameraRig) {
+    Game::isUIReady = true;
+    CameraController& rig = h.MakeCamera({0, 5, 0}, {0, 5, 10});
+    Deref(rig.cam.get()).transform().SetLocalPosition({0, 0, -20});
+    const struct {
+        Vector3 at;
+        bool glows;
+    } cases[] = {
+        {{0, 5, 10}, true},    // 10 m from the rig, 30 m from the camera
+        {{0, 5, -35}, false},  // 35 m from the rig, 15 m from the camera
+        {{0, 5, 24}, true},
+        {{0, 5, 26}, false},
+    };
+    for (const auto& c : cases) {
+        Item& crate = Make("crate_player", c.at);
+        h.Frames(3);
+        EXPECT_EQ(crate.isBlinking(), c.glows) << "at z " << c.at.z;
+        h.world.Destroy(&crate.object());
+        h.Frame();
+    }
+}
+
 }  // namespace
 }  // namespace game

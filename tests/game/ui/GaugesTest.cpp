@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UiHarness.h"
+#include "game/core/App.h"
 #include "game/data/Settings.h"
 #include "game/input/VirtualButton.h"
 #include "game/ui/Gauges.h"
@@ -79,6 +80,24 @@ TEST(PingTest, IsShownOnlyOnlineWithStatistics) {
         Settings::active->showStats = c.stats;
         ping->ApplySettings();
         EXPECT_EQ(ping->object().activeSelf(), c.shown);
+    }
+}
+
+// Apply reaches both read-outs, the hidden one too: turning the statistics on in the settings
+// panel shows them again without a new scene.
+TEST(ReadoutsTest, BothFollowTheStatisticsOnEveryApply) {
+    UiHarness h;
+    Settings::active = std::make_unique<Settings>();
+    App::Initialize(true, false);
+    Settings::active->showStats = true;
+    auto* fps = h.Ui("Fps")->AddComponent<Fps>();
+    auto* ping = h.Ui("Ping")->AddComponent<Ping>();
+    h.Frame();
+    for (const bool stats : {false, true, false}) {
+        Settings::active->showStats = stats;
+        Settings::Apply(nullptr);
+        EXPECT_EQ(fps->object().activeSelf(), stats);
+        EXPECT_EQ(ping->object().activeSelf(), stats);
     }
 }
 
