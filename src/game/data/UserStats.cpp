@@ -31,7 +31,8 @@ constexpr nrbf::Field<GameStatsData> kGameFields[] = {
 constexpr nrbf::Field<UserStats> kFields[] = {
     nrbf::MakeField<UserStats, &UserStats::fileName>("fileName"),
     nrbf::MakeField<UserStats, &UserStats::fileVersion>("fileVersion"),
-    nrbf::MakeField<UserStats, &UserStats::highScore>("highScore"),
+    // Older files have no high score (Load gives them a zero one).
+    nrbf::MakeField<UserStats, &UserStats::highScore>("highScore", nrbf::Presence::Optional),
     nrbf::MakeField<UserStats, &UserStats::games>("games"),
 };
 

@@ -224,7 +224,9 @@ TEST(SaveTool, WritesNullElementsAndStringsBackAndTheGameSkipsEmptySlots) {
 // Hand-written JSON may leave out the libraries: the record classes go into the game's.
 TEST(SaveTool, HandWrittenClassesWithoutALibraryGoIntoTheGamesLibrary) {
     const nrbf::Graph graph = nrbf::FromJson(
-        nlohmann::ordered_json::parse(R"({"root":{"$class":"User","name":"Pilot","coin":5}})"),
+        nlohmann::ordered_json::parse(
+            R"({"root":{"$class":"User","fileName":"user","fileVersion":1,"id":"d","name":"Pilot",)"
+            R"("serverRegion":"eu","firstGame":true,"coin":5,"level":1,"levelPoints":0}})"),
         DataFile::libraryName());
     const SavedRecordKind* kind = FindSavedRecordKind("user");
     ASSERT_NE(kind, nullptr);
