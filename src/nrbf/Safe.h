@@ -75,6 +75,12 @@ inline std::optional<Graph> TryFromJson(const nlohmann::ordered_json& json, Faul
     return out;
 }
 
+inline std::optional<nlohmann::ordered_json> TryToJson(const Graph& graph, Fault& fault) {
+    std::optional<nlohmann::ordered_json> out;
+    detail::Guarded(fault, [&] { out = ToJson(graph); });
+    return out;
+}
+
 inline bool TryWrite(const Graph& graph, std::vector<std::uint8_t>& bytes, Fault& fault) {
     return detail::Guarded(fault, [&] { bytes = Write(graph); });
 }
