@@ -480,7 +480,9 @@ private:
                 return v;
             }
             const std::size_t bits = FixedSize(type) * 8;
-            const std::int64_t min = IsSignedInteger(type) ? -(std::int64_t{1} << (bits - 1)) : 0;
+            const std::int64_t min = !IsSignedInteger(type) ? 0
+                                     : bits == 64 ? std::numeric_limits<std::int64_t>::min()
+                                                  : -(std::int64_t{1} << (bits - 1));
             const std::int64_t max = bits == 64 ? std::numeric_limits<std::int64_t>::max()
                                      : IsSignedInteger(type) ? (std::int64_t{1} << (bits - 1)) - 1
                                                              : (std::int64_t{1} << bits) - 1;
