@@ -251,9 +251,12 @@ private:
             if (layout.hasMemberTypes && node.layout < _typesPrinted.size() &&
                 !_typesPrinted[node.layout]) {
                 _typesPrinted[node.layout] = true;
-                Json types = Json::array();
-                for (const MemberType& type : layout.memberTypes) {
-                    types.push_back(TypeToJson(type, _libraryIndex));
+                Json types = Json::object();
+                for (std::size_t i = 0; i < layout.memberTypes.size(); ++i) {
+                    const std::string name = i < layout.memberNames.size()
+                                                 ? EscapeMember(layout.memberNames[i])
+                                                 : std::to_string(i);
+                    types[name] = TypeToJson(layout.memberTypes[i], _libraryIndex);
                 }
                 out["$types"] = std::move(types);
             }
@@ -718,14 +721,8 @@ private:
         ClassLayout layout;
         layout.name = j["$class"].get<std::string>();
         layout.hasMemberTypes = false;
-        if (j.contains("$types")) {
-            if (!j["$types"].is_array()) {
-                Fail("$types is not an array");
-            }
-            for (const Json& type : j["$types"]) {
-                layout.memberTypes.push_back(ParseType(type));
-            }
-            layout.hasMemberTypes = true;
+        if (j.contains("$types") && !j["$types"].is_object()) {
+            Fail("$types is not an object of member types");
         }
         if (!j.contains("$library")) {
             layout.library = DefaultLibrary();
@@ -753,9 +750,22 @@ private:
             }
             members.push_back(&value);
         }
-        if (layout.hasMemberTypes && layout.memberTypes.size() != layout.memberNames.size()) {
-            Fail("$types lists " + std::to_string(layout.memberTypes.size()) + " types for " +
-                 std::to_string(layout.memberNames.size()) + " members");
+        // Types go by member name, so JSON whose keys were reordered still fits.
+        if (j.contains("$types")) {
+            const Json& types = j["$types"];
+            for (const auto& [key, value] : j.items()) {
+                if (key == "$class" || key == "$library" || key == "$id" || key == "$types") {
+                    continue;
+                }
+                if (!types.contains(key)) {
+                    Fail("$types gives no type for member \"" + key + "\"");
+                }
+                layout.memberTypes.push_back(ParseType(types[key]));
+            }
+            if (types.size() != layout.memberTypes.size()) {
+                Fail("$types names a member the object does not have");
+            }
+            layout.hasMemberTypes = true;
         }
         const bool isEnum = layout.memberNames.size() == 1 && layout.memberNames[0] == "value__";
         const std::uint32_t layoutIndex = LayoutFor(std::move(layout));

@@ -11,8 +11,9 @@
 // taken for a tag.
 //
 // What the stream declares goes along, so writing the JSON back gives the same records: the
-// first object of a class record with member types lists them in "$types" (a primitive by
-// name, "String", "Object", "Object[]", "String[]", "Int32[]", {"$systemClass": name} or
+// first object of a class record with member types gives them in "$types", by member name
+// (a primitive by name, "String", "Object", "Object[]", "String[]", "Int32[]", {"$systemClass":
+// name} or
 // {"$class": name, "$library": index}); later objects without "$types" share that record. An
 // array other than a plain object array names its record in "$record" ("BinaryArray",
 // "ArraySinglePrimitive", "ArraySingleString") and its element type in "$type". Values of

@@ -166,9 +166,10 @@ TEST(Json, ShowsTheGraphAndBuildsItBack) {
     const nlohmann::ordered_json json = ToJson(graph);
     EXPECT_EQ(json["libraries"], (nlohmann::ordered_json{"Lib"}));
     EXPECT_EQ(json["root"]["$class"], "Sample");
-    EXPECT_EQ(json["root"]["color"],
-              (nlohmann::ordered_json{
-                  {"$class", "Color"}, {"$library", 0}, {"$types", {"Int16"}}, {"value__", -2}}));
+    EXPECT_EQ(json["root"]["color"], (nlohmann::ordered_json{{"$class", "Color"},
+                                                             {"$library", 0},
+                                                             {"$types", {{"value__", "Int16"}}},
+                                                             {"value__", -2}}));
     EXPECT_EQ(json["root"]["part"]["label"], nullptr);
     EXPECT_EQ(json["root"]["parts"]["$items"][1]["big"], 1ll << 40);
     EXPECT_EQ(Save(*Bind<Sample>(FromJson(json)), "Lib"), Write(graph));
@@ -208,7 +209,7 @@ TEST(Json, EscapesMembersWhoseNamesStartWithADollar) {
     const nlohmann::ordered_json json = ToJson(graph);
     EXPECT_EQ(json["root"], nlohmann::ordered_json::parse(
                                 R"({"$class":"Odd","$library":null,
-                                    "$types":["Int32","String","Int32","Int32"],"$$single":5,
+                                    "$types":{"$$single":"Int32","$$class":"String","$$$x":"Int32","plain":"Int32"},"$$single":5,
                                     "$$class":"v","$$$x":7,"plain":9})"));
     const Graph rebuilt = FromJson(json);
     EXPECT_EQ(ToJson(rebuilt), json);
@@ -230,7 +231,7 @@ TEST(Json, ShowsOnlyWhatIsReachableFromTheRoot) {
     EXPECT_EQ(json["libraries"], nlohmann::ordered_json::array());
     EXPECT_EQ(json["root"]["a"],
               nlohmann::ordered_json::parse(
-                  R"({"$class":"Leaf","$library":null,"$types":["Int32"],"x":5})"));
+                  R"({"$class":"Leaf","$library":null,"$types":{"x":"Int32"},"x":5})"));
     EXPECT_EQ(ToJson(Read(Write(FromJson(json)))), json);
 }
 
