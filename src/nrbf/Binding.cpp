@@ -33,7 +33,7 @@ std::string Describe(const Graph& graph, const Value& value) {
 
 }  // namespace
 
-void Binder::Fail(const std::string& message) const {
+std::string Binder::Path() const {
     std::string path;
     for (std::size_t i = 0; i < std::min(_depth, kPathSteps); ++i) {
         const PathStep& step = _path[i];
@@ -46,7 +46,21 @@ void Binder::Fail(const std::string& message) const {
             path += step.name;
         }
     }
+    return path;
+}
+
+void Binder::Fail(const std::string& message) const {
+    const std::string path = Path();
     throw Error(path.empty() ? message : path + ": " + message);
+}
+
+void Binder::NoteMismatch(std::string_view member, std::string_view problem) {
+    std::string path = Path();
+    if (!path.empty()) {
+        path += '.';
+    }
+    path.append(member).append(": ").append(problem);
+    _mismatches.push_back(std::move(path));
 }
 
 void Binder::Enter(const Node& node) {

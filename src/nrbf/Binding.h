@@ -12,8 +12,11 @@
 // std::vector<D> (an array of D objects). Table order is the order written.
 //
 // Reading matches members by name in any order (also "Base+name", a member declared by a base
-// class); members the file lacks keep the record's defaults, members the table lacks are
-// ignored. Numbers convert between types only when the value is exactly representable.
+// class). Members the file lacks keep the record's defaults and members the table lacks are
+// skipped, but both are noted: a strict bind (MemberCheck::Strict) refuses such a record, so a
+// renamed member is never silently dropped. A field made with Presence::Optional may be absent
+// (a member older files lack). Numbers convert between types only when the value is exactly
+// representable.
 #pragma once
 
 #include <concepts>
@@ -36,6 +39,12 @@ namespace nrbf {
 class Binder;
 class Capturer;
 
+// Whether a member must be in the file for a strict bind.
+enum class Presence : std::uint8_t { Required, Optional };
+
+// Whether a bind refuses a record whose members do not match its field table.
+enum class MemberCheck : std::uint8_t { Lenient, Strict };
+
 template <class T>
 struct Field {
     std::string_view name;
@@ -43,6 +52,7 @@ struct Field {
     MemberType (*type)(std::int32_t library);
     void (*read)(Binder& binder, const Value& value, T& record);
     Value (*write)(Capturer& capturer, const T& record);
+    Presence presence = Presence::Required;
 };
 
 template <class T>
@@ -87,8 +97,13 @@ public:
     void Leave() { _open.pop_back(); }
 
     [[noreturn]] void Fail(const std::string& message) const;
+    // Records a member the table lacks or a required one the file lacks, at the current path.
+    void NoteMismatch(std::string_view member, std::string_view problem);
+    // The members noted so far, each as "path.member: problem".
+    const std::vector<std::string>& mismatches() const { return _mismatches; }
 
 private:
+    std::string Path() const;
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     struct PathStep {
         std::string_view name;
@@ -105,6 +120,7 @@ private:
     PathStep _path[kPathSteps] = {};
     std::size_t _depth = 0;
     std::vector<const Node*> _open;
+    std::vector<std::string> _mismatches;
 };
 
 // Writing context: builds the graph of a record, one layout per class and one node per
@@ -178,14 +194,24 @@ template <class R>
 void BindObject(Binder& binder, const Node& node, R& record) {
     const ClassLayout& layout = binder.graph.LayoutOf(node);
     binder.Enter(node);
+    std::vector<bool> known(layout.memberNames.size(), false);
     for (const Field<R>& field : R::description.fields) {
         const int index = layout.FindMember(field.name);
         if (index < 0) {
+            if (field.presence == Presence::Required) {
+                binder.NoteMismatch(field.name, "missing");
+            }
             continue;
         }
+        known[static_cast<std::size_t>(index)] = true;
         binder.Push(field.name);
         field.read(binder, node.values[static_cast<std::size_t>(index)], record);
         binder.Pop();
+    }
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        if (!known[i]) {
+            binder.NoteMismatch(layout.memberNames[i], "not a member of this record");
+        }
     }
     binder.Leave();
 }
@@ -366,15 +392,16 @@ Value WriteField(Capturer& capturer, const R& record) {
 }
 
 template <class R, auto Member>
-constexpr Field<R> MakeField(std::string_view name) {
+constexpr Field<R> MakeField(std::string_view name, Presence presence = Presence::Required) {
     using M = typename MemberPointer<decltype(Member)>::Type;
-    return Field<R>{name, &Codec<M>::Type, &ReadField<R, Member>, &WriteField<R, Member>};
+    return Field<R>{name, &Codec<M>::Type, &ReadField<R, Member>, &WriteField<R, Member>, presence};
 }
 
 // The record held by a graph's root; nullopt for an empty graph. Fails (nrbf::Error) when the
-// root is another class or a member does not fit its field.
+// root is another class or a member does not fit its field, and when strict, also when a
+// member is unknown or a required one is missing (all of them named).
 template <Described R>
-std::optional<R> Bind(const Graph& graph) {
+std::optional<R> Bind(const Graph& graph, MemberCheck check = MemberCheck::Lenient) {
     Binder binder(graph);
     binder.Push(R::description.className);
     const Node* node = binder.Object(graph.root, R::description.className);
@@ -383,6 +410,13 @@ std::optional<R> Bind(const Graph& graph) {
     }
     std::optional<R> record(std::in_place);
     BindObject(binder, *node, *record);
+    if (check == MemberCheck::Strict && !binder.mismatches().empty()) {
+        std::string message;
+        for (const std::string& mismatch : binder.mismatches()) {
+            message += (message.empty() ? "" : "; ") + mismatch;
+        }
+        throw Error(message);
+    }
     return record;
 }
 
@@ -396,8 +430,9 @@ Graph Capture(const R& record, std::string_view library) {
 }
 
 template <Described R>
-std::optional<R> Load(std::span<const std::uint8_t> bytes, const ReadLimits& limits = {}) {
-    return Bind<R>(Read(bytes, limits));
+std::optional<R> Load(std::span<const std::uint8_t> bytes, const ReadLimits& limits = {},
+                      MemberCheck check = MemberCheck::Lenient) {
+    return Bind<R>(Read(bytes, limits), check);
 }
 
 template <Described R>

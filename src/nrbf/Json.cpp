@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,70 @@ std::string EscapeMember(const std::string& name) {
     return !name.empty() && name[0] == '$' ? "$" + name : name;
 }
 
+// A declared member or element type: a primitive by its name ("Int32"), "String", "Object",
+// "Object[]", "String[]", a primitive array as "Int32[]", {"$systemClass": name} or
+// {"$class": name, "$library": index}.
+Json TypeToJson(const MemberType& type, const std::vector<std::int32_t>& libraryIndex) {
+    switch (type.binaryType) {
+        case BinaryType::Primitive:
+            return std::string(Name(type.primitive));
+        case BinaryType::String:
+            return "String";
+        case BinaryType::Object:
+            return "Object";
+        case BinaryType::ObjectArray:
+            return "Object[]";
+        case BinaryType::StringArray:
+            return "String[]";
+        case BinaryType::PrimitiveArray:
+            return std::string(Name(type.primitive)) + "[]";
+        case BinaryType::SystemClass:
+            return Json{{"$systemClass", type.className}};
+        case BinaryType::Class:
+            break;
+    }
+    const bool known =
+        type.library >= 0 && static_cast<std::size_t>(type.library) < libraryIndex.size();
+    return Json{{"$class", type.className},
+                {"$library", known ? Json(libraryIndex[static_cast<std::size_t>(type.library)])
+                                   : Json(nullptr)}};
+}
+
+constexpr PrimitiveType kPrimitiveTypes[] = {
+    PrimitiveType::Boolean, PrimitiveType::Byte,   PrimitiveType::Char,     PrimitiveType::Decimal,
+    PrimitiveType::Double,  PrimitiveType::Int16,  PrimitiveType::Int32,    PrimitiveType::Int64,
+    PrimitiveType::SByte,   PrimitiveType::Single, PrimitiveType::TimeSpan, PrimitiveType::DateTime,
+    PrimitiveType::UInt16,  PrimitiveType::UInt32, PrimitiveType::UInt64};
+
+std::optional<PrimitiveType> PrimitiveNamed(std::string_view name) {
+    for (const PrimitiveType type : kPrimitiveTypes) {
+        if (Name(type) == name) {
+            return type;
+        }
+    }
+    return std::nullopt;
+}
+
+// The array record a node is built as when the JSON names none.
+ArrayKind InferredArrayKind(const Node& node) {
+    return node.lengths.size() == 1 && node.lowerBounds.empty() ? ArrayKind::SingleObject
+                                                                : ArrayKind::Binary;
+}
+
+std::string_view ArrayRecordName(ArrayKind kind) {
+    switch (kind) {
+        case ArrayKind::SinglePrimitive:
+            return "ArraySinglePrimitive";
+        case ArrayKind::SingleObject:
+            return "ArraySingleObject";
+        case ArrayKind::SingleString:
+            return "ArraySingleString";
+        case ArrayKind::Binary:
+            break;
+    }
+    return "BinaryArray";
+}
+
 Json NonFinite(const char* tag, double v) {
     const char* text = std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
     return Json{{tag, text}};
@@ -32,7 +97,10 @@ Json NonFinite(const char* tag, double v) {
 class Printer {
 public:
     explicit Printer(const Graph& graph)
-        : _graph(graph), _uses(graph.nodes.size(), 0), _printed(graph.nodes.size(), false) {
+        : _graph(graph),
+          _uses(graph.nodes.size(), 0),
+          _printed(graph.nodes.size(), false),
+          _typesPrinted(graph.layouts.size(), false) {
         // Only references met on the way from the root count: a stream may carry objects
         // nothing reachable refers to, and their references must not mark a printed object as
         // shared (it would get an "$id" that no "$ref" uses, and lose it when written).
@@ -54,11 +122,23 @@ public:
             const std::uint32_t index = stack.back();
             stack.pop_back();
             const Node& node = graph.nodes[index];
-            if (node.kind == NodeKind::Class && node.layout < graph.layouts.size()) {
-                const std::int32_t library = graph.layouts[node.layout].library;
+            const auto use = [&used](std::int32_t library) {
                 if (library >= 0 && static_cast<std::size_t>(library) < used.size()) {
                     used[static_cast<std::size_t>(library)] = true;
                 }
+            };
+            if (node.kind == NodeKind::Class && node.layout < graph.layouts.size()) {
+                const ClassLayout& layout = graph.layouts[node.layout];
+                use(layout.library);
+                // A declared class type names its library even when no object of it is here.
+                for (const MemberType& type : layout.memberTypes) {
+                    if (type.binaryType == BinaryType::Class) {
+                        use(type.library);
+                    }
+                }
+            } else if (node.kind == NodeKind::Array &&
+                       node.elementType.binaryType == BinaryType::Class) {
+                use(node.elementType.library);
             }
             for (const Value& v : node.values) {
                 visit(v);
@@ -166,6 +246,20 @@ private:
             if (shared) {
                 out["$id"] = IdOf(v.node);
             }
+            // The member types go with the first object of its class record; later objects
+            // of the record share them, as they share the record in the stream.
+            if (layout.hasMemberTypes && node.layout < _typesPrinted.size() &&
+                !_typesPrinted[node.layout]) {
+                _typesPrinted[node.layout] = true;
+                Json types = Json::object();
+                for (std::size_t i = 0; i < layout.memberTypes.size(); ++i) {
+                    const std::string name = i < layout.memberNames.size()
+                                                 ? EscapeMember(layout.memberNames[i])
+                                                 : std::to_string(i);
+                    types[name] = TypeToJson(layout.memberTypes[i], _libraryIndex);
+                }
+                out["$types"] = std::move(types);
+            }
             for (std::size_t i = 0; i < node.values.size() && i < layout.memberNames.size(); ++i) {
                 out[EscapeMember(layout.memberNames[i])] = Print(node.values[i], depth + 1);
             }
@@ -175,13 +269,22 @@ private:
         for (const Value& element : node.values) {
             items.push_back(Print(element, depth + 1));
         }
-        const bool simple = node.lengths.size() == 1 && node.lowerBounds.empty();
-        if (simple && !shared) {
+        const ArrayKind inferred = InferredArrayKind(node);
+        const bool declaresType =
+            (node.arrayKind == ArrayKind::Binary || node.arrayKind == ArrayKind::SinglePrimitive) &&
+            node.elementType.binaryType != BinaryType::Object;
+        if (inferred == ArrayKind::SingleObject && node.arrayKind == inferred && !shared) {
             return items;
         }
         Json out = Json::object();
         if (shared) {
             out["$id"] = IdOf(v.node);
+        }
+        if (node.arrayKind != inferred) {
+            out["$record"] = ArrayRecordName(node.arrayKind);
+        }
+        if (declaresType) {
+            out["$type"] = TypeToJson(node.elementType, _libraryIndex);
         }
         out["$lengths"] = node.lengths;
         if (!node.lowerBounds.empty()) {
@@ -194,6 +297,7 @@ private:
     const Graph& _graph;
     std::vector<int> _uses;
     std::vector<bool> _printed;
+    std::vector<bool> _typesPrinted;          // per layout
     std::vector<std::string> _libraries;      // those printed classes name
     std::vector<std::int32_t> _libraryIndex;  // graph library -> index in _libraries
 };
@@ -320,8 +424,16 @@ private:
             }
             case Json::value_t::number_float:
                 return Value::Double(j.get<double>());
-            case Json::value_t::string:
-                return Value::Reference(_graph.AddString(j.get<std::string>()));
+            case Json::value_t::string: {
+                // Equal texts are one string object, as the game writes them (and .NET does
+                // for the same string), so the shared one is a reference again.
+                std::string text = j.get<std::string>();
+                const auto [it, added] = _strings.try_emplace(text, 0);
+                if (added) {
+                    it->second = _graph.AddString(std::move(text));
+                }
+                return Value::Reference(it->second);
+            }
             case Json::value_t::array: {
                 Node array;
                 array.arrayKind = ArrayKind::SingleObject;
@@ -336,17 +448,122 @@ private:
     }
 
     std::uint32_t BuildArray(Node array, const Json& items, int depth) {
+        const bool primitive = array.elementType.binaryType == BinaryType::Primitive;
+        const PrimitiveType elementType = array.elementType.primitive;
         const std::uint32_t index = _graph.AddArray(std::move(array));
         std::vector<Value> values;
         values.reserve(items.size());
         const std::string path = _path;
         for (std::size_t i = 0; i < items.size(); ++i) {
             _path = path + "[" + std::to_string(i) + "]";
-            values.push_back(Slot(items[i], index, i, depth));
+            values.push_back(primitive ? Coerce(items[i], elementType, depth)
+                                       : Slot(items[i], index, i, depth));
         }
         _path = path;
         _graph.nodes[index].values = std::move(values);
         return index;
+    }
+
+    // A value declared of a primitive type, converted to it when it holds exactly.
+    Value Coerce(const Json& j, PrimitiveType type, int depth) {
+        const std::string expected = "expected " + std::string(Name(type));
+        if (j.is_object() && j.contains("$ref")) {
+            Fail(expected + ", found a $ref");
+        }
+        const Value v = Build(j, depth + 1);
+        if (!v.isPrimitive()) {
+            Fail(expected);
+        }
+        if (v.type == type) {
+            return v;
+        }
+        const std::optional<std::int64_t> integer = v.ExactInteger();
+        if (IsSignedInteger(type) || IsUnsignedInteger(type)) {
+            if (type == PrimitiveType::UInt64 && v.type == PrimitiveType::UInt64) {
+                return v;
+            }
+            const std::size_t bits = FixedSize(type) * 8;
+            const std::int64_t min = !IsSignedInteger(type) ? 0
+                                     : bits == 64 ? std::numeric_limits<std::int64_t>::min()
+                                                  : -(std::int64_t{1} << (bits - 1));
+            const std::int64_t max = bits == 64 ? std::numeric_limits<std::int64_t>::max()
+                                     : IsSignedInteger(type) ? (std::int64_t{1} << (bits - 1)) - 1
+                                                             : (std::int64_t{1} << bits) - 1;
+            if (!integer || (v.type != PrimitiveType::Int32 && v.type != PrimitiveType::Int64 &&
+                             v.type != PrimitiveType::UInt64)) {
+                Fail(expected);
+            }
+            if (*integer < min || *integer > max) {
+                Fail("the value " + std::to_string(*integer) + " does not fit " +
+                     std::string(Name(type)));
+            }
+            return IsSignedInteger(type)
+                       ? Value::Integer(type, *integer)
+                       : Value::Primitive(type, static_cast<std::uint64_t>(*integer));
+        }
+        if (type == PrimitiveType::Single || type == PrimitiveType::Double) {
+            double d = 0.0;
+            if (v.type == PrimitiveType::Double || v.type == PrimitiveType::Single) {
+                d = v.AsDouble();
+            } else if (integer &&
+                       (v.type == PrimitiveType::Int32 || v.type == PrimitiveType::Int64)) {
+                d = static_cast<double>(*integer);
+            } else {
+                Fail(expected);
+            }
+            if (type == PrimitiveType::Double) {
+                return Value::Double(d);
+            }
+            const auto f = static_cast<float>(d);
+            if (!std::isnan(d) && static_cast<double>(f) != d) {
+                Fail("the value " + std::to_string(d) + " is not exactly a Single");
+            }
+            return Value::Single(f);
+        }
+        Fail(expected);
+    }
+
+    MemberType ParseType(const Json& j) const {
+        MemberType type;
+        if (j.is_string()) {
+            const std::string name = j.get<std::string>();
+            if (name == "String") {
+                type.binaryType = BinaryType::String;
+            } else if (name == "Object") {
+                type.binaryType = BinaryType::Object;
+            } else if (name == "Object[]") {
+                type.binaryType = BinaryType::ObjectArray;
+            } else if (name == "String[]") {
+                type.binaryType = BinaryType::StringArray;
+            } else if (name.ends_with("[]") && PrimitiveNamed(name.substr(0, name.size() - 2))) {
+                type.binaryType = BinaryType::PrimitiveArray;
+                type.primitive = *PrimitiveNamed(name.substr(0, name.size() - 2));
+            } else if (PrimitiveNamed(name)) {
+                type.binaryType = BinaryType::Primitive;
+                type.primitive = *PrimitiveNamed(name);
+            } else {
+                Fail("unknown member type \"" + name + "\"");
+            }
+            return type;
+        }
+        if (j.is_object() && j.contains("$systemClass") && j["$systemClass"].is_string()) {
+            type.binaryType = BinaryType::SystemClass;
+            type.className = j["$systemClass"].get<std::string>();
+            return type;
+        }
+        if (j.is_object() && j.contains("$class") && j["$class"].is_string() &&
+            j.contains("$library")) {
+            const std::int64_t library = Integer(j["$library"]);
+            if (library < 0 || static_cast<std::size_t>(library) >= _graph.libraries.size()) {
+                Fail("a member type's $library " + std::to_string(library) +
+                     " is not in \"libraries\"");
+            }
+            type.binaryType = BinaryType::Class;
+            type.className = j["$class"].get<std::string>();
+            type.library = static_cast<std::int32_t>(library);
+            return type;
+        }
+        Fail("a member type is a type name, {\"$systemClass\"} or {\"$class\", \"$library\"}");
     }
 
     // A value in a slot of a node; a $ref is resolved once every $id is known.
@@ -410,6 +627,28 @@ private:
             }
             Node array;
             array.arrayKind = ArrayKind::Binary;
+            if (j.contains("$record")) {
+                const std::string record =
+                    j["$record"].is_string() ? j["$record"].get<std::string>() : std::string();
+                bool found = false;
+                for (const ArrayKind kind : {ArrayKind::SinglePrimitive, ArrayKind::SingleObject,
+                                             ArrayKind::SingleString, ArrayKind::Binary}) {
+                    if (ArrayRecordName(kind) == record) {
+                        array.arrayKind = kind;
+                        found = true;
+                    }
+                }
+                if (!found) {
+                    Fail("$record names no array record");
+                }
+            }
+            if (j.contains("$type")) {
+                array.elementType = ParseType(j["$type"]);
+            }
+            if (array.arrayKind == ArrayKind::SinglePrimitive &&
+                array.elementType.binaryType != BinaryType::Primitive) {
+                Fail("an ArraySinglePrimitive needs a primitive $type");
+            }
             std::size_t count = 1;
             if (j.contains("$lengths")) {
                 if (!j["$lengths"].is_array()) {
@@ -459,6 +698,9 @@ private:
             }
             const bool rectangular = array.lengths.size() > 1;
             const bool offset = !array.lowerBounds.empty();
+            if (array.arrayKind != ArrayKind::Binary && (rectangular || offset)) {
+                Fail("only a BinaryArray has several dimensions or lower bounds");
+            }
             array.arrayType =
                 rectangular
                     ? (offset ? BinaryArrayType::RectangularOffset : BinaryArrayType::Rectangular)
@@ -479,6 +721,9 @@ private:
         ClassLayout layout;
         layout.name = j["$class"].get<std::string>();
         layout.hasMemberTypes = false;
+        if (j.contains("$types") && !j["$types"].is_object()) {
+            Fail("$types is not an object of member types");
+        }
         if (!j.contains("$library")) {
             layout.library = DefaultLibrary();
         } else if (!j["$library"].is_null()) {
@@ -490,7 +735,7 @@ private:
         }
         std::vector<const Json*> members;
         for (const auto& [key, value] : j.items()) {
-            if (key == "$class" || key == "$library" || key == "$id") {
+            if (key == "$class" || key == "$library" || key == "$id" || key == "$types") {
                 continue;
             }
             if (key.starts_with("$$")) {
@@ -505,20 +750,57 @@ private:
             }
             members.push_back(&value);
         }
+        // Types go by member name, so JSON whose keys were reordered still fits.
+        if (j.contains("$types")) {
+            const Json& types = j["$types"];
+            for (const auto& [key, value] : j.items()) {
+                if (key == "$class" || key == "$library" || key == "$id" || key == "$types") {
+                    continue;
+                }
+                if (!types.contains(key)) {
+                    Fail("$types gives no type for member \"" + key + "\"");
+                }
+                layout.memberTypes.push_back(ParseType(types[key]));
+            }
+            if (types.size() != layout.memberTypes.size()) {
+                Fail("$types names a member the object does not have");
+            }
+            layout.hasMemberTypes = true;
+        }
         const bool isEnum = layout.memberNames.size() == 1 && layout.memberNames[0] == "value__";
-        const std::uint32_t index =
-            _graph.AddClass(_graph.AddLayout(std::move(layout)), {}, isEnum);
+        const std::uint32_t layoutIndex = LayoutFor(std::move(layout));
+        const std::uint32_t index = _graph.AddClass(layoutIndex, {}, isEnum);
         RegisterId(j, index);
         std::vector<Value> values;
         values.reserve(members.size());
         const std::string path = _path;
         for (std::size_t i = 0; i < members.size(); ++i) {
-            _path = path + "." + _graph.layouts[_graph.nodes[index].layout].memberNames[i];
-            values.push_back(Slot(*members[i], index, i, depth));
+            const ClassLayout& built = _graph.layouts[layoutIndex];
+            _path = path + "." + built.memberNames[i];
+            const bool primitive =
+                built.hasMemberTypes && built.memberTypes[i].binaryType == BinaryType::Primitive;
+            values.push_back(primitive ? Coerce(*members[i], built.memberTypes[i].primitive, depth)
+                                       : Slot(*members[i], index, i, depth));
         }
         _path = path;
         _graph.nodes[index].values = std::move(values);
         return Value::Reference(index);
+    }
+
+    // An object that declares its member types starts a class record of its own; one that does
+    // not shares the latest record of its class, library and members (as objects written
+    // after the first of their class do), or starts an untyped one.
+    std::uint32_t LayoutFor(ClassLayout layout) {
+        if (!layout.hasMemberTypes) {
+            for (std::size_t i = _graph.layouts.size(); i-- > 0;) {
+                const ClassLayout& earlier = _graph.layouts[i];
+                if (earlier.name == layout.name && earlier.library == layout.library &&
+                    earlier.memberNames == layout.memberNames) {
+                    return static_cast<std::uint32_t>(i);
+                }
+            }
+        }
+        return _graph.AddLayout(std::move(layout));
     }
 
     // The library of a class that names none; -1 (a system class) when there is no default.
@@ -539,6 +821,7 @@ private:
     Graph _graph;
     std::string _path;
     std::unordered_map<std::int64_t, std::uint32_t> _ids;
+    std::unordered_map<std::string, std::uint32_t> _strings;
     std::vector<Fixup> _fixups;
 };
 

@@ -9,6 +9,16 @@
 // more than once carries "$id" where first printed and is {"$ref": id} afterwards. A member
 // whose name starts with '$' is printed with one more in front ("$$single"), so no member is
 // taken for a tag.
+//
+// What the stream declares goes along, so writing the JSON back gives the same records: the
+// first object of a class record with member types gives them in "$types", by member name
+// (a primitive by name, "String", "Object", "Object[]", "String[]", "Int32[]", {"$systemClass":
+// name} or
+// {"$class": name, "$library": index}); later objects without "$types" share that record. An
+// array other than a plain object array names its record in "$record" ("BinaryArray",
+// "ArraySinglePrimitive", "ArraySingleString") and its element type in "$type". Values of
+// members and elements declared primitive are converted to that type when exact. Equal
+// strings are built as one string object.
 #pragma once
 
 #include <nlohmann/json.hpp>

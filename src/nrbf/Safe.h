@@ -58,19 +58,26 @@ inline std::optional<Graph> TryRead(std::span<const std::uint8_t> bytes, Fault& 
 // no object; false (and the fault) when the bytes are not a record of R.
 template <Described R>
 bool TryLoad(std::span<const std::uint8_t> bytes, std::optional<R>& record, Fault& fault,
-             const ReadLimits& limits = {}) {
-    return detail::Guarded(fault, [&] { record = Load<R>(bytes, limits); });
+             const ReadLimits& limits = {}, MemberCheck check = MemberCheck::Lenient) {
+    return detail::Guarded(fault, [&] { record = Load<R>(bytes, limits, check); });
 }
 
 template <Described R>
-bool TryBind(const Graph& graph, std::optional<R>& record, Fault& fault) {
-    return detail::Guarded(fault, [&] { record = Bind<R>(graph); });
+bool TryBind(const Graph& graph, std::optional<R>& record, Fault& fault,
+             MemberCheck check = MemberCheck::Lenient) {
+    return detail::Guarded(fault, [&] { record = Bind<R>(graph, check); });
 }
 
 inline std::optional<Graph> TryFromJson(const nlohmann::ordered_json& json, Fault& fault,
                                         std::string_view defaultLibrary = {}) {
     std::optional<Graph> out;
     detail::Guarded(fault, [&] { out = FromJson(json, defaultLibrary); });
+    return out;
+}
+
+inline std::optional<nlohmann::ordered_json> TryToJson(const Graph& graph, Fault& fault) {
+    std::optional<nlohmann::ordered_json> out;
+    detail::Guarded(fault, [&] { out = ToJson(graph); });
     return out;
 }
 

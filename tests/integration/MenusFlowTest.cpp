@@ -156,7 +156,9 @@ TEST(MenusFlow, AFirstRunThroughTheLobbyAndALaterRunKeepsEverything) {
     const nlohmann::json bought = Dump(data / "user");
     EXPECT_EQ(bought["root"]["coin"], 5000);
     const nlohmann::json inventory = Dump(data / "inventory");
-    EXPECT_EQ(inventory["root"]["activeObjId"], "heli_falcon");
+    // The purchase is saved at once; selecting the Falcon afterwards waits for the next
+    // inventory save (a match load), and quitting the game is none.
+    EXPECT_EQ(inventory["root"]["activeObjId"], "heli_wasp");
     EXPECT_NE(inventory.dump().find("heli_falcon"), std::string::npos);
 
     const ProgramRun third = Rotorstorm(common + " --frames 5");
@@ -167,7 +169,7 @@ TEST(MenusFlow, AFirstRunThroughTheLobbyAndALaterRunKeepsEverything) {
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->value("text", ""), "Maverick");
     EXPECT_EQ(TextAt(*later, "Lobby/User/coin/value"), "5,000");
-    EXPECT_EQ(TextAt(*later, "Lobby/Preview/name/value"), "Falcon");
+    EXPECT_EQ(TextAt(*later, "Lobby/Preview/name/value"), "Wasp");
 }
 
 TEST(MenusFlow, ADamagedSaveFileIsKeptBesideAndTheGameGoesOn) {
@@ -227,7 +229,7 @@ TEST(MenusFlow, ScreenshotsOfEachScreen) {
     // A damaged aircraft: the repair menu, and the house clip of the video repair.
     const fs::path inventory = dir / "data" / "inventory";
     nlohmann::json damaged = Dump(inventory);
-    damaged["root"]["aircrafts"][0]["damaged"] = true;
+    damaged["root"]["aircrafts"]["$items"][0]["damaged"] = true;
     std::ofstream(dir / "inventory.json") << damaged.dump();
     ASSERT_EQ(Tool("rotorstorm-save", "write UserInventory " + (dir / "inventory.json").string() +
                                           " " + inventory.string())

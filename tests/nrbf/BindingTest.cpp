@@ -155,7 +155,8 @@ TEST(Binding, RefusesARecordThatContainsItself) {
     EXPECT_NO_THROW(Write(graph));
     const nlohmann::ordered_json json = ToJson(graph);
     EXPECT_EQ(json["root"]["$id"], 1);
-    EXPECT_EQ(json["root"]["children"][0], (nlohmann::ordered_json{{"$ref", 1}}));
+    EXPECT_EQ(json["root"]["children"]["$record"], "BinaryArray");
+    EXPECT_EQ(json["root"]["children"]["$items"][0], (nlohmann::ordered_json{{"$ref", 1}}));
     const Graph rebuilt = FromJson(json);
     EXPECT_EQ(ToJson(rebuilt), json);
 }
@@ -165,10 +166,14 @@ TEST(Json, ShowsTheGraphAndBuildsItBack) {
     const nlohmann::ordered_json json = ToJson(graph);
     EXPECT_EQ(json["libraries"], (nlohmann::ordered_json{"Lib"}));
     EXPECT_EQ(json["root"]["$class"], "Sample");
-    EXPECT_EQ(json["root"]["color"],
-              (nlohmann::ordered_json{{"$class", "Color"}, {"$library", 0}, {"value__", -2}}));
+    EXPECT_EQ(json["root"]["color"], (nlohmann::ordered_json{{"$class", "Color"},
+                                                             {"$library", 0},
+                                                             {"$types", {{"value__", "Int16"}}},
+                                                             {"value__", -2}}));
     EXPECT_EQ(json["root"]["part"]["label"], nullptr);
-    EXPECT_EQ(json["root"]["parts"][1]["big"], 1ll << 40);
+    EXPECT_EQ(json["root"]["parts"]["$items"][1]["big"], 1ll << 40);
+    EXPECT_EQ(Save(*Bind<Sample>(FromJson(json)), "Lib"), Write(graph));
+    EXPECT_EQ(Write(FromJson(json)), Write(graph));
     EXPECT_EQ(Bind<Sample>(FromJson(json)), Full());
 }
 
@@ -203,7 +208,8 @@ TEST(Json, EscapesMembersWhoseNamesStartWithADollar) {
     const Graph graph = Read(b.data);
     const nlohmann::ordered_json json = ToJson(graph);
     EXPECT_EQ(json["root"], nlohmann::ordered_json::parse(
-                                R"({"$class":"Odd","$library":null,"$$single":5,
+                                R"({"$class":"Odd","$library":null,
+                                    "$types":{"$$single":"Int32","$$class":"String","$$$x":"Int32","plain":"Int32"},"$$single":5,
                                     "$$class":"v","$$$x":7,"plain":9})"));
     const Graph rebuilt = FromJson(json);
     EXPECT_EQ(ToJson(rebuilt), json);
@@ -224,7 +230,8 @@ TEST(Json, ShowsOnlyWhatIsReachableFromTheRoot) {
     const nlohmann::ordered_json json = ToJson(Read(b.data));
     EXPECT_EQ(json["libraries"], nlohmann::ordered_json::array());
     EXPECT_EQ(json["root"]["a"],
-              nlohmann::ordered_json::parse(R"({"$class":"Leaf","$library":null,"x":5})"));
+              nlohmann::ordered_json::parse(
+                  R"({"$class":"Leaf","$library":null,"$types":{"x":"Int32"},"x":5})"));
     EXPECT_EQ(ToJson(Read(Write(FromJson(json)))), json);
 }
 

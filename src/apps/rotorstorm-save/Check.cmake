@@ -24,3 +24,10 @@ execute_process(COMMAND ${TOOL} check ${dir} RESULT_VARIABLE rc OUTPUT_VARIABLE 
 if(NOT rc EQUAL 2 OR NOT out MATCHES "user: damaged: [^\n]*Settings")
   message(FATAL_ERROR "wrong class expected, got ${rc}: ${out}")
 endif()
+# A file that cannot be opened is unreadable, not damaged (the game leaves it as it is).
+file(REMOVE ${dir}/settings)
+file(MAKE_DIRECTORY ${dir}/settings)
+execute_process(COMMAND ${TOOL} check ${dir} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 2 OR NOT out MATCHES "settings: unreadable: [^\n]*directory")
+  message(FATAL_ERROR "unreadable expected, got ${rc}: ${out}")
+endif()

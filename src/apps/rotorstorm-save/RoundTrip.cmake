@@ -16,6 +16,12 @@ execute_process(COMMAND ${TOOL} dump ${WORK}/out2 OUTPUT_FILE ${WORK}/c.json RES
 if(NOT rc EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT rc3 EQUAL 0)
   message(FATAL_ERROR "second round failed")
 endif()
+# The game's own files come back byte for byte, so every reader takes what write makes.
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${FIXTURE} ${WORK}/out
+                RESULT_VARIABLE same)
+if(NOT same EQUAL 0)
+  message(FATAL_ERROR "dump then write changed the bytes: ${FIXTURE} vs ${WORK}/out")
+endif()
 foreach(later b c)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/a.json ${WORK}/${later}.json
                   RESULT_VARIABLE same)

@@ -44,9 +44,13 @@ int Dump(const std::string& path) {
     if (!read) {
         return Fail(game::DataFile::ToLoadError(path, fault));
     }
-    std::cout
-        << nrbf::ToJson(read->graph).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-        << '\n';
+    // A graph can be read and still be too deep to print (a long chain of references).
+    const std::optional<nlohmann::ordered_json> json = nrbf::TryToJson(read->graph, fault);
+    if (!json) {
+        std::cerr << path << ": " << fault.message << '\n';
+        return kFailure;
+    }
+    std::cout << json->dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     if (read->consumed < bytes.size()) {
         std::cerr << path << ": " << bytes.size() - read->consumed
                   << " bytes after MessageEnd ignored\n";
@@ -60,14 +64,20 @@ int Check(const std::string& directory) {
     for (const game::SavedRecordKind& kind : game::SavedRecordKinds()) {
         const std::string path = directory + "/" + std::string(kind.fileName);
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
             std::cout << kind.fileName << ": missing\n";
             result = std::max(result, kSomeMissing);
             continue;
         }
         std::vector<std::uint8_t> bytes;
         engine::LoadError error;
-        if (game::DataFile::ReadAll(path, bytes, error) && kind.Check(bytes, path, error)) {
+        // Not damage: the file may be whole, only out of reach (as the game leaves it).
+        if (!game::DataFile::ReadAll(path, bytes, error)) {
+            std::cout << kind.fileName << ": unreadable: " << error.message << '\n';
+            result = std::max(result, kSomeDamaged);
+            continue;
+        }
+        if (kind.Check(bytes, path, error)) {
             std::cout << kind.fileName << ": ok\n";
         } else {
             std::cout << kind.fileName << ": damaged: " << error.message << '\n';
@@ -131,8 +141,8 @@ int main(int argc, char** argv) {
     std::string checkDir;
     CLI::App* check = app.add_subcommand(
         "check",
-        "Report each record of a data directory as ok, missing or damaged; exit 0 all "
-        "ok, 1 some missing, 2 some damaged");
+        "Report each record of a data directory as ok, missing, damaged or unreadable; exit 0 "
+        "all ok, 1 some missing, 2 some damaged or unreadable");
     check->add_option("DIR", checkDir, "The directory (default: the game's data directory)");
 
     std::string className;
@@ -157,12 +167,19 @@ int main(int argc, char** argv) {
     if (!dataDir.empty()) {
         game::DataPath::SetDataDirectoryOverride(dataDir);
     }
-    if (*dump) {
-        return Dump(dumpFile);
+    try {
+        if (*dump) {
+            return Dump(dumpFile);
+        }
+        if (*check) {
+            return Check(checkDir.empty() ? game::DataPath::persistentDataPath().value_or(".")
+                                          : checkDir);
+        }
+        return Write(className, input, output);
+    } catch (const std::exception& e) {
+        // The commands report their own faults; this only keeps an overlooked one from
+        // ending the tool without a word.
+        std::cerr << "rotorstorm-save: " << e.what() << '\n';
+        return kFailure;
     }
-    if (*check) {
-        return Check(checkDir.empty() ? game::DataPath::persistentDataPath().value_or(".")
-                                      : checkDir);
-    }
-    return Write(className, input, output);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,18 @@ namespace {
 
 // Save files are a few hundred bytes; anything far larger is not one of ours.
 constexpr std::uintmax_t kMaxFileSize = 64u * 1024u * 1024u;
+// Damaged copies kept of one file before the next damaged one is held instead.
+constexpr int kMaxKeptCopies = 100;
+
+// A file-size limit otherwise kills the process in the middle of a save (SIGXFSZ), before the
+// temporary file is removed; ignored, write() fails with EFBIG and the save fails cleanly.
+void IgnoreFileSizeSignal() {
+    static const bool ignored = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)ignored;
+}
 
 std::string TemporaryName(const std::string& path) {
     std::random_device device;
@@ -34,7 +47,7 @@ std::string TemporaryName(const std::string& path) {
 bool WriteFully(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = DataFile::calls.write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -55,6 +68,43 @@ std::string DataFile::GetPath(std::string_view filename) {
 bool DataFile::FileExistsAt(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
+}
+
+bool DataFile::AnythingAt(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+void DataFile::Hold(const std::string& path, std::string_view reason) {
+    for (const auto& held : _held) {
+        if (held.first == path) {
+            return;
+        }
+    }
+    _held.emplace_back(path, std::string(reason));
+    spdlog::warn("{} is left as it is ({}): nothing is saved over it, the record stays in memory",
+                 path, reason);
+}
+
+bool DataFile::IsHeld(std::string_view filename) {
+    const std::string path = GetPath(filename);
+    for (const auto& held : _held) {
+        if (held.first == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DataFile::RefuseHeld(const std::string& path) {
+    for (const auto& [heldPath, reason] : _held) {
+        if (heldPath == path) {
+            spdlog::warn("not saved over {} ({}); playing on with the record in memory", path,
+                         reason);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool DataFile::Exists(std::string_view filename) {
@@ -81,6 +131,7 @@ std::string DataFile::Load(std::string_view filename) {
 }
 
 bool DataFile::WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+    IgnoreFileSizeSignal();
     const std::string temporary = TemporaryName(path);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -94,7 +145,7 @@ bool DataFile::WriteAtomically(const std::string& path, std::span<const std::uin
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (error == 0 && calls.rename(temporary.c_str(), path.c_str()) != 0) {
         error = errno;
     }
     if (error != 0) {
@@ -112,38 +163,71 @@ bool DataFile::WriteAtomically(const std::string& path, std::span<const std::uin
     return true;
 }
 
-void DataFile::KeepDamaged(const std::string& path) {
-    const std::string kept = path + ".damaged";
-    std::error_code ec;
-    fs::rename(path, kept, ec);
-    if (ec) {
-        spdlog::warn("couldn't keep the damaged file {} as {} ({})", path, kept, ec.message());
-    } else {
+bool DataFile::KeepDamaged(const std::string& path) {
+    for (int copy = 0; copy < kMaxKeptCopies; ++copy) {
+        const std::string kept =
+            path + ".damaged" + (copy == 0 ? std::string() : "." + std::to_string(copy));
+        if (AnythingAt(kept)) {
+            continue;
+        }
+        if (calls.rename(path.c_str(), kept.c_str()) != 0) {
+            spdlog::warn("couldn't keep the damaged file {} as {} ({})", path, kept,
+                         std::strerror(errno));
+            return false;
+        }
         spdlog::warn("damaged save file kept as {}", kept);
+        return true;
     }
+    spdlog::warn("couldn't keep the damaged file {}: {} damaged copies are kept already", path,
+                 kMaxKeptCopies);
+    return false;
 }
 
 bool DataFile::ReadAll(const std::string& path, std::vector<std::uint8_t>& bytes,
                        engine::LoadError& error) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) {
-        error = {path, "", "cannot read " + path + ": " + ec.message()};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = {path, "", "cannot open " + path + ": " + std::strerror(errno)};
         return false;
     }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int code = errno;
+        ::close(fd);
+        error = {path, "",
+                 "cannot read " + path + ": " +
+                     (S_ISDIR(info.st_mode) ? std::string("it is a directory")
+                      : code != 0           ? std::string(std::strerror(code))
+                                            : std::string("it is not a regular file"))};
+        return false;
+    }
+    const auto size = static_cast<std::uintmax_t>(info.st_size);
     if (size > kMaxFileSize) {
+        ::close(fd);
         error = {path, "",
                  path + " is too large for a save file (" + std::to_string(size) + " bytes)"};
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = {path, "", "cannot open " + path};
-        return false;
-    }
     bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int code = errno;
+            ::close(fd);
+            error = {path, "", "cannot read " + path + ": " + std::strerror(code)};
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
     return true;
 }
 

@@ -2,12 +2,19 @@
 //
 // A record is saved by writing a temporary file beside the old one, flushing it to the disk
 // and renaming it over the old file, so an interrupted or failed save leaves the previous
-// record whole; the failure is logged.
+// record whole; the failure is logged and the temporary file removed.
+//
+// A file that cannot be read, or a damaged one that cannot be moved aside, is held: no save
+// replaces it for the rest of the process, and the record lives in memory only. Whatever may
+// still be rescued is never saved over.
 #pragma once
 
 #include <spdlog/spdlog.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,6 +27,11 @@
 
 namespace game {
 
+struct DataFileCalls {
+    int (*rename)(const char* from, const char* to) = &::rename;
+    ssize_t (*write)(int fd, const void* data, std::size_t size) = &::write;
+};
+
 class DataFile {
 public:
     static std::string GetPath(std::string_view filename);
@@ -30,36 +42,51 @@ public:
     // The first line of the file; empty when the file does not exist.
     static std::string Load(std::string_view filename);
 
-    // Writes the record; false (and a logged warning) when the file could not be replaced.
+    // Writes the record; false (and a logged warning) when the file could not be replaced or
+    // is held.
     template <nrbf::Described T>
     static bool Save(std::string_view filename, const T& data) {
-        return WriteAtomically(GetPath(filename), ToBytes(data));
+        const std::string path = GetPath(filename);
+        if (RefuseHeld(path)) {
+            return false;
+        }
+        return WriteAtomically(path, ToBytes(data));
     }
 
     // The record in the file; null when the file is missing, and null with the warning
-    // "Class loading error : " and the reason when it cannot be read as a T. An unreadable
-    // file is moved aside to NAME.damaged, so the fresh record saved next never overwrites
-    // what may still be rescued.
+    // "Class loading error : " and the reason when it cannot be read as a T. A damaged file
+    // (one that is not a whole record of T, with every member known and none missing) is
+    // moved aside to NAME.damaged (NAME.damaged.1 and on when older ones exist), so the fresh
+    // record saved next never overwrites what may still be rescued; when it cannot be moved,
+    // or the file cannot be read at all (no permission, not a file), it is left alone and held.
     template <nrbf::Described T>
     static std::unique_ptr<T> Load(std::string_view filename) {
         const std::string path = GetPath(filename);
-        if (!FileExistsAt(path)) {
+        if (!AnythingAt(path)) {
             return nullptr;
         }
         std::vector<std::uint8_t> bytes;
         engine::LoadError error;
-        std::optional<T> record;
-        if (ReadAll(path, bytes, error)) {
-            record = FromBytes<T>(bytes, &error, path);
+        if (!ReadAll(path, bytes, error)) {
+            spdlog::warn("Class loading error : {}", error.message);
+            Hold(path, "it could not be read");
+            return nullptr;
         }
+        std::optional<T> record = FromBytes<T>(bytes, &error, path);
         if (!error.message.empty()) {
             // The reader's own words, which say where in the file it went wrong.
             spdlog::warn("Class loading error : {}", error.message);
-            KeepDamaged(path);
+            if (!KeepDamaged(path)) {
+                Hold(path, "the damaged file could not be kept");
+            }
             return nullptr;
         }
         return record ? std::make_unique<T>(std::move(*record)) : nullptr;
     }
+
+    // Keeps every later save from replacing the file (logged once, with the reason).
+    static void Hold(const std::string& path, std::string_view reason);
+    static bool IsHeld(std::string_view filename);
 
     // The bytes a save writes.
     template <nrbf::Described T>
@@ -74,7 +101,7 @@ public:
                                       std::string_view file = {}) {
         std::optional<T> record;
         nrbf::Fault fault;
-        if (!nrbf::TryLoad<T>(bytes, record, fault)) {
+        if (!nrbf::TryLoad<T>(bytes, record, fault, {}, nrbf::MemberCheck::Strict)) {
             if (error != nullptr) {
                 *error = ToLoadError(file, fault);
             }
@@ -95,11 +122,21 @@ public:
     static const std::string& libraryName() { return _libraryName; }
     static void SetLibraryName(std::string name) { _libraryName = std::move(name); }
 
-    // Renames the file at path to path + ".damaged" (replacing an older one), logged.
-    static void KeepDamaged(const std::string& path);
+    // Renames the file at path to path + ".damaged", or to the first free of ".damaged.1",
+    // ".damaged.2", ..., so an older kept file stays; false (logged) when it cannot be moved.
+    static bool KeepDamaged(const std::string& path);
+
+    // The system calls behind saving and keeping; tests replace them to meet a full disk or a
+    // read-only folder where they run as root (who may write anywhere).
+    static inline DataFileCalls calls;
 
 private:
     static bool FileExistsAt(const std::string& path);
+    static bool AnythingAt(const std::string& path);
+    // True (and a warning) when path is held.
+    static bool RefuseHeld(const std::string& path);
+
+    static inline std::vector<std::pair<std::string, std::string>> _held;  // path, reason
 
     static inline std::string _libraryName =
         "Rotorstorm, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";

@@ -16,7 +16,7 @@ bool CheckRecord(std::span<const std::uint8_t> bytes, std::string_view file,
                  engine::LoadError& error) {
     std::optional<T> record;
     nrbf::Fault fault;
-    if (!nrbf::TryLoad<T>(bytes, record, fault)) {
+    if (!nrbf::TryLoad<T>(bytes, record, fault, {}, nrbf::MemberCheck::Strict)) {
         error = DataFile::ToLoadError(file, fault);
         return false;
     }
@@ -32,7 +32,7 @@ bool WriteRecord(const nrbf::Graph& graph, std::vector<std::uint8_t>& bytes,
                  engine::LoadError& error) {
     std::optional<T> record;
     nrbf::Fault fault;
-    if (!nrbf::TryBind<T>(graph, record, fault)) {
+    if (!nrbf::TryBind<T>(graph, record, fault, nrbf::MemberCheck::Strict)) {
         error = DataFile::ToLoadError("the graph", fault);
         return false;
     }

@@ -52,6 +52,9 @@ void Settings::Load() {
     isReseted = false;
     isApplied = false;
     active = DataFile::Load<Settings>(className);
+    if (active) {
+        active->KeepInRanges();
+    }
     if (!active) {
         Create();
         Reset();
@@ -92,6 +95,19 @@ void Settings::Reset() {
     s.difficulty = Difficulty::Normal;
     isReseted = true;
     Log(className, "reset");
+}
+
+void Settings::KeepInRanges() {
+    // The panel's choices and sliders, with room for rates and sensitivities set elsewhere.
+    KeepInRange(className, "targetFrameRate", targetFrameRate, 10, 240, 50);
+    KeepInRange(className, "masterTextureLimit", masterTextureLimit, 0, 2, DefaultTextureLimit());
+    KeepInRange(className, "soundVolume", soundVolume, 0.0f, 1.0f, 1.0f);
+    KeepInRange(className, "crosshairColor", crosshairColor, 0, 4, 1);
+    KeepInRange(className, "normalAimSens", normalAimSens, 0.5f, 10.0f, 3.0f);
+    KeepInRange(className, "zoomAimSens", zoomAimSens, 0.5f, 10.0f, 2.0f);
+    KeepInRange(className, "freeLookSens", freeLookSens, 0.5f, 15.0f, 9.0f);
+    KeepInRange(className, "difficulty", difficulty, Difficulty::Easy, Difficulty::Hard,
+                Difficulty::Normal);
 }
 
 void Settings::Apply(engine::EngineSettings* engine) {

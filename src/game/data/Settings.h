@@ -76,6 +76,10 @@ public:
     // known to be 1024 MB or less.
     static std::int32_t DefaultTextureLimit();
 
+    // Puts every field outside its range back to its default (each one logged); a file edited
+    // by hand or damaged in one value keeps all the others.
+    void KeepInRanges();
+
     bool operator==(const Settings&) const = default;
 };
 

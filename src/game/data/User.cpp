@@ -4,6 +4,8 @@
 
 #include "game/data/DataFile.h"
 #include "game/data/Device.h"
+#include "game/data/UserInventory.h"
+#include "game/data/UserStats.h"
 
 namespace game {
 
@@ -37,6 +39,13 @@ void User::Save() {
 
 void User::Load() {
     active = DataFile::Load<User>(className);
+    // A profile left unread leads to profile creation, whose Next would replace statistics
+    // and an inventory that may be whole: they are not saved over either.
+    if (!active && DataFile::IsHeld(className)) {
+        for (std::string_view other : {UserStats::className, UserInventory::className}) {
+            DataFile::Hold(DataFile::GetPath(other), "the profile beside it could not be read");
+        }
+    }
     Log(className, "load");
 }
 

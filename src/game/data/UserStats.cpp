@@ -1,5 +1,7 @@
 #include "game/data/UserStats.h"
 
+#include <string>
+
 #include "game/data/DataFile.h"
 
 namespace game {
@@ -31,9 +33,22 @@ constexpr nrbf::Field<GameStatsData> kGameFields[] = {
 constexpr nrbf::Field<UserStats> kFields[] = {
     nrbf::MakeField<UserStats, &UserStats::fileName>("fileName"),
     nrbf::MakeField<UserStats, &UserStats::fileVersion>("fileVersion"),
-    nrbf::MakeField<UserStats, &UserStats::highScore>("highScore"),
+    // Older files have no high score (Load gives them a zero one).
+    nrbf::MakeField<UserStats, &UserStats::highScore>("highScore", nrbf::Presence::Optional),
     nrbf::MakeField<UserStats, &UserStats::games>("games"),
 };
+
+bool IsKnownMode(GameMode mode) {
+    switch (mode) {
+        case GameMode::None:
+        case GameMode::Training:
+        case GameMode::HeliRun:
+        case GameMode::Solo:
+        case GameMode::Team:
+            return true;
+    }
+    return false;
+}
 
 // The counters are plain 32-bit values that wrap like the platform's integers.
 std::int32_t Add(std::int32_t a, std::int32_t b) {
@@ -140,6 +155,17 @@ void UserStats::Load() {
     active = DataFile::Load<UserStats>(className);
     if (active && !active->highScore) {
         active->highScore.emplace();
+    }
+    if (active) {
+        // A mode the game does not know counts as none; the entry's figures are kept.
+        for (GameStatsData& game : active->games) {
+            if (!IsKnownMode(game.mode)) {
+                ReportOutOfRange(className, "games.mode",
+                                 std::to_string(static_cast<std::int32_t>(game.mode)),
+                                 "0, 100, 101, 200 or 201", "0");
+                game.mode = GameMode::None;
+            }
+        }
     }
     Log(className, "load");
 }

@@ -153,11 +153,8 @@ void PnlAircrafts::Awake() {
 }
 
 void PnlAircrafts::OnDestroy() {
-    // The selection and skins live in the inventory until its next save; leaving the lobby
-    // (or closing the game) is that save at the latest.
-    if (UserInventory::active) {
-        UserInventory::Save();
-    }
+    // No save here: the selection and skins live in the inventory until its next save (a
+    // purchase, a repair, loading a match); closing the game writes nothing.
     active.Clear(this);
 }
 

@@ -60,6 +60,9 @@ json Plain(const nlohmann::ordered_json& value) {
     if (!value.is_object()) {
         return json::parse(value.dump());
     }
+    if (value.contains("$items")) {
+        return Plain(value["$items"]);
+    }
     const std::string cls = value.value("$class", "");
     if (value.contains("value__")) {
         const auto v = value["value__"].get<std::int64_t>();

@@ -1,6 +1,8 @@
 // The rules of the profile, inventory, statistics and settings records.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "DataTestSupport.h"
 #include "game/data/DataFile.h"
 #include "game/data/Device.h"
@@ -245,6 +247,87 @@ TEST_F(SettingsRecord, CreateHoldsOnlyZerosAndTheFileName) {
     EXPECT_EQ(Settings::active->fileName, "settings");
     EXPECT_FALSE(Settings::active->showStats);
     EXPECT_EQ(Settings::active->difficulty, Difficulty::Easy);
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// A value out of its field's range is reported and replaced by its default; the record's
+// other values are kept as stored (a frame rate of 45 is not the panel's, but fine).
+TEST_F(SettingsRecord, AValueOutOfRangeIsReportedAndReplacedByItsDefaultAlone) {
+    test::ScratchDirectory scratch;
+    Settings stored;
+    stored.showStats = false;
+    stored.targetFrameRate = 45;
+    stored.masterTextureLimit = 2;
+    stored.soundVolume = 0.25f;
+    stored.crosshairColor = 3;
+    stored.normalAimSens = 4.0f;
+    stored.zoomAimSens = 1.5f;
+    stored.freeLookSens = 12.0f;
+    stored.difficulty = Difficulty::Hard;
+    const struct {
+        const char* field;
+        void (*spoil)(Settings&);
+        void (*fix)(Settings&);  // the default put back
+    } cases[] = {
+        {"soundVolume", [](Settings& s) { s.soundVolume = std::nanf(""); },
+         [](Settings& s) { s.soundVolume = 1.0f; }},
+        {"targetFrameRate", [](Settings& s) { s.targetFrameRate = -2147483647 - 1; },
+         [](Settings& s) { s.targetFrameRate = 50; }},
+        {"crosshairColor", [](Settings& s) { s.crosshairColor = 99; },
+         [](Settings& s) { s.crosshairColor = 1; }},
+        {"difficulty", [](Settings& s) { s.difficulty = static_cast<Difficulty>(99); },
+         [](Settings& s) { s.difficulty = Difficulty::Normal; }},
+        {"masterTextureLimit", [](Settings& s) { s.masterTextureLimit = -1; },
+         [](Settings& s) { s.masterTextureLimit = Settings::DefaultTextureLimit(); }},
+        {"freeLookSens", [](Settings& s) { s.freeLookSens = INFINITY; },
+         [](Settings& s) { s.freeLookSens = 9.0f; }},
+        {"zoomAimSens", [](Settings& s) { s.zoomAimSens = -3.0f; },
+         [](Settings& s) { s.zoomAimSens = 2.0f; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        Settings bad = stored;
+        c.spoil(bad);
+        ASSERT_TRUE(DataFile::Save(Settings::className, bad));
+        test::LogCapture log;
+        Settings::Load();
+        ASSERT_NE(Settings::active, nullptr);
+        Settings expected = stored;
+        c.fix(expected);
+        EXPECT_EQ(*Settings::active, expected);
+        EXPECT_NE(log.text().find(std::string("warning settings: ") + c.field + " "),
+                  std::string::npos)
+            << log.text();
+        EXPECT_NE(log.text().find("is out of range ("), std::string::npos);
+    }
+    ASSERT_TRUE(DataFile::Save(Settings::className, stored));
+    test::LogCapture log;
+    Settings::Load();
+    EXPECT_EQ(*Settings::active, stored);
+    EXPECT_EQ(log.text().find("out of range"), std::string::npos) << log.text();
+}
+
+TEST_F(StatsRecord, AModeNumberTheGameDoesNotKnowIsReportedAndCountsAsNone) {
+    test::ScratchDirectory scratch;
+    UserStats stored;
+    stored.highScore.emplace();
+    stored.AddMatch(GameMode::Solo, true, 3, 120);
+    stored.AddMatch(static_cast<GameMode>(99), false, 2, 80);
+    ASSERT_TRUE(DataFile::Save(UserStats::className, stored));
+    test::LogCapture log;
+    UserStats::Load();
+    ASSERT_NE(UserStats::active, nullptr);
+    ASSERT_EQ(UserStats::active->games.size(), 2u);
+    EXPECT_EQ(UserStats::active->games[0], stored.games[0]);
+    EXPECT_EQ(UserStats::active->games[1].mode, GameMode::None);
+    EXPECT_EQ(UserStats::active->games[1].points, 80);
+    EXPECT_NE(log.text().find("warning stats: games.mode 99 is out of range"), std::string::npos)
+        << log.text();
 }
 
 }  // namespace

@@ -173,6 +173,46 @@ TEST(SaveTool, WriteThenDumpGivesBackTheFirstDump) {
     }
 }
 
+// dump -> write gives back the file it dumped: record kinds, member types, shared strings and
+// all, so other readers take what the tool writes. The JSON goes through its text, as between
+// the tool's two commands; bytes after the graph (user_trailing) are not part of it.
+TEST(SaveTool, DumpThenWriteGivesBackTheSameBytes) {
+    Settings settings;
+    settings.soundVolume = 0.25f;
+    settings.difficulty = Difficulty::Hard;
+    const struct {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"user", test::Fixture("user")},
+        {"user_nullname", test::Fixture("user_nullname")},
+        {"user_unicode", test::Fixture("user_unicode")},
+        {"user_trailing", test::Fixture("user_trailing")},
+        {"inventory", test::Fixture("inventory")},
+        {"inventory_empty", test::Fixture("inventory_empty")},
+        {"stats", test::Fixture("stats")},
+        {"stats_nohighscore", test::Fixture("stats_nohighscore")},
+        {"settings", test::Fixture("settings")},
+        {"the game's user", DataFile::ToBytes(SampleUser("Pilot"))},
+        {"the game's inventory", DataFile::ToBytes(SampleInventory(9))},
+        {"the game's stats", DataFile::ToBytes(SampleStats())},
+        {"the game's settings", DataFile::ToBytes(settings)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const nrbf::ReadResult read = nrbf::ReadWithSize(c.bytes);
+        const std::string dumped = nrbf::ToJson(read.graph).dump(2);
+        const nrbf::Graph graph =
+            nrbf::FromJson(nlohmann::ordered_json::parse(dumped), DataFile::libraryName());
+        const SavedRecordKind* kind =
+            FindSavedRecordKind(graph.ClassName(*graph.Target(graph.root)));
+        ASSERT_NE(kind, nullptr);
+        const std::vector<std::uint8_t> graphBytes(
+            c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(read.consumed));
+        EXPECT_EQ(Written(*kind, graph), graphBytes);
+    }
+}
+
 // Empty aircraft slots (null elements, single and in runs) and null strings are written back
 // as null records, and the game loads such an inventory without the empty slots.
 TEST(SaveTool, WritesNullElementsAndStringsBackAndTheGameSkipsEmptySlots) {
@@ -224,7 +264,9 @@ TEST(SaveTool, WritesNullElementsAndStringsBackAndTheGameSkipsEmptySlots) {
 // Hand-written JSON may leave out the libraries: the record classes go into the game's.
 TEST(SaveTool, HandWrittenClassesWithoutALibraryGoIntoTheGamesLibrary) {
     const nrbf::Graph graph = nrbf::FromJson(
-        nlohmann::ordered_json::parse(R"({"root":{"$class":"User","name":"Pilot","coin":5}})"),
+        nlohmann::ordered_json::parse(
+            R"({"root":{"$class":"User","fileName":"user","fileVersion":1,"id":"d","name":"Pilot",)"
+            R"("serverRegion":"eu","firstGame":true,"coin":5,"level":1,"levelPoints":0}})"),
         DataFile::libraryName());
     const SavedRecordKind* kind = FindSavedRecordKind("user");
     ASSERT_NE(kind, nullptr);

@@ -201,6 +201,19 @@ TEST_F(Lobby, BuyingChecksLevelBeforeCoinsAndSavesAtOnce) {
     EXPECT_EQ(Must(PnlAircraft::active).previewName(), "heli_falcon");
 }
 
+// A selection or skin changed in the hangar is saved with the next inventory save, never by
+// leaving the lobby or closing the game.
+TEST_F(Lobby, LeavingTheLobbyDoesNotSaveTheInventory) {
+    Enter();
+    const std::vector<std::uint8_t> saved = test::ReadBytes(DataFile::GetPath("inventory"));
+    Must(PnlAircraft::active).Click_NextSkin();
+    ASSERT_EQ(UserInventory::GetData("heli_wasp")->skinId, 1);
+    h.world.UnloadScene(*h.world.FindScene("lobby"));
+    h.Frames(2);
+    ASSERT_FALSE(PnlAircrafts::active);
+    EXPECT_EQ(test::ReadBytes(DataFile::GetPath("inventory")), saved);
+}
+
 TEST_F(Lobby, TooFewCoinsOnlyShowTheDialog) {
     Enter(20, 100);
     Must(PnlTop::active).Click_Shop();
