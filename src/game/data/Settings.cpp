@@ -98,14 +98,15 @@ void Settings::Reset() {
 }
 
 void Settings::KeepInRanges() {
-    // The panel's choices and sliders, with room for rates and sensitivities set elsewhere.
-    KeepInRange(className, "targetFrameRate", targetFrameRate, 10, 240, 50);
+    // Only what cannot work is corrected: a value the panel does not offer (a frame rate of 120,
+    // a sensitivity past a slider's end) is kept and applied as stored.
+    KeepInRange(className, "targetFrameRate", targetFrameRate, 1, 1000, 50);
     KeepInRange(className, "masterTextureLimit", masterTextureLimit, 0, 2, DefaultTextureLimit());
     KeepInRange(className, "soundVolume", soundVolume, 0.0f, 1.0f, 1.0f);
     KeepInRange(className, "crosshairColor", crosshairColor, 0, 4, 1);
-    KeepInRange(className, "normalAimSens", normalAimSens, 0.5f, 10.0f, 3.0f);
-    KeepInRange(className, "zoomAimSens", zoomAimSens, 0.5f, 10.0f, 2.0f);
-    KeepInRange(className, "freeLookSens", freeLookSens, 0.5f, 15.0f, 9.0f);
+    KeepInRange(className, "normalAimSens", normalAimSens, 0.01f, 100.0f, 3.0f);
+    KeepInRange(className, "zoomAimSens", zoomAimSens, 0.01f, 100.0f, 2.0f);
+    KeepInRange(className, "freeLookSens", freeLookSens, 0.01f, 100.0f, 9.0f);
     KeepInRange(className, "difficulty", difficulty, Difficulty::Easy, Difficulty::Hard,
                 Difficulty::Normal);
 }

@@ -305,6 +305,9 @@ TEST_F(SettingsRecord, AValueOutOfRangeIsReportedAndReplacedByItsDefaultAlone) {
             << log.text();
         EXPECT_NE(log.text().find("is out of range ("), std::string::npos);
     }
+    // Values the panel does not offer but that work are applied as stored.
+    stored.targetFrameRate = 120;
+    stored.freeLookSens = 20.0f;
     ASSERT_TRUE(DataFile::Save(Settings::className, stored));
     test::LogCapture log;
     Settings::Load();
