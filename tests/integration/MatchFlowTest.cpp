@@ -233,7 +233,7 @@ TEST(MatchFlow, ThreeMatchesInARowEachEndOnTheirScreenAndReturnToALobbyThatStart
         ASSERT_TRUE(dump && !dump->is_discarded());
         EXPECT_EQ(TextAt(*dump, "Persistent/Dialog/text"), "Training Completed!");
         EXPECT_EQ(r.output.find("match result:"), std::string::npos) << r.output;
-        EXPECT_EQ(Dump(data / "stats")["root"]["games"].size(), 0u);
+        EXPECT_EQ(Dump(data / "stats")["root"]["games"]["$items"].size(), 0u);
     }
 
     int rank = 0;
@@ -292,11 +292,11 @@ TEST(MatchFlow, ThreeMatchesInARowEachEndOnTheirScreenAndReturnToALobbyThatStart
     // The counter's pop ran to its end instead of freezing small.
     EXPECT_FLOAT_EQ(ScaleAt(*dump, "Lobby/User/coin/value"), 1.0f);
     const nlohmann::json stats = Dump(data / "stats");
-    ASSERT_EQ(stats["root"]["games"].size(), 1u) << stats.dump();
-    EXPECT_EQ(stats["root"]["games"][0]["matchCount"], 1);
-    EXPECT_EQ(stats["root"]["games"][0]["winCount"], rank == 1 ? 1 : 0);
+    ASSERT_EQ(stats["root"]["games"]["$items"].size(), 1u) << stats.dump();
+    EXPECT_EQ(stats["root"]["games"]["$items"][0]["matchCount"], 1);
+    EXPECT_EQ(stats["root"]["games"]["$items"][0]["winCount"], rank == 1 ? 1 : 0);
     const nlohmann::json inventory = Dump(data / "inventory");
-    EXPECT_EQ(inventory["root"]["aircrafts"][0]["damaged"], rank > 3) << inventory.dump();
+    EXPECT_EQ(inventory["root"]["aircrafts"]["$items"][0]["damaged"], rank > 3) << inventory.dump();
 }
 
 // A copy of the assets whose bot arena leaves the Blue side without its anti-aircraft gun: the
@@ -358,9 +358,10 @@ TEST(MatchFlow, TeamIsWonByTheSideWithMoreStandingAndLostOnATie) {
         EXPECT_EQ(TextAt(*dump, "HUD/MenuEndGame/MenuTeam/rank/value"), "#" + std::to_string(rank));
         EXPECT_EQ(TextAt(*dump, "HUD/MenuEndGame/MenuTeam/reward/value"), Digits(score));
         const nlohmann::json stats = Dump(data / "stats");
-        EXPECT_EQ(stats["root"]["games"][0]["winCount"], c.win ? 1 : 0) << stats.dump();
+        EXPECT_EQ(stats["root"]["games"]["$items"][0]["winCount"], c.win ? 1 : 0) << stats.dump();
         const nlohmann::json inventory = Dump(data / "inventory");
-        EXPECT_EQ(inventory["root"]["aircrafts"][0]["damaged"], !c.win) << inventory.dump();
+        EXPECT_EQ(inventory["root"]["aircrafts"]["$items"][0]["damaged"], !c.win)
+            << inventory.dump();
         EXPECT_EQ(Dump(data / "user")["root"]["coin"], 10000 + score);
 
         // Next: the video (refused at once headless), then the lobby.
@@ -409,7 +410,8 @@ TEST(MatchFlow, PlayAgainReloadsTheMapAndOnlyALateExitDamagesTheAircraft) {
         ASSERT_EQ(left.exitCode, 0) << left.output;
         EXPECT_NE(left.output.find("scene \"lobby\" loaded"), std::string::npos) << left.output;
         const nlohmann::json inventory = Dump(data / "inventory");
-        EXPECT_EQ(inventory["root"]["aircrafts"][0]["damaged"], e.damaged) << inventory.dump();
+        EXPECT_EQ(inventory["root"]["aircrafts"]["$items"][0]["damaged"], e.damaged)
+            << inventory.dump();
     }
 }
 
