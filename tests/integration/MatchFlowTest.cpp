@@ -63,6 +63,7 @@ constexpr int kPlayAgainX = 520;
 constexpr int kPlayAgainY = 46;
 constexpr int kPauseExitX = 640;
 constexpr int kPauseExitY = 280;
+constexpr int kPauseSettingsY = 350;
 
 nlohmann::json Dump(const fs::path& file) {
     const ProgramRun run = Tool("rotorstorm-save", "dump " + file.string());
@@ -75,7 +76,8 @@ std::string TextAt(const nlohmann::json& dump, std::string_view path) {
     return f != nullptr ? f->value("text", "") : std::string("<missing>");
 }
 
-// Whether the object at `path` is active in the dump (objects default to active).
+// Whether the object at `path` is shown in the dump: active (objects default to active) and,
+// when it has a canvas of its own, with that canvas on.
 bool ActiveAt(const nlohmann::json& objects, std::string_view path) {
     const std::size_t slash = path.find('/');
     const std::string_view name = path.substr(0, slash);
@@ -87,6 +89,11 @@ bool ActiveAt(const nlohmann::json& objects, std::string_view path) {
             return false;
         }
         if (slash == std::string_view::npos) {
+            for (const nlohmann::json& c : o.value("components", nlohmann::json::array())) {
+                if (c.value("type", "") == "Canvas" && !c.value("enabled", true)) {
+                    return false;
+                }
+            }
             return true;
         }
         if (auto children = o.find("children"); children != o.end()) {
@@ -297,6 +304,53 @@ TEST(MatchFlow, ThreeMatchesInARowEachEndOnTheirScreenAndReturnToALobbyThatStart
     EXPECT_EQ(stats["root"]["games"]["$items"][0]["winCount"], rank == 1 ? 1 : 0);
     const nlohmann::json inventory = Dump(data / "inventory");
     EXPECT_EQ(inventory["root"]["aircrafts"]["$items"][0]["damaged"], rank > 3) << inventory.dump();
+}
+
+// The match's own screens, from the boot scene: the big map, the pause menu, its settings, the
+// exit question, and the way back to the lobby.
+TEST(MatchFlow, TheMatchsScreensOpenFromTheBootSceneAndTheExitLeadsBack) {
+    const fs::path dir = WorkDir("match-flow-screens");
+    const fs::path data = dir / "data";
+    Script s;
+    s.Text(2, "Maverick").Key(4, "Return").Start(150, kTrainingButton, true);
+    s.Key(450, "M");                             // the big map
+    s.Key(500, "M").Key(520, "L");               // back, then the pause menu
+    s.Click(550, kPauseExitX, kPauseSettingsY);  // its Settings
+    s.Key(580, "Escape").Key(600, "L");          // closed; the pause menu again
+    s.Click(610, kPauseExitX, kPauseExitY);      // Exit asks first
+    s.Key(640, "Return");                        // Yes
+    const std::string script = WriteScript(dir, s.str()).string();
+    const struct {
+        int frame;
+        const char* shown;  // what is up at that frame
+        const char* hidden;
+    } moments[] = {
+        {470, "HUD/UIMap", "HUD/UIGame"},        {540, "HUD/MenuGame", "HUD/UIMap"},
+        {570, "HUD/Settings", "HUD/MenuGame"},   {595, "HUD/UIGame", "HUD/Settings"},
+        {630, "Persistent/Dialog", "HUD/UIMap"},
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.frame);
+        fs::remove_all(data);
+        const ProgramRun r =
+            Rotorstorm("--headless --dump-scene --dt 0.02 --seed 7 --data-dir " + data.string() +
+                       " --input-script " + script + " --frames " + std::to_string(m.frame));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const auto dump = SceneDump(r.output);
+        ASSERT_TRUE(dump && !dump->is_discarded());
+        EXPECT_TRUE(Shown(*dump, m.shown));
+        EXPECT_FALSE(Shown(*dump, m.hidden));
+        if (std::string_view(m.shown) == "Persistent/Dialog") {
+            EXPECT_EQ(TextAt(*dump, "Persistent/Dialog/text"), "Do you want to exit the game?");
+        }
+    }
+    fs::remove_all(data);
+    const ProgramRun r = Rotorstorm("--headless --dt 0.02 --seed 7 --data-dir " + data.string() +
+                                    " --input-script " + script + " --frames 800");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Count(r.output, "scene \"lobby\" loaded"), 2) << r.output;
+    // Training pays nothing and leaving it early costs nothing.
+    EXPECT_EQ(Dump(data / "inventory")["root"]["aircrafts"]["$items"][0]["damaged"], false);
 }
 
 // A copy of the assets whose bot arena leaves the Blue side without its anti-aircraft gun: the
