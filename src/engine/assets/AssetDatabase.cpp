@@ -54,6 +54,20 @@ bool ValidResourcePath(std::string_view path) {
     return true;
 }
 
+// The deepest object tree a template or scene may build (its templates' trees included): deep
+// enough for any model's hierarchy, shallow enough that the recursive reader, copier and
+// destroyer never run out of stack.
+constexpr int kMaxTreeDepth = 128;
+
+// Levels of the tree under and including root.
+int TreeHeight(const Transform& root) {
+    int below = 0;
+    for (const Transform* child : root.children()) {
+        below = std::max(below, TreeHeight(*child));
+    }
+    return below + 1;
+}
+
 const char* const kNodeKeys[] = {"name",  "layer",      "active",   "position", "rotation",
                                  "scale", "components", "children", "template"};
 
@@ -70,7 +84,14 @@ public:
 
     ReadContext& context() { return _ctx; }
 
-    std::unique_ptr<SceneObject> ReadNode(const Json& node, const std::string& pointer) {
+    // depth: the node's level in the tree being built (a root is 1).
+    std::unique_ptr<SceneObject> ReadNode(const Json& node, const std::string& pointer,
+                                          int depth = 1) {
+        if (depth > kMaxTreeDepth) {
+            _ctx.Fail(pointer,
+                      fmt::format("expected objects nested at most {} levels deep", kMaxTreeDepth));
+            return nullptr;
+        }
         if (!node.is_object()) {
             _ctx.Fail(pointer, "expected an object node {\"name\": ..., \"components\": [...]}");
             return nullptr;
@@ -95,6 +116,13 @@ public:
                           fmt::format("expected the resource path of a template; \"{}\" could "
                                       "not be loaded",
                                       it->get<std::string>()));
+                return nullptr;
+            }
+            if (depth - 1 + TreeHeight(tpl->transform()) > kMaxTreeDepth) {
+                _ctx.Fail(PointerJoin(pointer, "template"),
+                          fmt::format("expected objects nested at most {} levels deep; "
+                                      "template \"{}\" goes deeper here",
+                                      kMaxTreeDepth, it->get<std::string>()));
                 return nullptr;
             }
             obj = ObjectCopier::Copy(*tpl, _registry);
@@ -162,7 +190,7 @@ public:
                 _ctx.Fail(cp, "expected an array of object nodes");
             } else {
                 for (std::size_t i = 0; i < it->size(); ++i) {
-                    if (auto child = ReadNode((*it)[i], PointerJoin(cp, i))) {
+                    if (auto child = ReadNode((*it)[i], PointerJoin(cp, i), depth + 1)) {
                         child.release()->transform().SetParent(&t, false);
                     }
                 }
@@ -304,6 +332,32 @@ void AssetDatabase::Report(LoadError error) {
     _errors.push_back(std::move(error));
 }
 
+void AssetDatabase::ReportField(const Component& component, std::string_view field,
+                                std::string message) {
+    const SceneObject& object = component.object();
+    const auto& parts = object.components();
+    const auto at = std::find(parts.begin(), parts.end(), &component);
+    std::string pointer = PointerJoin(
+        PointerJoin(PointerJoin("/components", static_cast<std::size_t>(at - parts.begin())),
+                    "fields"),
+        field);
+    // Up the tree: each level's index among its parent's children, then among the roots.
+    const Transform* t = &object.transform();
+    for (; t->parent() != nullptr; t = t->parent()) {
+        const auto siblings = t->parent()->children();
+        const auto i = std::find(siblings.begin(), siblings.end(), t) - siblings.begin();
+        pointer = PointerJoin("/children", static_cast<std::size_t>(i)) + pointer;
+    }
+    std::string file = "(no scene)";
+    if (const Scene* scene = t->object().scene()) {
+        const auto roots = scene->roots();
+        const auto i = std::find(roots.begin(), roots.end(), &t->object()) - roots.begin();
+        pointer = PointerJoin("/objects", static_cast<std::size_t>(i)) + pointer;
+        file = (_root / "scenes" / (scene->name() + ".json")).string();
+    }
+    Report({std::move(file), std::move(pointer), std::move(message)});
+}
+
 bool AssetDatabase::ReadFile(const std::filesystem::path& file, std::string& out) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -428,14 +482,36 @@ const std::vector<std::string>& AssetDatabase::buildList() {
                 "expected {\"scenes\": [scene names in build order]}"});
         return _buildList;
     }
+    for (const auto& [key, value] : doc.items()) {
+        (void)value;
+        if (key != "scenes") {
+            Report({file.string(), PointerJoin("", key), "expected only \"scenes\""});
+        }
+    }
+    // A refused entry keeps its index, empty: loading it reports that no scene is there.
     const Json& scenes = doc["scenes"];
     for (std::size_t i = 0; i < scenes.size(); ++i) {
+        const std::string pointer = PointerJoin("/scenes", i);
         if (!scenes[i].is_string()) {
-            Report({file.string(), PointerJoin("/scenes", i), "expected a scene name (a string)"});
+            Report({file.string(), pointer, "expected a scene name (a string)"});
             _buildList.emplace_back();
-        } else {
-            _buildList.push_back(scenes[i].get<std::string>());
+            continue;
         }
+        std::string name = scenes[i].get<std::string>();
+        // A name listed twice would make "the next scene" of the first one itself again.
+        if (auto it = std::find(_buildList.begin(), _buildList.end(), name);
+            it != _buildList.end()) {
+            Report({file.string(), pointer,
+                    fmt::format("expected each scene once; \"{}\" is already at index {}", name,
+                                it - _buildList.begin())});
+            name.clear();
+        } else if (FindFile(name, {"scenes"}, {".json"}).empty()) {
+            Report(
+                {file.string(), pointer,
+                 fmt::format("expected the name of a scene in scenes/; \"{}\" has no file", name)});
+            name.clear();
+        }
+        _buildList.push_back(std::move(name));
     }
     return _buildList;
 }

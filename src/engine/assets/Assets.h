@@ -102,6 +102,9 @@ public:
 
     // --- errors ----------------------------------------------------------------------------
     void Report(LoadError error);
+    // A field value found wrong once its object is live (it needs the world to judge): reported
+    // at the field's place in the file of the object's scene, as the scene was read.
+    void ReportField(const Component& component, std::string_view field, std::string message);
     const std::vector<LoadError>& errors() const { return _errors; }
     void ClearErrors() { _errors.clear(); }
 

@@ -119,6 +119,22 @@ TEST_F(GameTest, LoadsItsHudSceneOnTopOfTheMapAndLocksTheCursor) {
     EXPECT_EQ(_input.cursorLockState(), CursorLockMode::Locked);
 }
 
+// A map whose UI scene is itself would add itself without end: refused as a load error at the
+// field, and the map is there once.
+TEST_F(GameTest, AMapThatNamesItselfAsItsUiSceneIsRefused) {
+    Write("scenes/map.json", R"({"objects": [{"name": "Sky"}, {"name": "Game", "components": [
+        {"type": "Game", "fields": {"UIScene": "map", "mapSize": 1000}}]}]})");
+    LoadMap();
+    Frame();
+    Frame();
+    EXPECT_EQ(_world->scenes().size(), 1u + 1u) << "the map and the persistent scene";
+    ASSERT_EQ(_db->errors().size(), 1u);
+    const engine::LoadError& e = _db->errors()[0];
+    EXPECT_NE(e.file.find("map.json"), std::string::npos);
+    EXPECT_EQ(e.pointer, "/objects/1/components/0/fields/UIScene");
+    EXPECT_NE(e.message.find("another scene"), std::string::npos);
+}
+
 TEST_F(GameTest, CursorRulesConfineOnEscapeAndLockAgainOnAClick) {
     Game::Initialize(false);
     LoadMap();
