@@ -165,8 +165,7 @@ int main(int argc, char** argv) {
     std::string inputScript;
     cli.add_option("--input-script", inputScript,
                    "Play this input script (see the README) beside the keyboard and mouse, or "
-                   "alone with --headless")
-        ->check(CLI::ExistingFile);
+                   "alone with --headless");
     std::string mode;
     cli.add_option("--mode", mode, "Start the match of the --scene map directly in this mode")
         ->check(CLI::IsMember({"training", "helirun", "solo", "team"}));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/FieldJson.h"
@@ -27,6 +28,21 @@ bool AssetDatabase::Resolve(AssetRefBase& ref, AssetKind kind) {
     }
     ref.Bind(LoadOfKind(kind, ref.path()));
     return ref.resolved();
+}
+
+bool AssetDatabase::Resolve(AssetRefBase& ref, AssetKind kind, const std::string& file,
+                            const std::string& pointer) {
+    if (ref.empty() || _loaders.find(kind) == _loaders.end()) {
+        return Resolve(ref, kind);
+    }
+    _referrers.push_back({file, pointer, ref.path()});
+    if (auto failed = _failedLoads.find(std::make_pair(kind, ref.path()));
+        failed != _failedLoads.end()) {
+        Report({file, pointer, failed->second});  // cached: this referrer is broken too
+    }
+    const bool resolved = Resolve(ref, kind);
+    _referrers.pop_back();
+    return resolved;
 }
 
 namespace {
@@ -288,6 +304,15 @@ private:
                                    PointerJoin(pointer, "fields"), _ctx, name);
             }
         }
+        if (type->checkFields != nullptr) {
+            // Reported, not refused: the component works without the entries found wrong.
+            std::vector<FieldProblem> problems;
+            type->checkFields(*c, problems);
+            for (FieldProblem& p : problems) {
+                _db.Report(
+                    {_ctx.file, PointerJoin(pointer, "fields") + p.pointer, std::move(p.message)});
+            }
+        }
     }
 
     AssetDatabase& _db;
@@ -328,6 +353,13 @@ void AssetDatabase::Serve(World& world) {
 }
 
 void AssetDatabase::Report(LoadError error) {
+    // A loader names only the resource path it could not find; the reference that asked for it
+    // knows the file and the place in it.
+    if (!_referrers.empty() && error.pointer.empty() && error.file == _referrers.back().path) {
+        const Referrer& r = _referrers.back();
+        error = {r.file, r.pointer, fmt::format("\"{}\": {}", r.path, error.message)};
+        _lastReferredError = error.message;
+    }
     spdlog::error("asset error: {}", error.ToString());
     _errors.push_back(std::move(error));
 }
@@ -605,7 +637,13 @@ std::shared_ptr<void> AssetDatabase::LoadOfKind(AssetKind kind, const std::strin
     } else if (!ValidResourcePath(path)) {
         Report({path, "", "expected a resource path inside the assets folder"});
     } else {
+        // Loads inside this one (a model's textures) keep their own record.
+        std::string outer = std::exchange(_lastReferredError, {});
         asset = loader->second(*this, path);
+        if (!_lastReferredError.empty()) {
+            _failedLoads[key] = std::move(_lastReferredError);
+        }
+        _lastReferredError = std::move(outer);
     }
     _cache[key] = asset;
     return asset;

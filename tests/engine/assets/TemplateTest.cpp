@@ -302,6 +302,33 @@ TEST_F(TemplateFixture, DeeplyNestedValuesAreReportedNotRecursedInto) {
     EXPECT_EQ(db->errors()[0].pointer, "/components/0/fields/ranges/0");
 }
 
+// A resource that cannot be found is reported at each reference to it, in the referring file:
+// the loader knows only the resource path.
+TEST_F(TemplateFixture, AMissingResourceIsReportedAtEachFileAndFieldReferringToIt) {
+    db->RegisterLoader<Texture>([](AssetDatabase& d, const std::string& path) {
+        d.Report({path, "", "expected a texture at this resource path"});
+        return std::make_shared<Texture>(Texture{path});  // the placeholder
+    });
+    folder.Write("templates/A.json",
+                 R"({"components": [{"type": "Gun", "fields": {"icon": "Icons/zzz"}}]})");
+    folder.Write("templates/B.json", R"({"children": [{"name": "x"},
+        {"components": [{"type": "Part"}, {"type": "Gun", "fields": {"icon": "Icons/zzz"}}]}]})");
+    ASSERT_NE(db->LoadTemplate("A"), nullptr) << "a placeholder stands in";
+    ASSERT_NE(db->LoadTemplate("B"), nullptr);
+    ASSERT_EQ(db->errors().size(), 2u);
+    const struct {
+        const char* file;
+        const char* pointer;
+    } expected[] = {{"A.json", "/components/0/fields/icon"},
+                    {"B.json", "/children/1/components/1/fields/icon"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const LoadError& e = db->errors()[i];
+        EXPECT_NE(e.file.find(expected[i].file), std::string::npos) << e.ToString();
+        EXPECT_EQ(e.pointer, expected[i].pointer);
+        EXPECT_EQ(e.message, "\"Icons/zzz\": expected a texture at this resource path");
+    }
+}
+
 TEST_F(TemplateFixture, MissingTemplateIsReported) {
     EXPECT_EQ(db->LoadTemplate("Characters/Nobody"), nullptr);
     ASSERT_EQ(db->errors().size(), 1u);
