@@ -142,7 +142,7 @@ void AnimatorState::DescribeFields(FieldTable& t) {
 void AnimatorTransition::DescribeFields(FieldTable& t) {
     t.Add("from", &AnimatorTransition::from);
     t.Add("to", &AnimatorTransition::to);
-    t.Add("duration", &AnimatorTransition::duration);
+    t.Add("duration", &AnimatorTransition::duration, FieldRange::NotNegative());
     t.Add("exitTime", &AnimatorTransition::exitTime);
     t.Add("conditions", &AnimatorTransition::conditions);
 }

@@ -20,10 +20,10 @@ void Game::DescribeFields(engine::FieldTable& t) {
     t.Add("destroyHelpers", &Game::destroyHelpers);
     t.Add("applyZoneDamage", &Game::applyZoneDamage);
     t.Add("respawnActive", &Game::respawnActive);
-    t.Add("respawnTimeBot", &Game::respawnTimeBot);
-    t.Add("respawnTimePlayer", &Game::respawnTimePlayer);
+    t.Add("respawnTimeBot", &Game::respawnTimeBot, engine::FieldRange::NotNegative());
+    t.Add("respawnTimePlayer", &Game::respawnTimePlayer, engine::FieldRange::NotNegative());
     t.Add("UIScene", &Game::UIScene);
-    t.Add("mapSize", &Game::mapSize);
+    t.Add("mapSize", &Game::mapSize, engine::FieldRange::Positive());
     t.Add("mapImage", &Game::mapImage);
 }
 
