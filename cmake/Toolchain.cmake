@@ -27,6 +27,8 @@ endif()
 if(RS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+  # The leak checker's suppressions, linked into each program (tests and the game they run).
+  set(RS_SANITIZER_SOURCES ${CMAKE_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)
 endif()
 
 if(RS_FUZZ)

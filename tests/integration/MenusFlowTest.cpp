@@ -269,13 +269,20 @@ namespace fs = std::filesystem;
 
 // The lobby's sound through OpenAL Soft's wave-file driver: the lobby music, and with the music
 // off, the click of the buttons the script presses (silence without them).
-// The loudness of the mix after its first `skip` seconds (the Play page's opening click).
+// The loudness of the mix from `skip` seconds after its first sound (the Play page's opening
+// click) on. Counted from the first sound, not from the file's start: the window's start-up
+// takes longer in slower builds (the sanitizer build's), which moves the click later.
 double MixRms(const fs::path& wav, double skip) {
     auto mix = engine::AudioClip::Load(wav.string());
     if (!mix || mix->isPlaceholder() || mix->samples().empty()) {
         return -1.0;
     }
-    const auto from = static_cast<std::size_t>(skip * mix->frequency() * mix->channels());
+    std::size_t first = 0;
+    while (first < mix->samples().size() && mix->samples()[first] == 0) {
+        ++first;
+    }
+    const std::size_t from =
+        first + static_cast<std::size_t>(skip * mix->frequency() * mix->channels());
     double sum = 0.0;
     std::size_t n = 0;
     for (std::size_t i = from; i < mix->samples().size(); ++i, ++n) {

@@ -35,9 +35,11 @@ inline fs::path WorkDir(std::string_view name) {
     return dir;
 }
 
-inline ProgramRun Rotorstorm(const std::string& arguments) {
-    const std::string command =
-        (BuildDir() / "bin" / "rotorstorm").string() + " " + arguments + " 2>&1";
+// seconds > 0: the run is stopped after that long (a hang reads as exit code 124).
+inline ProgramRun Rotorstorm(const std::string& arguments, int seconds = 0) {
+    const std::string command = (seconds > 0 ? "timeout " + std::to_string(seconds) + " " : "") +
+                                (BuildDir() / "bin" / "rotorstorm").string() + " " + arguments +
+                                " 2>&1";
     ProgramRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {

@@ -1,14 +1,20 @@
 // The game's entry point: options in, the application's exit code out.
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/app/App.h"
 #include "engine/app/Runtime.h"
+#include "engine/assets/Assets.h"
 #include "engine/input/ScriptedDevice.h"
 #include "engine/time/Time.h"
 #include "engine/widgets/Widgets.h"
@@ -23,8 +29,59 @@
 #include "game/data/UserStats.h"
 #include "game/flight/CameraController.h"
 #include "game/input/InputManager.h"
+#include "game/world/NetworkGame.h"
 
 namespace {
+
+// The fixed step's bounds: below 0.1 ms a frame's time would not move the clock (a run would
+// never end), above a second the physics steps of one frame stall it.
+constexpr double kMinDt = 1e-4;
+constexpr double kMaxDt = 1.0;
+
+// A number from min to max; unlike CLI::Range it refuses "nan", which compares false both ways.
+CLI::Validator FiniteRange(double min, double max) {
+    return CLI::Validator(
+        [min, max](std::string& text) -> std::string {
+            double value = 0.0;
+            if (!CLI::detail::lexical_cast(text, value) || !(value >= min && value <= max)) {
+                return fmt::format("expected a number from {} to {}, not {}", min, max, text);
+            }
+            return {};
+        },
+        fmt::format("NUMBER in [{} - {}]", min, max));
+}
+
+// A whole number from 0 up, for unsigned options.
+CLI::Validator WholeNumber() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            std::uint64_t value = 0;
+            if (text.empty() || text.front() == '-' || text.front() == '+' ||
+                !CLI::detail::lexical_cast(text, value)) {
+                return fmt::format("expected a whole number from 0 to {}, not {}",
+                                   std::numeric_limits<std::uint64_t>::max(), text);
+            }
+            return {};
+        },
+        "UINT");
+}
+
+// A --mode scene must be a map: one with a match controller. Empty when it is.
+std::string MapRefusal(const std::string& assetsDir, const std::string& scene) {
+    engine::AssetDatabase db(assetsDir);
+    std::vector<std::unique_ptr<engine::SceneObject>> roots;
+    if (!db.BuildScene(scene, db.templateObjects(), roots)) {
+        return fmt::format("scene \"{}\" could not be read", scene);
+    }
+    const bool isMap = std::any_of(roots.begin(), roots.end(), [](const auto& root) {
+        return root->template GetComponentInChildren<game::NetworkGame>(true) != nullptr;
+    });
+    for (auto& root : roots) {
+        engine::SceneObject::DeleteDetached(root.release());
+    }
+    return isMap ? std::string()
+                 : fmt::format("scene \"{}\" is not a map (it has no match to start)", scene);
+}
 
 // The way into a match without the menus: the save files are read as start-up reads them, the
 // choice is set as the lobby sets it and the match statics are reset, so the map scene named by
@@ -77,12 +134,13 @@ int main(int argc, char** argv) {
     options.headless = false;  // the game opens a window unless told otherwise
     cli.add_flag("--headless", options.headless, "Run without a window or sound device");
     cli.add_option("--scene", options.scene, "Scene to start in (default: build index 0)");
-    cli.add_option("--frames", options.frames, "Number of frames to run (default: until quit)");
+    cli.add_option("--frames", options.frames, "Number of frames to run (default: until quit)")
+        ->check(CLI::Range(0, std::numeric_limits<int>::max()));
     CLI::Option* dtOption =
         cli.add_option("--dt", options.dt,
                        "Fixed frame step in seconds (headless runs always step one; a window "
                        "steps it when given, to record a replay frame by frame)")
-            ->check(CLI::PositiveNumber);
+            ->check(FiniteRange(kMinDt, kMaxDt));
     cli.add_flag("--dump-scene", options.dumpScene, "Print the object tree as JSON after the run");
     cli.add_option("--assets", options.assetsDir, "Assets folder (default: the source tree's)");
     std::string dataDir;
@@ -121,10 +179,13 @@ int main(int argc, char** argv) {
     cli.add_option("--report", botMatch.reportPath,
                    "Play a whole --mode match of bots only, headless, and write its record "
                    "(JSON) to this file");
+    // At least the seat's bot: with none the player's seat would stay empty.
     cli.add_option("--bots", botMatch.bots, "Bot helicopters at most, for --report")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Range(1, 64));
+    // An unsigned option would take "-1" as 2^64 - 1.
     cli.add_option("--seed", botMatch.seed,
-                   "Seed of the random draws (a headless run with a seed repeats exactly)");
+                   "Seed of the random draws (a headless run with a seed repeats exactly)")
+        ->check(WholeNumber());
     cli.add_option("--seat-difficulty", botMatch.seatDifficulty,
                    "The aim of the bot in the player's seat, for --report")
         ->check(CLI::IsMember({"easy", "normal", "hard"}));
@@ -186,6 +247,13 @@ int main(int argc, char** argv) {
         SetUpMatch(chosen, aircraft, difficulty, botsOnly);
     }
     engine::Runtime runtime({options, platform, {}}, std::move(script));
+    if (!mode.empty()) {
+        const std::string refusal = MapRefusal(options.assetsDir, options.scene);
+        if (!refusal.empty()) {
+            spdlog::error("--mode {}: {}", mode, refusal);
+            return 1;
+        }
+    }
     std::unique_ptr<game::BotMatch> match;
     if (botsOnly) {
         botMatch.map = options.scene;

@@ -142,7 +142,7 @@ void AnimatorState::DescribeFields(FieldTable& t) {
 void AnimatorTransition::DescribeFields(FieldTable& t) {
     t.Add("from", &AnimatorTransition::from);
     t.Add("to", &AnimatorTransition::to);
-    t.Add("duration", &AnimatorTransition::duration);
+    t.Add("duration", &AnimatorTransition::duration, FieldRange::NotNegative());
     t.Add("exitTime", &AnimatorTransition::exitTime);
     t.Add("conditions", &AnimatorTransition::conditions);
 }
@@ -155,6 +155,28 @@ void Animator::DescribeFields(FieldTable& t) {
     t.Add("transitions", &Animator::transitions);
     t.Add("defaultState", &Animator::defaultState);
     t.Add("speed", &Animator::speed);
+}
+
+void Animator::CheckFields(const Animator& a, std::vector<FieldProblem>& problems) {
+    auto known = [&a](const std::string& name) { return a.FindState(name) >= 0; };
+    for (std::size_t i = 0; i < a.transitions.size(); ++i) {
+        const AnimatorTransition& t = a.transitions[i];
+        const std::string at = "/transitions/" + std::to_string(i);
+        if (!t.from.empty() && !known(t.from)) {
+            problems.push_back({at + "/from", fmt::format("expected the name of a state (or "
+                                                          "\"\" for any); \"{}\" is none",
+                                                          t.from)});
+        }
+        if (!known(t.to)) {
+            problems.push_back(
+                {at + "/to", fmt::format("expected the name of a state; \"{}\" is none", t.to)});
+        }
+    }
+    if (!a.defaultState.empty() && !known(a.defaultState)) {
+        problems.push_back({"/defaultState", fmt::format("expected the name of a state; \"{}\" "
+                                                         "is none",
+                                                         a.defaultState)});
+    }
 }
 
 void Animator::Awake() {

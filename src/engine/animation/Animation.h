@@ -123,6 +123,8 @@ public:
     float speed = 1.0f;
 
     static void DescribeFields(FieldTable& t);
+    // Transitions and the default state name states the animator has.
+    static void CheckFields(const Animator& animator, std::vector<FieldProblem>& problems);
     void Awake() override;
     void LateUpdate() override;
 

@@ -109,17 +109,22 @@ Runtime::Runtime(RuntimeOptions options, std::unique_ptr<ScriptedDevice> script)
 
 Runtime::~Runtime() {
     // The world's objects go first so that components let go of the systems while they
-    // still exist; the systems then leave the world, which goes last.
-    _app->world().Clear();
+    // still exist; the systems then leave the world (their destructors unregister from it),
+    // and the world, owned by the application, goes last.
+    World& world = _app->world();
+    world.Clear();
     FrameLoop& loop = _app->loop();
     loop.RemoveSystem(*_physics);
     loop.RemoveSystem(*_widgets);
     loop.RemoveSystem(*_inputSystem);
     loop.RemoveSystem(*_platform);
-    _app.reset();
-    _engineSettings.reset();
     _physics.reset();
     _widgets.reset();
+    world.Set<Input>(nullptr);
+    world.Set<EngineSettings>(nullptr);
+    world.Set<Window>(nullptr);
+    _app.reset();
+    _engineSettings.reset();
     _inputSystem.reset();
     _combined.reset();
     _script.reset();

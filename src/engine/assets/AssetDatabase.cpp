@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/FieldJson.h"
@@ -27,6 +28,21 @@ bool AssetDatabase::Resolve(AssetRefBase& ref, AssetKind kind) {
     }
     ref.Bind(LoadOfKind(kind, ref.path()));
     return ref.resolved();
+}
+
+bool AssetDatabase::Resolve(AssetRefBase& ref, AssetKind kind, const std::string& file,
+                            const std::string& pointer) {
+    if (ref.empty() || _loaders.find(kind) == _loaders.end()) {
+        return Resolve(ref, kind);
+    }
+    _referrers.push_back({file, pointer, ref.path()});
+    if (auto failed = _failedLoads.find(std::make_pair(kind, ref.path()));
+        failed != _failedLoads.end()) {
+        Report({file, pointer, failed->second});  // cached: this referrer is broken too
+    }
+    const bool resolved = Resolve(ref, kind);
+    _referrers.pop_back();
+    return resolved;
 }
 
 namespace {
@@ -54,6 +70,20 @@ bool ValidResourcePath(std::string_view path) {
     return true;
 }
 
+// The deepest object tree a template or scene may build (its templates' trees included): deep
+// enough for any model's hierarchy, shallow enough that the recursive reader, copier and
+// destroyer never run out of stack.
+constexpr int kMaxTreeDepth = 128;
+
+// Levels of the tree under and including root.
+int TreeHeight(const Transform& root) {
+    int below = 0;
+    for (const Transform* child : root.children()) {
+        below = std::max(below, TreeHeight(*child));
+    }
+    return below + 1;
+}
+
 const char* const kNodeKeys[] = {"name",  "layer",      "active",   "position", "rotation",
                                  "scale", "components", "children", "template"};
 
@@ -70,7 +100,14 @@ public:
 
     ReadContext& context() { return _ctx; }
 
-    std::unique_ptr<SceneObject> ReadNode(const Json& node, const std::string& pointer) {
+    // depth: the node's level in the tree being built (a root is 1).
+    std::unique_ptr<SceneObject> ReadNode(const Json& node, const std::string& pointer,
+                                          int depth = 1) {
+        if (depth > kMaxTreeDepth) {
+            _ctx.Fail(pointer,
+                      fmt::format("expected objects nested at most {} levels deep", kMaxTreeDepth));
+            return nullptr;
+        }
         if (!node.is_object()) {
             _ctx.Fail(pointer, "expected an object node {\"name\": ..., \"components\": [...]}");
             return nullptr;
@@ -95,6 +132,13 @@ public:
                           fmt::format("expected the resource path of a template; \"{}\" could "
                                       "not be loaded",
                                       it->get<std::string>()));
+                return nullptr;
+            }
+            if (depth - 1 + TreeHeight(tpl->transform()) > kMaxTreeDepth) {
+                _ctx.Fail(PointerJoin(pointer, "template"),
+                          fmt::format("expected objects nested at most {} levels deep; "
+                                      "template \"{}\" goes deeper here",
+                                      kMaxTreeDepth, it->get<std::string>()));
                 return nullptr;
             }
             obj = ObjectCopier::Copy(*tpl, _registry);
@@ -162,7 +206,7 @@ public:
                 _ctx.Fail(cp, "expected an array of object nodes");
             } else {
                 for (std::size_t i = 0; i < it->size(); ++i) {
-                    if (auto child = ReadNode((*it)[i], PointerJoin(cp, i))) {
+                    if (auto child = ReadNode((*it)[i], PointerJoin(cp, i), depth + 1)) {
                         child.release()->transform().SetParent(&t, false);
                     }
                 }
@@ -260,6 +304,15 @@ private:
                                    PointerJoin(pointer, "fields"), _ctx, name);
             }
         }
+        if (type->checkFields != nullptr) {
+            // Reported, not refused: the component works without the entries found wrong.
+            std::vector<FieldProblem> problems;
+            type->checkFields(*c, problems);
+            for (FieldProblem& p : problems) {
+                _db.Report(
+                    {_ctx.file, PointerJoin(pointer, "fields") + p.pointer, std::move(p.message)});
+            }
+        }
     }
 
     AssetDatabase& _db;
@@ -300,8 +353,41 @@ void AssetDatabase::Serve(World& world) {
 }
 
 void AssetDatabase::Report(LoadError error) {
+    // A loader names only the resource path it could not find; the reference that asked for it
+    // knows the file and the place in it.
+    if (!_referrers.empty() && error.pointer.empty() && error.file == _referrers.back().path) {
+        const Referrer& r = _referrers.back();
+        error = {r.file, r.pointer, fmt::format("\"{}\": {}", r.path, error.message)};
+        _lastReferredError = error.message;
+    }
     spdlog::error("asset error: {}", error.ToString());
     _errors.push_back(std::move(error));
+}
+
+void AssetDatabase::ReportField(const Component& component, std::string_view field,
+                                std::string message) {
+    const SceneObject& object = component.object();
+    const auto& parts = object.components();
+    const auto at = std::find(parts.begin(), parts.end(), &component);
+    std::string pointer = PointerJoin(
+        PointerJoin(PointerJoin("/components", static_cast<std::size_t>(at - parts.begin())),
+                    "fields"),
+        field);
+    // Up the tree: each level's index among its parent's children, then among the roots.
+    const Transform* t = &object.transform();
+    for (; t->parent() != nullptr; t = t->parent()) {
+        const auto siblings = t->parent()->children();
+        const auto i = std::find(siblings.begin(), siblings.end(), t) - siblings.begin();
+        pointer = PointerJoin("/children", static_cast<std::size_t>(i)) + pointer;
+    }
+    std::string file = "(no scene)";
+    if (const Scene* scene = t->object().scene()) {
+        const auto roots = scene->roots();
+        const auto i = std::find(roots.begin(), roots.end(), &t->object()) - roots.begin();
+        pointer = PointerJoin("/objects", static_cast<std::size_t>(i)) + pointer;
+        file = (_root / "scenes" / (scene->name() + ".json")).string();
+    }
+    Report({std::move(file), std::move(pointer), std::move(message)});
 }
 
 bool AssetDatabase::ReadFile(const std::filesystem::path& file, std::string& out) {
@@ -428,14 +514,36 @@ const std::vector<std::string>& AssetDatabase::buildList() {
                 "expected {\"scenes\": [scene names in build order]}"});
         return _buildList;
     }
+    for (const auto& [key, value] : doc.items()) {
+        (void)value;
+        if (key != "scenes") {
+            Report({file.string(), PointerJoin("", key), "expected only \"scenes\""});
+        }
+    }
+    // A refused entry keeps its index, empty: loading it reports that no scene is there.
     const Json& scenes = doc["scenes"];
     for (std::size_t i = 0; i < scenes.size(); ++i) {
+        const std::string pointer = PointerJoin("/scenes", i);
         if (!scenes[i].is_string()) {
-            Report({file.string(), PointerJoin("/scenes", i), "expected a scene name (a string)"});
+            Report({file.string(), pointer, "expected a scene name (a string)"});
             _buildList.emplace_back();
-        } else {
-            _buildList.push_back(scenes[i].get<std::string>());
+            continue;
         }
+        std::string name = scenes[i].get<std::string>();
+        // A name listed twice would make "the next scene" of the first one itself again.
+        if (auto it = std::find(_buildList.begin(), _buildList.end(), name);
+            it != _buildList.end()) {
+            Report({file.string(), pointer,
+                    fmt::format("expected each scene once; \"{}\" is already at index {}", name,
+                                it - _buildList.begin())});
+            name.clear();
+        } else if (FindFile(name, {"scenes"}, {".json"}).empty()) {
+            Report(
+                {file.string(), pointer,
+                 fmt::format("expected the name of a scene in scenes/; \"{}\" has no file", name)});
+            name.clear();
+        }
+        _buildList.push_back(std::move(name));
     }
     return _buildList;
 }
@@ -529,7 +637,13 @@ std::shared_ptr<void> AssetDatabase::LoadOfKind(AssetKind kind, const std::strin
     } else if (!ValidResourcePath(path)) {
         Report({path, "", "expected a resource path inside the assets folder"});
     } else {
+        // Loads inside this one (a model's textures) keep their own record.
+        std::string outer = std::exchange(_lastReferredError, {});
         asset = loader->second(*this, path);
+        if (!_lastReferredError.empty()) {
+            _failedLoads[key] = std::move(_lastReferredError);
+        }
+        _lastReferredError = std::move(outer);
     }
     _cache[key] = asset;
     return asset;

@@ -84,6 +84,10 @@ public:
     // Loads what a reference's path names (nothing for an empty path); false when missing
     // or broken (reported).
     bool Resolve(AssetRefBase& ref, AssetKind kind);
+    // The same for a reference read from `file` at `pointer`: a resource that cannot be found
+    // is reported there (each referrer, not only the first), so a broken path names its file.
+    bool Resolve(AssetRefBase& ref, AssetKind kind, const std::string& file,
+                 const std::string& pointer);
     template <class T>
     bool Resolve(Asset<T>& ref) {
         return Resolve(ref, AssetKindOf<T>());
@@ -102,6 +106,9 @@ public:
 
     // --- errors ----------------------------------------------------------------------------
     void Report(LoadError error);
+    // A field value found wrong once its object is live (it needs the world to judge): reported
+    // at the field's place in the file of the object's scene, as the scene was read.
+    void ReportField(const Component& component, std::string_view field, std::string message);
     const std::vector<LoadError>& errors() const { return _errors; }
     void ClearErrors() { _errors.clear(); }
 
@@ -118,6 +125,16 @@ private:
     bool _buildListRead = false;
     std::map<AssetKind, Loader> _loaders;
     std::map<std::pair<AssetKind, std::string>, std::shared_ptr<void>> _cache;
+    // The reference being resolved: a loader's report about its resource path is moved to it.
+    struct Referrer {
+        std::string file;
+        std::string pointer;
+        std::string path;
+    };
+    std::vector<Referrer> _referrers;
+    // What was wrong with each cached load that reported about its own path, for later referrers.
+    std::map<std::pair<AssetKind, std::string>, std::string> _failedLoads;
+    std::string _lastReferredError;  // set by Report while a referred load runs
     std::vector<LoadError> _errors;
 
     friend class TemplateReader;

@@ -170,12 +170,16 @@ bool ReadInt(const FieldType& type, void* dst, const Json& v, const std::string&
 
 std::string EnumExpectation(const FieldType& type) {
     std::string names;
+    std::string numbers;
     for (const EnumName& n : type.enumNames) {
         names += names.empty() ? "" : ", ";
         names += n.name;
+        numbers += numbers.empty() ? "" : ", ";
+        numbers += std::to_string(n.value);
     }
-    return names.empty() ? "expected an enumeration value (a number)"
-                         : fmt::format("expected one of {} or a number", names);
+    return names.empty()
+               ? "expected an enumeration value (a number)"
+               : fmt::format("expected one of {} or the number of one ({})", names, numbers);
 }
 
 }  // namespace
@@ -295,6 +299,20 @@ bool ReadValue(const FieldType& type, void* dst, const Json& v, const std::strin
                 return false;
             }
             if (v.is_number_integer()) {
+                // A number must be one of the named values (an enum without names takes any).
+                const bool named =
+                    type.enumNames.empty() ||
+                    std::any_of(
+                        type.enumNames.begin(), type.enumNames.end(), [&v](const EnumName& n) {
+                            return v.is_number_unsigned()
+                                       ? n.value >= 0 && static_cast<std::uint64_t>(n.value) ==
+                                                             v.get<std::uint64_t>()
+                                       : n.value == v.get<std::int64_t>();
+                        });
+                if (!named) {
+                    ctx.Fail(pointer, EnumExpectation(type));
+                    return false;
+                }
                 FieldType asInt = type;
                 asInt.kind = FieldKind::Int;
                 return ReadInt(asInt, dst, v, pointer, ctx);
@@ -352,7 +370,8 @@ bool ReadValue(const FieldType& type, void* dst, const Json& v, const std::strin
             static_cast<AssetRefBase*>(dst)->SetPath(v.get<std::string>());
             if (ctx.db && type.assetKind) {
                 // Loaded now, while the file is read, so no frame ever waits on the disk.
-                ctx.db->Resolve(*static_cast<AssetRefBase*>(dst), type.assetKind);
+                ctx.db->Resolve(*static_cast<AssetRefBase*>(dst), type.assetKind, ctx.file,
+                                pointer);
             }
             return true;
         case FieldKind::Record:
@@ -379,6 +398,26 @@ bool ReadValue(const FieldType& type, void* dst, const Json& v, const std::strin
     return false;
 }
 
+namespace {
+// The numbers of a value already read (a number, or the numbers of an array of them) against
+// its field's range.
+bool CheckRange(const FieldRange& range, const Json& value, const std::string& pointer,
+                ReadContext& ctx) {
+    if (value.is_array()) {
+        bool ok = true;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            ok = CheckRange(range, value[i], PointerJoin(pointer, i), ctx) && ok;
+        }
+        return ok;
+    }
+    if (value.is_number() && !range.Contains(value.get<double>())) {
+        ctx.Fail(pointer, fmt::format("expected a number {}", range.Describe()));
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
 bool ReadFields(const FieldTable& table, void* owner, const Json& object,
                 const std::string& pointer, ReadContext& ctx, std::string_view ownerName) {
     bool ok = true;
@@ -389,7 +428,12 @@ bool ReadFields(const FieldTable& table, void* owner, const Json& object,
             ok = false;
             continue;
         }
-        ok = ReadValue(*f->type, f->address(owner), value, PointerJoin(pointer, key), ctx) && ok;
+        const std::string at = PointerJoin(pointer, key);
+        if (!ReadValue(*f->type, f->address(owner), value, at, ctx)) {
+            ok = false;
+        } else if (f->range) {
+            ok = CheckRange(*f->range, value, at, ctx) && ok;
+        }
     }
     return ok;
 }

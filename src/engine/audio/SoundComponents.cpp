@@ -13,8 +13,8 @@ void SoundSource::DescribeFields(FieldTable& t) {
     t.Add("volume", &SoundSource::volume);
     t.Add("pitch", &SoundSource::pitch);
     t.Add("spatialBlend", &SoundSource::spatialBlend);
-    t.Add("minDistance", &SoundSource::minDistance);
-    t.Add("maxDistance", &SoundSource::maxDistance);
+    t.Add("minDistance", &SoundSource::minDistance, FieldRange::NotNegative());
+    t.Add("maxDistance", &SoundSource::maxDistance, FieldRange::NotNegative());
     t.Add("rolloff", &SoundSource::rolloff);
     t.Add("mute", &SoundSource::mute);
     t.Add("ignoreListenerPause", &SoundSource::ignoreListenerPause);

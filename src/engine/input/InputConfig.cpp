@@ -205,6 +205,9 @@ std::optional<InputConfig> ParseInputConfig(std::string_view text, std::string_v
             (void)again;
         } catch (const json::parse_error& e) {
             error.message = fmt::format("not valid JSON (at byte {}): {}", e.byte, e.what());
+        } catch (const json::exception& e) {
+            // A number too large for a double ("1e400") is not a parse error to the library.
+            error.message = fmt::format("not valid JSON: {}", e.what());
         }
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -196,6 +197,13 @@ void ScriptedDevice::Poll(std::vector<InputEvent>& events) {
 }
 
 bool ScriptedDevice::LoadFile(const std::string& path, std::string& error) {
+    // A folder opens as a stream on Linux and reads as nothing: an empty script, which would
+    // pass for a good one.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = fmt::format("{}: can't read the input script (a folder, not a file)", path);
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = fmt::format("{}: can't read the input script ({})", path, std::strerror(errno));
@@ -203,6 +211,10 @@ bool ScriptedDevice::LoadFile(const std::string& path, std::string& error) {
     }
     std::ostringstream text;
     text << file.rdbuf();
+    if (file.bad()) {
+        error = fmt::format("{}: can't read the input script (read error)", path);
+        return false;
+    }
     return Load(text.str(), error, path);
 }
 

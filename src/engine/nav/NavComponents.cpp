@@ -30,12 +30,12 @@ void NavContributor::DescribeFields(FieldTable& t) {
 // --- surface ----------------------------------------------------------------------------------
 
 void NavMeshSurface::DescribeFields(FieldTable& t) {
-    t.Add("cellSize", &NavMeshSurface::cellSize);
-    t.Add("agentRadius", &NavMeshSurface::agentRadius);
-    t.Add("agentHeight", &NavMeshSurface::agentHeight);
-    t.Add("agentMaxClimb", &NavMeshSurface::agentMaxClimb);
+    t.Add("cellSize", &NavMeshSurface::cellSize, FieldRange::NotNegative());
+    t.Add("agentRadius", &NavMeshSurface::agentRadius, FieldRange::NotNegative());
+    t.Add("agentHeight", &NavMeshSurface::agentHeight, FieldRange::NotNegative());
+    t.Add("agentMaxClimb", &NavMeshSurface::agentMaxClimb, FieldRange::NotNegative());
     t.Add("agentMaxSlope", &NavMeshSurface::agentMaxSlope);
-    t.Add("maxAgents", &NavMeshSurface::maxAgents);
+    t.Add("maxAgents", &NavMeshSurface::maxAgents, FieldRange::NotNegative());
 }
 
 void NavMeshSurface::Awake() {
@@ -144,8 +144,8 @@ void NavMeshSurface::OnDestroy() {
 void NavAgentComponent::DescribeFields(FieldTable& t) {
     t.Add("speed", &NavAgentComponent::speed);
     t.Add("acceleration", &NavAgentComponent::acceleration);
-    t.Add("radius", &NavAgentComponent::radius);
-    t.Add("height", &NavAgentComponent::height);
+    t.Add("radius", &NavAgentComponent::radius, FieldRange::NotNegative());
+    t.Add("height", &NavAgentComponent::height, FieldRange::NotNegative());
 }
 
 void NavAgentComponent::Join(NavMeshSurface& surface) {

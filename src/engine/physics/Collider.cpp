@@ -164,6 +164,18 @@ bool Collider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
     }
     const btVector3 from = ToBt(ray.origin);
     const btVector3 to = ToBt(ray.GetPoint(maxDistance));
+    if (_impl->desc.shape == ColliderShape::Box) {
+        float fraction = 0.0f;
+        btVector3 normal;
+        if (!CastBox(*_impl->object, from, to, fraction, normal)) {
+            return false;
+        }
+        hit.distance = fraction * maxDistance;
+        hit.point = ray.GetPoint(hit.distance);
+        hit.normal = FromBt(normal).normalized();
+        hit.collider = const_cast<Collider*>(this);
+        return true;
+    }
     btCollisionWorld::ClosestRayResultCallback result(from, to);
     btTransform fromT;
     fromT.setIdentity();

@@ -90,5 +90,10 @@ float SmallestHalfExtent(const btCollisionShape& shape);
 // normal facing the segment's start (PhysicsQueries.cpp).
 bool CastTerrain(const Collider& c, const Vector3& from, const Vector3& to, float& fraction,
                  Vector3& normal);
+// The segment from → to against a box collider by the slab test in the box's frame: exact at
+// any size (Bullet's iterative convex cast loses the faces of very large flat boxes). A segment
+// starting inside the box does not hit it, as with every other shape.
+bool CastBox(const btCollisionObject& object, const btVector3& from, const btVector3& to,
+             float& fraction, btVector3& normal);
 
 }  // namespace engine

@@ -120,7 +120,7 @@ void ColliderComponent::OnDestroy() {
 
 void BoxCollider::DescribeFields(FieldTable& t) {
     ColliderComponent::DescribeFields(t);
-    t.Add("size", &BoxCollider::size);
+    t.Add("size", &BoxCollider::size, FieldRange::NotNegative());
 }
 
 bool BoxCollider::Describe(ColliderDesc& d) const {
@@ -131,7 +131,7 @@ bool BoxCollider::Describe(ColliderDesc& d) const {
 
 void SphereCollider::DescribeFields(FieldTable& t) {
     ColliderComponent::DescribeFields(t);
-    t.Add("radius", &SphereCollider::radius);
+    t.Add("radius", &SphereCollider::radius, FieldRange::NotNegative());
 }
 
 bool SphereCollider::Describe(ColliderDesc& d) const {
@@ -142,8 +142,8 @@ bool SphereCollider::Describe(ColliderDesc& d) const {
 
 void CapsuleCollider::DescribeFields(FieldTable& t) {
     ColliderComponent::DescribeFields(t);
-    t.Add("radius", &CapsuleCollider::radius);
-    t.Add("height", &CapsuleCollider::height);
+    t.Add("radius", &CapsuleCollider::radius, FieldRange::NotNegative());
+    t.Add("height", &CapsuleCollider::height, FieldRange::NotNegative());
     t.Add("direction", &CapsuleCollider::direction);
 }
 
@@ -327,8 +327,8 @@ void RigidbodyComponent::AddTorque(const Vector3& torque, ForceMode mode) {
 
 void CharacterControllerComponent::DescribeFields(FieldTable& t) {
     t.Add("center", &CharacterControllerComponent::center);
-    t.Add("radius", &CharacterControllerComponent::radius);
-    t.Add("height", &CharacterControllerComponent::height);
+    t.Add("radius", &CharacterControllerComponent::radius, FieldRange::NotNegative());
+    t.Add("height", &CharacterControllerComponent::height, FieldRange::NotNegative());
     t.Add("skinWidth", &CharacterControllerComponent::skinWidth);
     t.Add("slopeLimit", &CharacterControllerComponent::slopeLimit);
 }

@@ -157,6 +157,17 @@ std::optional<PhysicsConfig> PhysicsConfig::Parse(std::string_view text,
         error = LoadError{fileName, "", "expected an object at the top"};
         return std::nullopt;
     }
+    // A misspelt key would otherwise leave its setting at the default without a word.
+    for (const auto& [key, value] : doc.items()) {
+        (void)value;
+        if (key != "layers" && key != "collisions" && key != "terrainLayer" && key != "gravity" &&
+            key != "fixedTimeStep") {
+            error = LoadError{fileName, json_pointer::Join("", key),
+                              "expected one of layers, collisions, terrainLayer, gravity, "
+                              "fixedTimeStep"};
+            return std::nullopt;
+        }
+    }
     PhysicsConfig config;
     if (!ParseLayers(doc, config, fileName, error) ||
         !ParseCollisions(doc, config, fileName, error) ||

@@ -38,17 +38,72 @@ bool CastTerrain(const Collider& c, const Vector3& from, const Vector3& to, floa
     return true;
 }
 
+bool CastBox(const btCollisionObject& object, const btVector3& from, const btVector3& to,
+             float& fraction, btVector3& normal) {
+    const auto* box = static_cast<const btBoxShape*>(object.getCollisionShape());
+    const btTransform& frame = object.getWorldTransform();
+    const btVector3 a = frame.invXform(from);
+    const btVector3 d = frame.invXform(to) - a;
+    const btVector3 half = box->getHalfExtentsWithMargin();
+    btScalar enter = 0.0f;
+    btScalar leave = 1.0f;
+    int axis = -1;
+    btScalar side = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0.0f) {
+            if (a[i] < -half[i] || a[i] > half[i]) {
+                return false;
+            }
+            continue;
+        }
+        btScalar near = (-half[i] - a[i]) / d[i];
+        btScalar far = (half[i] - a[i]) / d[i];
+        btScalar face = -1.0f;  // moving up the axis, the segment enters by the lower face
+        if (near > far) {
+            std::swap(near, far);
+            face = 1.0f;
+        }
+        if (near > enter) {
+            enter = near;
+            axis = i;
+            side = face;
+        }
+        leave = std::min(leave, far);
+        if (enter > leave) {
+            return false;
+        }
+    }
+    if (axis < 0) {
+        return false;  // starts inside (or touches only at its start)
+    }
+    btVector3 local(0.0f, 0.0f, 0.0f);
+    local[axis] = side;
+    normal = frame.getBasis() * local;
+    fraction = enter;
+    return true;
+}
+
 namespace {
 
-// Heightfields are left to CastTerrain.
+// Heightfields are left to CastTerrain; boxes are collected for CastBox.
 struct MaskedRayCallback : btCollisionWorld::ClosestRayResultCallback {
     MaskedRayCallback(const btVector3& from, const btVector3& to, LayerMask m)
         : ClosestRayResultCallback(from, to), mask(m) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return Accepts(object, mask) && ColliderOf(object)->shape() != ColliderShape::Heightfield;
+        if (!Accepts(object, mask)) {
+            return false;
+        }
+        const ColliderShape shape = ColliderOf(object)->shape();
+        if (shape == ColliderShape::Box) {
+            boxes.push_back(object);
+            return false;
+        }
+        return shape != ColliderShape::Heightfield;
     }
     LayerMask mask;
+    // Filled by the broadphase walk, which sees the callback as const.
+    mutable std::vector<const btCollisionObject*> boxes;
 };
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
@@ -126,10 +181,22 @@ bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, LayerMask mask,
     const btVector3 to = ToBt(ray.GetPoint(maxDistance * reach));
     MaskedRayCallback result(from, to, mask);
     _backend->world->rayTest(from, to, result);
-    if (result.hasHit()) {
-        hit.normal = FromBt(result.m_hitNormalWorld).normalized();
-        hit.collider = ColliderOf(result.m_collisionObject);
-        reach *= result.m_closestHitFraction;
+    float nearest = result.hasHit() ? result.m_closestHitFraction : 1.0f;
+    const btCollisionObject* nearestObject = result.hasHit() ? result.m_collisionObject : nullptr;
+    btVector3 nearestNormal = result.m_hitNormalWorld;
+    for (const btCollisionObject* box : result.boxes) {
+        float fraction = 0.0f;
+        btVector3 normal;
+        if (CastBox(*box, from, to, fraction, normal) && fraction < nearest) {
+            nearest = fraction;
+            nearestObject = box;
+            nearestNormal = normal;
+        }
+    }
+    if (nearestObject != nullptr) {
+        hit.normal = FromBt(nearestNormal).normalized();
+        hit.collider = ColliderOf(nearestObject);
+        reach *= nearest;
         found = true;
     }
     if (!found) {

@@ -73,6 +73,18 @@ void ParticleSimulation::Emit(int count) {
     }
 }
 
+void ParticleSimulation::SpawnUpTo(float count, const Matrix4x4& localToWorld) {
+    // Never more than the room left: the rest would be dropped one by one.
+    if (!(count >= 1.0f)) {
+        return;
+    }
+    const float room = static_cast<float>(maxParticles) - static_cast<float>(_particles.size());
+    const int n = static_cast<int>(std::clamp(count, 0.0f, std::max(0.0f, room)));
+    for (int i = 0; i < n; ++i) {
+        Spawn(localToWorld);
+    }
+}
+
 void ParticleSimulation::Spawn(const Matrix4x4& localToWorld) {
     if (static_cast<int>(_particles.size()) >= maxParticles) {
         return;
@@ -151,28 +163,37 @@ void ParticleSimulation::Simulate(float dt, const Matrix4x4& localToWorld) {
     }
     if (_burstPending) {
         _burstPending = false;
-        for (int i = 0; i < burstCount; ++i) {
-            Spawn(localToWorld);
-        }
+        SpawnUpTo(burstCount, localToWorld);
     }
     // Emit for the part of the step inside the cycle; a looping system starts the next cycle.
     float remaining = step;
+    // A step of many cycles (a stall, a huge fixed step) keeps only its last whole cycle and
+    // the part after it: the ones before could only emit what the full system drops.
+    if (loop && duration > 0.0f && remaining > 2.0f * duration) {
+        remaining = duration + std::fmod(remaining, duration);
+    }
     while (remaining > 0.0f && _playing) {
+        if (!(duration > 0.0f)) {
+            _playing = false;  // no cycle to emit in (and no progress to make)
+            break;
+        }
         const float cycleLeft = std::max(0.0f, duration - _time);
         const float slice = std::min(remaining, cycleLeft);
         _emitDebt += emissionRate * slice;
-        while (_emitDebt >= 1.0f) {
-            _emitDebt -= 1.0f;
-            Spawn(localToWorld);
+        if (_emitDebt >= 1.0f) {
+            const float whole = std::floor(_emitDebt);
+            _emitDebt -= whole;
+            SpawnUpTo(whole, localToWorld);
+        }
+        if (!std::isfinite(_emitDebt)) {
+            _emitDebt = 0.0f;
         }
         _time += slice;
         remaining -= slice;
         if (_time >= duration) {
-            if (loop && duration > 0.0f) {
-                _time -= duration;
-                for (int i = 0; i < burstCount; ++i) {
-                    Spawn(localToWorld);
-                }
+            if (loop) {
+                _time = std::max(0.0f, _time - duration);
+                SpawnUpTo(burstCount, localToWorld);
             } else {
                 _time = duration;
                 _playing = false;

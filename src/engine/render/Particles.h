@@ -110,6 +110,7 @@ public:
 
 private:
     void Spawn(const Matrix4x4& localToWorld);
+    void SpawnUpTo(float count, const Matrix4x4& localToWorld);
     float Spread(float range);
 
     std::vector<Particle> _particles;

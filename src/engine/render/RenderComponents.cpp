@@ -122,7 +122,7 @@ void Camera::DescribeFields(FieldTable& t) {
     t.Add("backgroundColor", &Camera::backgroundColor);
     t.Add("cullingMask", &Camera::cullingMask);
     t.Add("orthographic", &Camera::orthographic);
-    t.Add("orthographicSize", &Camera::orthographicSize);
+    t.Add("orthographicSize", &Camera::orthographicSize, FieldRange::NotNegative());
     t.Add("isMain", &Camera::isMain);
 }
 
@@ -173,7 +173,7 @@ void Skybox::DescribeFields(FieldTable& t) {
     t.Add("horizonColor", &Skybox::horizonColor);
     t.Add("bottomColor", &Skybox::bottomColor);
     t.Add("exponent", &Skybox::exponent);
-    t.Add("sunSize", &Skybox::sunSize);
+    t.Add("sunSize", &Skybox::sunSize, FieldRange::NotNegative());
     t.Add("sunColor", &Skybox::sunColor);
     t.Add("faces", &Skybox::faces);
     t.Add("tint", &Skybox::tint);
@@ -222,8 +222,8 @@ void Environment::DescribeFields(FieldTable& t) {
     t.Add("fog", &Environment::fog);
     t.Add("fogMode", &Environment::fogMode);
     t.Add("fogColor", &Environment::fogColor);
-    t.Add("fogStartDistance", &Environment::fogStartDistance);
-    t.Add("fogEndDistance", &Environment::fogEndDistance);
+    t.Add("fogStartDistance", &Environment::fogStartDistance, FieldRange::NotNegative());
+    t.Add("fogEndDistance", &Environment::fogEndDistance, FieldRange::NotNegative());
     t.Add("fogDensity", &Environment::fogDensity);
 }
 
@@ -242,25 +242,26 @@ void Environment::OnEnable() {
 
 void ParticleSystem::DescribeFields(FieldTable& t) {
     t.Add("loop", Own(&ParticleSimulation::loop));
-    t.Add("duration", Own(&ParticleSimulation::duration));
+    t.Add("duration", Own(&ParticleSimulation::duration), FieldRange::NotNegative());
     t.Add("playOnAwake", Own(&ParticleSimulation::playOnAwake));
-    t.Add("startDelay", Own(&ParticleSimulation::startDelay));
-    t.Add("startLifetime", Own(&ParticleSimulation::startLifetime));
-    t.Add("startLifetimeRandom", Own(&ParticleSimulation::startLifetimeRandom));
+    t.Add("startDelay", Own(&ParticleSimulation::startDelay), FieldRange::NotNegative());
+    t.Add("startLifetime", Own(&ParticleSimulation::startLifetime), FieldRange::NotNegative());
+    t.Add("startLifetimeRandom", Own(&ParticleSimulation::startLifetimeRandom),
+          FieldRange::NotNegative());
     t.Add("startSpeed", Own(&ParticleSimulation::startSpeed));
     t.Add("startSpeedRandom", Own(&ParticleSimulation::startSpeedRandom));
-    t.Add("startSize", Own(&ParticleSimulation::startSize));
-    t.Add("startSizeRandom", Own(&ParticleSimulation::startSizeRandom));
+    t.Add("startSize", Own(&ParticleSimulation::startSize), FieldRange::NotNegative());
+    t.Add("startSizeRandom", Own(&ParticleSimulation::startSizeRandom), FieldRange::NotNegative());
     t.Add("startRotationRandom", Own(&ParticleSimulation::startRotationRandom));
     t.Add("startColor", Own(&ParticleSimulation::startColor));
     t.Add("gravityModifier", Own(&ParticleSimulation::gravityModifier));
     t.Add("drag", Own(&ParticleSimulation::drag));
     t.Add("simulationSpace", Own(&ParticleSimulation::simulationSpace));
-    t.Add("maxParticles", Own(&ParticleSimulation::maxParticles));
-    t.Add("emissionRate", Own(&ParticleSimulation::emissionRate));
-    t.Add("burstCount", Own(&ParticleSimulation::burstCount));
+    t.Add("maxParticles", Own(&ParticleSimulation::maxParticles), FieldRange::NotNegative());
+    t.Add("emissionRate", Own(&ParticleSimulation::emissionRate), FieldRange::NotNegative());
+    t.Add("burstCount", Own(&ParticleSimulation::burstCount), FieldRange::NotNegative());
     t.Add("shapeAngle", Own(&ParticleSimulation::shapeAngle));
-    t.Add("shapeRadius", Own(&ParticleSimulation::shapeRadius));
+    t.Add("shapeRadius", Own(&ParticleSimulation::shapeRadius), FieldRange::NotNegative());
     t.Add("sizeOverLifetimeStart", Own(&ParticleSimulation::sizeOverLifetimeStart));
     t.Add("sizeOverLifetimeEnd", Own(&ParticleSimulation::sizeOverLifetimeEnd));
     t.Add("colorStart", &ParticleSystem::colorStart);

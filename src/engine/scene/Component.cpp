@@ -107,6 +107,18 @@ const ComponentType* ComponentRegistry::Find(std::string_view name) const {
     return nullptr;
 }
 
+std::string FieldRange::Describe() const {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    if (max == kInf) {
+        return aboveMin ? fmt::format("above {}", min) : fmt::format("not below {}", min);
+    }
+    if (min == -kInf) {
+        return fmt::format("not above {}", max);
+    }
+    return aboveMin ? fmt::format("above {} and not above {}", min, max)
+                    : fmt::format("from {} to {}", min, max);
+}
+
 const FieldInfo* FieldTable::Find(std::string_view name) const {
     for (const FieldInfo& f : _fields) {
         if (f.name == name) {

@@ -37,6 +37,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "engine/core/Handle.h"
 #include "engine/scene/Fields.h"
@@ -55,10 +56,21 @@ inline constexpr int kPhaseCount = 3;
 
 // What the engine knows of one component class: its name in assets, how to make one, its
 // field table and which per-frame hooks it overrides.
+// What a component's CheckFields found wrong: the JSON pointer below its "fields" ("/to" or
+// "/transitions/2/to") and what was expected.
+struct FieldProblem {
+    std::string pointer;
+    std::string message;
+};
+
 struct ComponentType {
     std::string name;
     Component* (*create)() = nullptr;
     FieldTable fields;
+    // Rules between fields that a field table cannot state (a name that must be one of another
+    // field's entries), run after a file's values are applied: `static void
+    // CheckFields(const C&, std::vector<FieldProblem>&)`. Each problem is a load error.
+    void (*checkFields)(const Component&, std::vector<FieldProblem>&) = nullptr;
     std::array<bool, kPhaseCount> inPhase{};
     bool hasStart = true;
 
@@ -155,6 +167,13 @@ ComponentType& ComponentType::Of() {
         }
         if constexpr (detail::Described<C>) {
             C::DescribeFields(t.fields);
+        }
+        if constexpr (requires(const C& c, std::vector<FieldProblem>& p) {
+                          C::CheckFields(c, p);
+                      }) {
+            t.checkFields = [](const Component& c, std::vector<FieldProblem>& p) {
+                C::CheckFields(static_cast<const C&>(c), p);
+            };
         }
         t.inPhase[static_cast<int>(Phase::FixedUpdate)] = RS_DETAIL_OVERRIDES(C, FixedUpdate);
         t.inPhase[static_cast<int>(Phase::Update)] = RS_DETAIL_OVERRIDES(C, Update);

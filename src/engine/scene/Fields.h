@@ -31,7 +31,9 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -108,11 +110,30 @@ struct FieldType {
     void* (*arrayAt)(void* array, std::size_t i) = nullptr;
 };
 
+// The numbers a field accepts, both ends included unless `aboveMin`: checked on each number the
+// file gives it (every element of an array of numbers). Counts, durations and sizes take
+// NotNegative(), map sizes and game times Positive().
+struct FieldRange {
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+    bool aboveMin = false;  // min itself is refused
+
+    static constexpr FieldRange NotNegative() { return {0.0}; }
+    static constexpr FieldRange Positive() {
+        return {0.0, std::numeric_limits<double>::infinity(), true};
+    }
+    static constexpr FieldRange Between(double min, double max) { return {min, max}; }
+    bool Contains(double v) const { return (aboveMin ? v > min : v >= min) && v <= max; }
+    // "not below 0", "above 0", "from 1 to 8".
+    std::string Describe() const;
+};
+
 struct FieldInfo {
     std::string name;
     const FieldType* type = nullptr;
     // Address of the field inside an owner (a Component* or a record, passed as void*).
     std::function<void*(void* owner)> address;
+    std::optional<FieldRange> range;
 };
 
 template <class M>
@@ -122,6 +143,12 @@ const FieldType& FieldTypeOf();
 class FieldTable {
 public:
     // `member` may belong to the described class or to any of its bases.
+    template <class C, class M>
+    FieldTable& Add(std::string name, M C::*member, FieldRange range) {
+        Add(std::move(name), member);
+        _fields.back().range = range;
+        return *this;
+    }
     template <class C, class M>
     FieldTable& Add(std::string name, M C::*member) {
         static_assert(!std::is_same_v<M, std::vector<bool>>,

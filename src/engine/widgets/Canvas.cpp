@@ -17,7 +17,7 @@ void Canvas::DescribeFields(FieldTable& t) {
     t.Add("overrideSorting", &Canvas::overrideSorting);
     t.Add("scaleMode", &Canvas::scaleMode);
     t.Add("referenceResolution", &Canvas::referenceResolution);
-    t.Add("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+    t.Add("matchWidthOrHeight", &Canvas::matchWidthOrHeight, FieldRange::Between(0.0, 1.0));
     t.Add("scaleFactor", &Canvas::scaleFactor);
 }
 

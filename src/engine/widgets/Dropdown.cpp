@@ -25,8 +25,8 @@ void Dropdown::DescribeFields(FieldTable& t) {
     t.Add("value", &Dropdown::value);
     t.Add("captionText", &Dropdown::captionText);
     t.Add("captionImage", &Dropdown::captionImage);
-    t.Add("itemHeight", &Dropdown::itemHeight);
-    t.Add("fontSize", &Dropdown::fontSize);
+    t.Add("itemHeight", &Dropdown::itemHeight, FieldRange::NotNegative());
+    t.Add("fontSize", &Dropdown::fontSize, FieldRange::NotNegative());
     t.Add("listSprite", &Dropdown::listSprite);
     t.Add("checkSprite", &Dropdown::checkSprite);
     t.Add("listColor", &Dropdown::listColor);

@@ -16,7 +16,7 @@ namespace engine {
 void InputField::DescribeFields(FieldTable& t) {
     Selectable::DescribeFields(t);
     t.Add("text", &InputField::text);
-    t.Add("characterLimit", &InputField::characterLimit);
+    t.Add("characterLimit", &InputField::characterLimit, FieldRange::NotNegative());
     t.Add("multiLine", &InputField::multiLine);
     t.Add("readOnly", &InputField::readOnly);
     t.Add("textComponent", &InputField::textComponent);

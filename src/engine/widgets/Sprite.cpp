@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -82,6 +83,13 @@ std::shared_ptr<Atlas> LoadAtlas(AssetDatabase& db, const std::string& name) {
         db.Report({json.string(), "", "expected a JSON object {\"texture\", \"sprites\"}"});
         return nullptr;
     }
+    for (const auto& [key, value] : doc.items()) {
+        (void)value;
+        if (key != "texture" && key != "sprites") {
+            db.Report({json.string(), "/" + key, "expected only \"texture\" and \"sprites\""});
+            return nullptr;
+        }
+    }
     auto atlas = std::make_shared<Atlas>();
     const auto tex = doc.find("texture");
     if (tex == doc.end() || !tex->is_string()) {
@@ -105,9 +113,27 @@ std::shared_ptr<Atlas> LoadAtlas(AssetDatabase& db, const std::string& name) {
                 {json.string(), "/sprites/" + key + "/rect", "expected [x, y, width, height]"});
             continue;
         }
-        if (value.contains("border") && !ReadRect(value["border"], 4, b)) {
+        if (r[2] < 0.0f || r[3] < 0.0f) {
+            db.Report({json.string(), "/sprites/" + key + "/rect",
+                       "expected [x, y, width, height] with a width and height not below 0"});
+            continue;
+        }
+        if (value.contains("border") &&
+            (!ReadRect(value["border"], 4, b) || *std::min_element(b, b + 4) < 0.0f)) {
             db.Report({json.string(), "/sprites/" + key + "/border",
-                       "expected [left, bottom, right, top]"});
+                       "expected [left, bottom, right, top], none below 0"});
+            continue;
+        }
+        std::string unknown;
+        for (const auto& [entry, v] : value.items()) {
+            (void)v;
+            if (unknown.empty() && entry != "rect" && entry != "border") {
+                unknown = entry;
+            }
+        }
+        if (!unknown.empty()) {
+            db.Report({json.string(), "/sprites/" + key + "/" + unknown,
+                       "expected only \"rect\" and \"border\""});
             continue;
         }
         auto s = std::make_shared<Sprite>();

@@ -166,7 +166,7 @@ void RawImage::Populate(UiBuildContext& ctx) {
 void Text::DescribeFields(FieldTable& t) {
     Graphic::DescribeFields(t);
     t.Add("text", &Text::text);
-    t.Add("fontSize", &Text::fontSize);
+    t.Add("fontSize", &Text::fontSize, FieldRange::NotNegative());
     t.Add("alignment", &Text::alignment);
     t.Add("wrap", &Text::wrap);
     t.Add("lineSpacing", &Text::lineSpacing);

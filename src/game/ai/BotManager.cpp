@@ -24,8 +24,8 @@ namespace game {
 
 void BotManager::DescribeFields(engine::FieldTable& t) {
     t.Add("hitRate", &BotManager::hitRate);
-    t.Add("minFireCount", &BotManager::minFireCount);
-    t.Add("maxFireCount", &BotManager::maxFireCount);
+    t.Add("minFireCount", &BotManager::minFireCount, engine::FieldRange::NotNegative());
+    t.Add("maxFireCount", &BotManager::maxFireCount, engine::FieldRange::NotNegative());
     t.Add("damagePlayer", &BotManager::damagePlayer);
     t.Add("damageAircraft", &BotManager::damageAircraft);
     t.Add("damageAntiAircraft", &BotManager::damageAntiAircraft);

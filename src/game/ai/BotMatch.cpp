@@ -224,6 +224,11 @@ void BotMatch::SetUpSeat() {
     const PlayerSpawner* seat =
         PlayerSpawner::spawners.empty() ? nullptr : PlayerSpawner::spawners.front().get();
     if (seat == nullptr) {
+        // A map without pads in this mode (Training on a map made for the online modes) would
+        // play its whole time with no one in it and pass for a match.
+        spdlog::error("bot match: scene \"{}\" has no player pads in mode {}; no report",
+                      _options.map, _options.mode);
+        Finish(false);
         return;
     }
     for (AIAircraft* ai : _world.FindObjectsOfType<AIAircraft>()) {

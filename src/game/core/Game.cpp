@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/Assets.h"
 #include "engine/input/Input.h"
 #include "engine/scene/World.h"
 #include "game/core/App.h"
@@ -19,10 +20,10 @@ void Game::DescribeFields(engine::FieldTable& t) {
     t.Add("destroyHelpers", &Game::destroyHelpers);
     t.Add("applyZoneDamage", &Game::applyZoneDamage);
     t.Add("respawnActive", &Game::respawnActive);
-    t.Add("respawnTimeBot", &Game::respawnTimeBot);
-    t.Add("respawnTimePlayer", &Game::respawnTimePlayer);
+    t.Add("respawnTimeBot", &Game::respawnTimeBot, engine::FieldRange::NotNegative());
+    t.Add("respawnTimePlayer", &Game::respawnTimePlayer, engine::FieldRange::NotNegative());
     t.Add("UIScene", &Game::UIScene);
-    t.Add("mapSize", &Game::mapSize);
+    t.Add("mapSize", &Game::mapSize, engine::FieldRange::Positive());
     t.Add("mapImage", &Game::mapImage);
 }
 
@@ -78,7 +79,14 @@ void Game::Start() {
         }
     }
     if (!UIScene.empty()) {
-        if (engine::World* w = world()) {
+        engine::World* w = world();
+        const engine::Scene* own = object().scene();
+        if (own != nullptr && own->name() == UIScene) {
+            // Loading itself, the map would add a copy of itself (and its Game) without end.
+            if (auto* db = GetSystem<engine::AssetDatabase>()) {
+                db->ReportField(*this, "UIScene", "expected another scene than this one");
+            }
+        } else if (w != nullptr) {
             w->LoadScene(UIScene, engine::SceneLoadMode::Additive);
         }
     }

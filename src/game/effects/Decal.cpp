@@ -15,7 +15,7 @@ void Decal::DescribeFields(engine::FieldTable& t) {
     t.Add("maxAngle", &Decal::maxAngle);
     t.Add("pushDistance", &Decal::pushDistance);
     t.Add("useFade", &Decal::useFade);
-    t.Add("lifeTime", &Decal::lifeTime);
+    t.Add("lifeTime", &Decal::lifeTime, engine::FieldRange::NotNegative());
     t.Add("affectedLayers", &Decal::affectedLayers);
     t.Add("skinStone", &Decal::skinStone);
     t.Add("skinWood", &Decal::skinWood);

@@ -6,8 +6,8 @@
 namespace game {
 
 void Effect::DescribeFields(engine::FieldTable& t) {
-    t.Add("size", &Effect::size);
-    t.Add("lifeTime", &Effect::lifeTime);
+    t.Add("size", &Effect::size, engine::FieldRange::NotNegative());
+    t.Add("lifeTime", &Effect::lifeTime, engine::FieldRange::NotNegative());
     t.Add("effects", &Effect::effects);
     t.Add("sounds", &Effect::sounds);
 }

@@ -32,7 +32,7 @@ int HangarAircraft::CheckedSkin(int skin) const {
 
 void LevelInfo::DescribeFields(engine::FieldTable& t) {
     t.Add("minLevel", &LevelInfo::minLevel);
-    t.Add("maxLevel", &LevelInfo::maxLevel);
+    t.Add("maxLevel", &LevelInfo::maxLevel, engine::FieldRange::NotNegative());
     t.Add("targetPoints", &LevelInfo::targetPoints);
 }
 
@@ -40,11 +40,11 @@ void RankInfo::DescribeFields(engine::FieldTable& t) {
     t.Add("icon", &RankInfo::icon);
     t.Add("name", &RankInfo::name);
     t.Add("minPoints", &RankInfo::minPoints);
-    t.Add("maxPoints", &RankInfo::maxPoints);
+    t.Add("maxPoints", &RankInfo::maxPoints, engine::FieldRange::NotNegative());
 }
 
 void GameInfo::DescribeFields(engine::FieldTable& t) {
-    t.Add("maxPlayers", &GameInfo::maxPlayers);
+    t.Add("maxPlayers", &GameInfo::maxPlayers, engine::FieldRange::NotNegative());
     t.Add("modes", &GameInfo::modes);
     t.Add("maps", &GameInfo::maps);
 }

@@ -674,8 +674,8 @@ void MenuShop::Click_Buy() {
 
 void MenuRepair::DescribeFields(engine::FieldTable& t) {
     t.Add("buttonSoundId", &MenuRepair::buttonSoundId);
-    t.Add("repairTimeByCoin", &MenuRepair::repairTimeByCoin);
-    t.Add("repairTimeByVideo", &MenuRepair::repairTimeByVideo);
+    t.Add("repairTimeByCoin", &MenuRepair::repairTimeByCoin, engine::FieldRange::NotNegative());
+    t.Add("repairTimeByVideo", &MenuRepair::repairTimeByVideo, engine::FieldRange::NotNegative());
 }
 
 void MenuRepair::Awake() {

@@ -328,7 +328,7 @@ void MenuPlay::Click_Repair() {
 // --- NetworkLobby ------------------------------------------------------------------------------
 
 void NetworkLobby::DescribeFields(engine::FieldTable& t) {
-    t.Add("matchmakingDelay", &NetworkLobby::matchmakingDelay);
+    t.Add("matchmakingDelay", &NetworkLobby::matchmakingDelay, engine::FieldRange::NotNegative());
     t.Add("games", &NetworkLobby::games);
 }
 

@@ -22,12 +22,12 @@ void MenuInit::DescribeFields(engine::FieldTable& t) {
     t.Add("playerName", &MenuInit::playerName);
     t.Add("serverRegion", &MenuInit::serverRegion);
     t.Add("dontDestroyObjects", &MenuInit::dontDestroyObjects);
-    t.Add("maxNameLength", &MenuInit::maxNameLength);
-    t.Add("minNameLength", &MenuInit::minNameLength);
+    t.Add("maxNameLength", &MenuInit::maxNameLength, engine::FieldRange::NotNegative());
+    t.Add("minNameLength", &MenuInit::minNameLength, engine::FieldRange::NotNegative());
     t.Add("startLevel", &MenuInit::startLevel);
     t.Add("startCoin", &MenuInit::startCoin);
     t.Add("aircrafts", &MenuInit::aircrafts);
-    t.Add("lobbyDelay", &MenuInit::lobbyDelay);
+    t.Add("lobbyDelay", &MenuInit::lobbyDelay, engine::FieldRange::NotNegative());
 }
 
 void MenuInit::Awake() {

@@ -55,8 +55,8 @@ std::string ModeName(GameMode mode) {
 // --- PnlUser -----------------------------------------------------------------------------------
 
 void PnlUser::DescribeFields(engine::FieldTable& t) {
-    t.Add("maxNameLength", &PnlUser::maxNameLength);
-    t.Add("minNameLength", &PnlUser::minNameLength);
+    t.Add("maxNameLength", &PnlUser::maxNameLength, engine::FieldRange::NotNegative());
+    t.Add("minNameLength", &PnlUser::minNameLength, engine::FieldRange::NotNegative());
     t.Add("levels", &PnlUser::levels);
 }
 

@@ -53,9 +53,9 @@ void BaseObject::DescribeFields(engine::FieldTable& t) {
     t.Add("id", &BaseObject::id);
     t.Add("title", &BaseObject::title);
     t.Add("height", &BaseObject::_height);
-    t.Add("maxHealth", &BaseObject::maxHealth);
-    t.Add("maxArmor", &BaseObject::maxArmor);
-    t.Add("explosionSize", &BaseObject::explosionSize);
+    t.Add("maxHealth", &BaseObject::maxHealth, engine::FieldRange::NotNegative());
+    t.Add("maxArmor", &BaseObject::maxArmor, engine::FieldRange::NotNegative());
+    t.Add("explosionSize", &BaseObject::explosionSize, engine::FieldRange::NotNegative());
     t.Add("smokeEffect", &BaseObject::smokeEffect);
     t.Add("impactEffect", &BaseObject::impactEffect);
     t.Add("explosionEffect", &BaseObject::explosionEffect);

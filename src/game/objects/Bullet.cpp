@@ -58,19 +58,20 @@ T* InSelfOrParents(SceneObject* o) {
 
 void Bullet::DescribeFields(engine::FieldTable& t) {
     t.Add("destroy", &Bullet::destroy);
-    t.Add("lifeTime", &Bullet::lifeTime);
-    t.Add("explosionSize", &Bullet::explosionSize);
+    t.Add("lifeTime", &Bullet::lifeTime, engine::FieldRange::NotNegative());
+    t.Add("explosionSize", &Bullet::explosionSize, engine::FieldRange::NotNegative());
     t.Add("decalTemplate", &Bullet::decalTemplate);
     t.Add("impactTemplate", &Bullet::impactTemplate);
     t.Add("explosionTemplate", &Bullet::explosionTemplate);
     t.Add("soundWave", &Bullet::soundWave);
-    t.Add("soundWaveCreateRadius", &Bullet::soundWaveCreateRadius);
+    t.Add("soundWaveCreateRadius", &Bullet::soundWaveCreateRadius,
+          engine::FieldRange::NotNegative());
 }
 
 void Bullet2::DescribeFields(engine::FieldTable& t) {
     Bullet::DescribeFields(t);
-    t.Add("capsuleLength", &Bullet2::capsuleLength);
-    t.Add("capsuleRadius", &Bullet2::capsuleRadius);
+    t.Add("capsuleLength", &Bullet2::capsuleLength, engine::FieldRange::NotNegative());
+    t.Add("capsuleRadius", &Bullet2::capsuleRadius, engine::FieldRange::NotNegative());
 }
 
 // --- queries --------------------------------------------------------------------------------

@@ -36,7 +36,7 @@ void Item::DescribeFields(engine::FieldTable& t) {
     t.Add("itemType", &Item::itemType);
     t.Add("itemName", &Item::itemName);
     t.Add("fullMessage", &Item::fullMessage);
-    t.Add("amount", &Item::amount);
+    t.Add("amount", &Item::amount, engine::FieldRange::NotNegative());
     t.Add("groundHeight", &Item::groundHeight);
     t.Add("groundRotation", &Item::groundRotation);
     t.Add("groundScale", &Item::groundScale);

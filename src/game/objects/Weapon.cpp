@@ -64,10 +64,11 @@ void WeaponBase::DescribeFields(engine::FieldTable& t) {
     t.Add("recoilRate", &WeaponBase::recoilRate);
     t.Add("damageRate", &WeaponBase::damageRate);
     t.Add("effectiveRange", &WeaponBase::effectiveRange);
-    t.Add("reloadTime", &WeaponBase::reloadTime);
-    t.Add("calibrationTime", &WeaponBase::calibrationTime);
-    t.Add("calibrationTimeMulti", &WeaponBase::calibrationTimeMulti);
-    t.Add("magazineCapacity", &WeaponBase::magazineCapacity);
+    t.Add("reloadTime", &WeaponBase::reloadTime, engine::FieldRange::NotNegative());
+    t.Add("calibrationTime", &WeaponBase::calibrationTime, engine::FieldRange::NotNegative());
+    t.Add("calibrationTimeMulti", &WeaponBase::calibrationTimeMulti,
+          engine::FieldRange::NotNegative());
+    t.Add("magazineCapacity", &WeaponBase::magazineCapacity, engine::FieldRange::NotNegative());
     t.Add("bulletTemplate", &WeaponBase::bulletTemplate);
     t.Add("casingTemplate", &WeaponBase::casingTemplate);
     t.Add("muzzleFlashTemplate", &WeaponBase::muzzleFlashTemplate);

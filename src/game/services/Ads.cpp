@@ -11,8 +11,8 @@ namespace game {
 
 void AdPlayer::DescribeFields(engine::FieldTable& t) {
     t.Add("frames", &AdPlayer::frames);
-    t.Add("duration", &AdPlayer::duration);
-    t.Add("frameTime", &AdPlayer::frameTime);
+    t.Add("duration", &AdPlayer::duration, engine::FieldRange::NotNegative());
+    t.Add("frameTime", &AdPlayer::frameTime, engine::FieldRange::NotNegative());
     t.Add("skipAfter", &AdPlayer::skipAfter);
     t.Add("adsEnabled", &AdPlayer::adsEnabled);
 }

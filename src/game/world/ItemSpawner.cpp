@@ -50,7 +50,7 @@ const engine::SceneObject* SpawnInfo::SelectRandomObject() const {
 }
 
 void ItemSpawner::DescribeFields(engine::FieldTable& t) {
-    t.Add("amount", &ItemSpawner::amount);
+    t.Add("amount", &ItemSpawner::amount, engine::FieldRange::NotNegative());
     t.Add("visibility", &ItemSpawner::visibility);
     t.Add("consumable", &ItemSpawner::consumable);
     t.Add("spawnRate", &ItemSpawner::spawnRate);

@@ -24,8 +24,8 @@
 namespace game {
 
 void LevelData::DescribeFields(engine::FieldTable& t) {
-    t.Add("maxLevel", &LevelData::maxLevel);
-    t.Add("length", &LevelData::length);
+    t.Add("maxLevel", &LevelData::maxLevel, engine::FieldRange::NotNegative());
+    t.Add("length", &LevelData::length, engine::FieldRange::NotNegative());
     t.Add("botHealth", &LevelData::botHealth);
     t.Add("botArmor", &LevelData::botArmor);
     t.Add("botDamage", &LevelData::botDamage);
@@ -33,8 +33,8 @@ void LevelData::DescribeFields(engine::FieldTable& t) {
 }
 
 void LevelManager::DescribeFields(engine::FieldTable& t) {
-    t.Add("maxLevel", &LevelManager::maxLevel);
-    t.Add("maxHearts", &LevelManager::maxHearts);
+    t.Add("maxLevel", &LevelManager::maxLevel, engine::FieldRange::NotNegative());
+    t.Add("maxHearts", &LevelManager::maxHearts, engine::FieldRange::NotNegative());
     t.Add("pointsBlock", &LevelManager::pointsBlock);
     t.Add("pointsAntiAircraft", &LevelManager::pointsAntiAircraft);
     t.Add("pointsAircraft", &LevelManager::pointsAircraft);

@@ -7,7 +7,7 @@
 namespace game {
 
 void MapArea::DescribeFields(engine::FieldTable& t) {
-    t.Add("size", &MapArea::size);
+    t.Add("size", &MapArea::size, engine::FieldRange::NotNegative());
     t.Add("maxHeigth", &MapArea::maxHeigth);
     t.Add("minHeigth", &MapArea::minHeigth);
 }

@@ -31,9 +31,9 @@ const ZoneInfo kNoStage{};
 }  // namespace
 
 void ZoneInfo::DescribeFields(engine::FieldTable& t) {
-    t.Add("time", &ZoneInfo::time);
+    t.Add("time", &ZoneInfo::time, engine::FieldRange::NotNegative());
     t.Add("shrinkSpeed", &ZoneInfo::shrinkSpeed);
-    t.Add("radius", &ZoneInfo::radius);
+    t.Add("radius", &ZoneInfo::radius, engine::FieldRange::NotNegative());
     t.Add("damageRate", &ZoneInfo::damageRate);
 }
 

@@ -206,9 +206,9 @@ void Platform::Connect(const Platform& platform) {
 // --- PlatformCreator ----------------------------------------------------------------------------
 
 void PlatformCreator::DescribeFields(engine::FieldTable& t) {
-    t.Add("createCount", &PlatformCreator::createCount);
-    t.Add("viewDistance", &PlatformCreator::viewDistance);
-    t.Add("destroyDistance", &PlatformCreator::destroyDistance);
+    t.Add("createCount", &PlatformCreator::createCount, engine::FieldRange::NotNegative());
+    t.Add("viewDistance", &PlatformCreator::viewDistance, engine::FieldRange::NotNegative());
+    t.Add("destroyDistance", &PlatformCreator::destroyDistance, engine::FieldRange::NotNegative());
     t.Add("lastPlatform", &PlatformCreator::lastPlatform);
     t.Add("spawnObjects", &PlatformCreator::spawnObjects);
 }

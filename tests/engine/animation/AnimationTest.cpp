@@ -238,6 +238,32 @@ TEST_F(AnimationWorld, ClipPlayerCrossFadeBlendsThenHandsOver) {
     EXPECT_NEAR(gear.localEulerAngles().x, 45.0f, 1.0f);
 }
 
+// A transition or default state naming a state the animator does not have is an asset error at
+// its place in the file (the program's exit code shows it); the rest of the animator still works.
+TEST_F(AnimationWorld, AnimatorNamesOfUnknownStatesAreAssetErrors) {
+    SceneObject* rig = Rig(R"({"type": "Animator", "fields": {
+        "states": [{"name": "Idle"}, {"name": "Slide", "clip": "Animations/slide"}],
+        "defaultState": "Sleep",
+        "transitions": [{"from": "Idle", "to": "Slide"}, {"from": "Idel", "to": "Slide"},
+                        {"to": "Fly"}]}})");
+    ASSERT_NE(rig, nullptr);
+    const struct {
+        const char* pointer;
+        const char* name;
+    } expected[] = {{"/components/0/fields/transitions/1/from", "\"Idel\" is none"},
+                    {"/components/0/fields/transitions/2/to", "\"Fly\" is none"},
+                    {"/components/0/fields/defaultState", "\"Sleep\" is none"}};
+    ASSERT_EQ(db->errors().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const LoadError& e = db->errors()[i];
+        EXPECT_NE(e.file.find("Rig.json"), std::string::npos) << e.ToString();
+        EXPECT_EQ(e.pointer, expected[i].pointer);
+        EXPECT_NE(e.message.find(expected[i].name), std::string::npos) << e.ToString();
+    }
+    Frames(2);
+    EXPECT_EQ(rig->GetComponent<Animator>()->currentState(), "Slide") << "the good one fires";
+}
+
 const char* const kAnimator = R"({"type": "Animator", "fields": {
     "parameters": [{"name": "Start", "type": "Bool"}, {"name": "Vel", "type": "Float"},
                    {"name": "Fold", "type": "Trigger"}],

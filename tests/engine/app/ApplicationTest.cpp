@@ -101,6 +101,21 @@ TEST(Application, BinaryExitsNonZeroOnABrokenAsset) {
         << r.output;
 }
 
+// The media loaders know only the resource path; the run names the file and field that asked.
+TEST(Application, BinaryNamesTheFieldOfAMissingMeshOrSound) {
+    const std::filesystem::path root = BrokenAssets();
+    std::ofstream(root / "templates" / "Samples" / "Spinner.json") << R"({"components": [
+        {"type": "MeshRenderer", "fields": {"mesh": "zzz"}},
+        {"type": "SoundSource", "fields": {"clip": "zzz"}}]})";
+    RunResult r = RunBinary("--headless --scene sample --frames 5 --assets " + root.string());
+    EXPECT_NE(r.exitCode, 0);
+    for (const char* expected :
+         {"Spinner.json: /components/0/fields/mesh: \"zzz\": expected a mesh",
+          "Spinner.json: /components/1/fields/clip: \"zzz\": expected a sound"}) {
+        EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;
+    }
+}
+
 TEST(Application, BinaryHasHelp) {
     RunResult r = RunBinary("--help");
     EXPECT_EQ(r.exitCode, 0);

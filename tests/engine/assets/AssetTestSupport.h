@@ -62,7 +62,10 @@ public:
     std::vector<Ref<SceneObject>> extras;
     Ref<SceneObject> effect;
     Asset<Texture> icon;
-    int runtimeOnly = 0;  // not described: never stored or copied
+    int magazines = 2;                 // a count: not negative
+    float reloadSeconds = 1.5f;        // a duration: above 0
+    std::vector<float> barrelLengths;  // sizes: none negative
+    int runtimeOnly = 0;               // not described: never stored or copied
 
     static void DescribeFields(FieldTable& t) {
         BaseGun::DescribeFields(t);
@@ -86,6 +89,9 @@ public:
         t.Add("extras", &Gun::extras);
         t.Add("effect", &Gun::effect);
         t.Add("icon", &Gun::icon);
+        t.Add("magazines", &Gun::magazines, FieldRange::NotNegative());
+        t.Add("reloadSeconds", &Gun::reloadSeconds, FieldRange::Positive());
+        t.Add("barrelLengths", &Gun::barrelLengths, FieldRange::NotNegative());
     }
 };
 

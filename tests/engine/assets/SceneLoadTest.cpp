@@ -104,5 +104,55 @@ TEST_F(SceneFixture, MissingScenesAreReported) {
     EXPECT_EQ(db->errors().size(), 2u);
 }
 
+// A build list that names a scene twice (boot would reload itself as its own next scene), a
+// scene without a file or an unknown key is refused where it says so; the good entries keep
+// their indices.
+TEST_F(SceneFixture, BadBuildListsAreReportedAtTheirEntry) {
+    const struct {
+        const char* name;
+        const char* list;
+        const char* pointer;
+        const char* expected;
+    } cases[] = {
+        {"twice", R"({"scenes": ["boot", "boot", "lobby"]})", "/scenes/1", "already at index 0"},
+        {"missing", R"({"scenes": ["boot", "nowhere", "lobby"]})", "/scenes/1", "has no file"},
+        {"unknown key", R"({"scenes": ["boot", "x", "lobby"], "scene": []})", "/scene",
+         "expected only \"scenes\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("config/build.json", c.list);
+        AssetDatabase fresh(folder.root());
+        EXPECT_EQ(fresh.BuildIndexOf("lobby"), 2);
+        ASSERT_FALSE(fresh.errors().empty());
+        const LoadError& e = fresh.errors()[0];
+        EXPECT_NE(e.file.find("build.json"), std::string::npos);
+        EXPECT_EQ(e.pointer, c.pointer);
+        EXPECT_NE(e.message.find(c.expected), std::string::npos) << e.ToString();
+        EXPECT_EQ(fresh.SceneNameAt(1), "") << "the refused entry names no scene";
+    }
+}
+
+// A scene's object nodes are bounded like a template's: a root nesting 10,000 deep is refused
+// (and builds nothing) instead of overflowing the stack.
+TEST_F(SceneFixture, ObjectsNestedTooDeepAreRefused) {
+    std::string deep = R"({"objects": [)";
+    for (int i = 0; i < 10000; ++i) {
+        deep += R"({"children": [)";
+    }
+    deep += R"({"name": "leaf"})";
+    for (int i = 0; i < 10000; ++i) {
+        deep += "]}";
+    }
+    folder.Write("scenes/map.json", deep + "]}");
+    world->LoadScene("map");
+    loop->Step(0.02f);
+    EXPECT_TRUE(world->activeScene().roots().empty());
+    ASSERT_FALSE(db->errors().empty());
+    EXPECT_NE(db->errors()[0].file.find("map.json"), std::string::npos);
+    EXPECT_EQ(db->errors()[0].pointer.rfind("/objects/0/children/0/", 0), 0u);
+    EXPECT_NE(db->errors()[0].message.find("levels deep"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace engine

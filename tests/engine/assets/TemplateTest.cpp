@@ -216,6 +216,17 @@ const BadCase kBadCases[] = {
      "/components/0/fields/ranges/1", "expected a number"},
     {"UnknownEnumName", R"({"components": [{"type": "Gun", "fields": {"mode": "Fast"}}]})",
      "/components/0/fields/mode", "one of Single, Burst, Auto"},
+    {"EnumNumberNamingNone", R"({"components": [{"type": "Gun", "fields": {"mode": 7}}]})",
+     "/components/0/fields/mode", "or the number of one (0, 1, 2)"},
+    {"EnumNumberInAnArray", R"({"components": [{"type": "Gun", "fields": {"modes": [1, -1]}}]})",
+     "/components/0/fields/modes/1", "or the number of one"},
+    {"NegativeCount", R"({"components": [{"type": "Gun", "fields": {"magazines": -1}}]})",
+     "/components/0/fields/magazines", "expected a number not below 0"},
+    {"ZeroDuration", R"({"components": [{"type": "Gun", "fields": {"reloadSeconds": 0}}]})",
+     "/components/0/fields/reloadSeconds", "expected a number above 0"},
+    {"NegativeSizeInAnArray",
+     R"({"components": [{"type": "Gun", "fields": {"barrelLengths": [1, 0, -0.5]}}]})",
+     "/components/0/fields/barrelLengths/2", "expected a number not below 0"},
     {"MissingRefTarget", R"({"components": [{"type": "Gun", "fields": {"barrel": {"ref": "x"}}}]})",
      "/components/0/fields/barrel/ref", "names none"},
     {"RefTargetWithoutTheComponent",
@@ -233,6 +244,101 @@ const BadCase kBadCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadTemplate, ::testing::ValuesIn(kBadCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Object nodes nested `levels` deep: {"children": [{"children": [... {"name": "leaf"}]}]}.
+std::string NestedNodes(int levels, const std::string& leaf = R"({"name": "leaf"})") {
+    std::string text;
+    for (int i = 1; i < levels; ++i) {
+        text += R"({"children": [)";
+    }
+    text += leaf;
+    for (int i = 1; i < levels; ++i) {
+        text += "]}";
+    }
+    return text;
+}
+
+// The pointer of the node at `level` (the root is level 1) of NestedNodes.
+std::string NestedPointer(int level) {
+    std::string pointer;
+    for (int i = 1; i < level; ++i) {
+        pointer += "/children/0";
+    }
+    return pointer;
+}
+
+// A tree too deep for the recursive reader, copier and destroyer is refused at the first node
+// past the limit, and neither the JSON parser nor the reader runs out of stack on the way.
+TEST_F(TemplateFixture, TreesNestedTooDeepAreRefusedAtTheirFirstNodeTooDeep) {
+    const struct {
+        const char* name;
+        int levels;
+        bool accepted;
+    } cases[] = {{"at the limit", 128, true},
+                 {"one past it", 129, false},
+                 {"the tester's 4,000", 4000, false},
+                 {"the tester's 10,000", 10000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssetDatabase fresh(folder.root());
+        auto tpl = fresh.ParseTemplate(NestedNodes(c.levels), "deep.json");
+        EXPECT_EQ(tpl != nullptr, c.accepted);
+        if (!c.accepted) {
+            ASSERT_FALSE(fresh.errors().empty());
+            EXPECT_EQ(fresh.errors()[0].file, "deep.json");
+            EXPECT_EQ(fresh.errors()[0].pointer, NestedPointer(129));
+            EXPECT_NE(fresh.errors()[0].message.find("at most 128 levels"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(TemplateFixture, TemplatesThatMakeTheTreeTooDeepAreRefusedWhereTheyArePlaced) {
+    folder.Write("templates/Deep.json", NestedNodes(100));
+    ASSERT_NE(db->LoadTemplate("Deep"), nullptr);
+    // 28 levels above the placed copy's root still fit; 29 do not.
+    EXPECT_NE(db->ParseTemplate(NestedNodes(29, R"({"template": "Deep"})"), "fits.json"), nullptr);
+    EXPECT_EQ(db->ParseTemplate(NestedNodes(30, R"({"template": "Deep"})"), "over.json"), nullptr);
+    ASSERT_FALSE(db->errors().empty());
+    EXPECT_EQ(db->errors().back().file, "over.json");
+    EXPECT_EQ(db->errors().back().pointer, NestedPointer(30) + "/template");
+}
+
+TEST_F(TemplateFixture, DeeplyNestedValuesAreReportedNotRecursedInto) {
+    std::string deep(100000, '[');
+    deep += std::string(100000, ']');
+    auto tpl = db->ParseTemplate(
+        R"({"components": [{"type": "Gun", "fields": {"ranges": )" + deep + "}}]}", "v.json");
+    EXPECT_EQ(tpl, nullptr);
+    ASSERT_FALSE(db->errors().empty());
+    EXPECT_EQ(db->errors()[0].pointer, "/components/0/fields/ranges/0");
+}
+
+// A resource that cannot be found is reported at each reference to it, in the referring file:
+// the loader knows only the resource path.
+TEST_F(TemplateFixture, AMissingResourceIsReportedAtEachFileAndFieldReferringToIt) {
+    db->RegisterLoader<Texture>([](AssetDatabase& d, const std::string& path) {
+        d.Report({path, "", "expected a texture at this resource path"});
+        return std::make_shared<Texture>(Texture{path});  // the placeholder
+    });
+    folder.Write("templates/A.json",
+                 R"({"components": [{"type": "Gun", "fields": {"icon": "Icons/zzz"}}]})");
+    folder.Write("templates/B.json", R"({"children": [{"name": "x"},
+        {"components": [{"type": "Part"}, {"type": "Gun", "fields": {"icon": "Icons/zzz"}}]}]})");
+    ASSERT_NE(db->LoadTemplate("A"), nullptr) << "a placeholder stands in";
+    ASSERT_NE(db->LoadTemplate("B"), nullptr);
+    ASSERT_EQ(db->errors().size(), 2u);
+    const struct {
+        const char* file;
+        const char* pointer;
+    } expected[] = {{"A.json", "/components/0/fields/icon"},
+                    {"B.json", "/children/1/components/1/fields/icon"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const LoadError& e = db->errors()[i];
+        EXPECT_NE(e.file.find(expected[i].file), std::string::npos) << e.ToString();
+        EXPECT_EQ(e.pointer, expected[i].pointer);
+        EXPECT_EQ(e.message, "\"Icons/zzz\": expected a texture at this resource path");
+    }
+}
 
 TEST_F(TemplateFixture, MissingTemplateIsReported) {
     EXPECT_EQ(db->LoadTemplate("Characters/Nobody"), nullptr);

@@ -93,6 +93,10 @@ TEST(InputConfig, ReportsMalformedJsonAndMissingFilesWithoutThrowing) {
     EXPECT_FALSE(ParseInputConfig("{\"inputs\": {", "input.json", error).has_value());
     EXPECT_NE(error.message.find("not valid JSON"), std::string::npos) << error.message;
     EXPECT_EQ(error.ToString().rfind("input.json: ", 0), 0u) << error.ToString();
+    // A number past a double's range is an error of another kind to the JSON library (it
+    // escaped the reader and ended the program).
+    EXPECT_FALSE(ParseInputConfig("{\"inputs\": 33E366}", "input.json", error).has_value());
+    EXPECT_NE(error.message.find("not valid JSON"), std::string::npos) << error.message;
 
     EXPECT_FALSE(LoadInputConfig("/nonexistent/input.json", error).has_value());
     EXPECT_EQ(error.file, "/nonexistent/input.json");

@@ -123,6 +123,9 @@ TEST(ScriptedDevice, AFileNamesItselfInItsErrors) {
     EXPECT_EQ(error, path + ":2: unknown key or mouse button \"Nope\"");
     EXPECT_FALSE(device.LoadFile(dir + "/missing.txt", error));
     EXPECT_EQ(error.rfind(dir + "/missing.txt: can't read the input script (", 0), 0u) << error;
+    // A folder opens as a stream and would read as an empty script.
+    EXPECT_FALSE(device.LoadFile(dir, error));
+    EXPECT_EQ(error, dir + ": can't read the input script (a folder, not a file)");
 }
 
 // A script over the window's devices: both are heard, in the order given, and the cursor

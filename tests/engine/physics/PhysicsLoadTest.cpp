@@ -75,6 +75,7 @@ TEST(PhysicsConfig, BadFilesAreRefusedWithTheFileAndTheValue) {
         {R"({ "fixedTimeStep": 1e300 })", "/fixedTimeStep"},
         {R"({ "fixedTimeStep": "0.02" })", "expected a number of seconds"},
         {R"({ "terrainLayer": "Nowhere" })", "/terrainLayer"},
+        {R"({ "fixedTimestep": 0.01 })", "/fixedTimestep: expected one of layers"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.text);

@@ -244,5 +244,68 @@ TEST_F(QueryTest, HitsNameTheOwnerHandle) {
     EXPECT_EQ(hit.collider->userHandle(), 0x1234u);
 }
 
+// Shots into large flat colliders: every segment crossing a box's top face (at y = 0 here) hits
+// it at the crossing, whatever the box's size; Bullet's iterative ray cast lost the face of the
+// largest ones. The single-collider ray gives the same answer.
+TEST(BoxCastTest, SegmentsMeetTheTopFaceOfBoxesOfEverySize) {
+    struct Segment {
+        Vector3 start;
+        Vector3 end;
+    };
+    const std::vector<Segment> segments = {
+        {{0.0f, 0.541f, 37.84f}, {0.0f, -2.612f, 50.45f}},  // the shallow shot that passed through
+        {{10.0f, 50.0f, 10.0f}, {12.0f, -1.0f, 11.0f}},     // steep
+        {{-30.0f, 0.2f, 5.0f}, {35.0f, -0.1f, 5.0f}},       // grazing
+        {{1.0f, 300.0f, -1.0f}, {1.0f, -0.5f, -1.0f}},      // straight down from high up
+    };
+    const std::vector<Vector3> sizes = {
+        {4000, 2, 4000}, {400, 20, 400}, {40000, 1, 40000}, {100, 0.2f, 100}, {4000, 2000, 4000}};
+    for (const Vector3& size : sizes) {
+        PhysicsWorld world{test::ProjectPhysicsConfig()};
+        ColliderDesc d;
+        d.shape = ColliderShape::Box;
+        d.position = {0.0f, -size.y * 0.5f, 0.0f};
+        d.size = size;
+        Collider* box = world.CreateCollider(d);
+        for (const Segment& s : segments) {
+            SCOPED_TRACE(testing::Message() << "box " << size.x << "x" << size.y
+                                            << ", segment from " << s.start.y << " to " << s.end.y);
+            const float length = (s.end - s.start).magnitude();
+            const float expected = s.start.y / (s.start.y - s.end.y) * length;
+            RaycastHit hit;
+            ASSERT_TRUE(world.Linecast(s.start, s.end, kAllLayers, hit));
+            EXPECT_EQ(hit.collider, box);
+            EXPECT_NEAR(hit.distance, expected, 1e-3f * std::max(1.0f, expected));
+            EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+            RaycastHit single;
+            ASSERT_TRUE(box->Raycast(Ray(s.start, (s.end - s.start) / length), length, single));
+            EXPECT_NEAR(single.distance, hit.distance, 1e-3f);
+            // Stopping short of the face, the segment misses.
+            EXPECT_FALSE(world.Linecast(s.start,
+                                        s.start + (s.end - s.start) * 0.9f * (expected / length),
+                                        kAllLayers, hit));
+        }
+    }
+}
+
+// A turned box is cut in its own frame: a box tilted 30 degrees about z, hit along its normal.
+TEST(BoxCastTest, ATurnedBoxIsHitOnItsFace) {
+    PhysicsWorld world{test::ProjectPhysicsConfig()};
+    ColliderDesc d;
+    d.shape = ColliderShape::Box;
+    d.size = {3000.0f, 2.0f, 3000.0f};
+    d.rotation = Quaternion::Euler(0.0f, 0.0f, 30.0f);
+    Collider* box = world.CreateCollider(d);
+    const Vector3 up = d.rotation * Vector3::up();
+    RaycastHit hit;
+    ASSERT_TRUE(world.Linecast(up * 50.0f + Vector3(0, 0, 3), -up * 50.0f + Vector3(0, 0, 3),
+                               kAllLayers, hit));
+    EXPECT_EQ(hit.collider, box);
+    EXPECT_NEAR(hit.distance, 49.0f, 1e-3f);
+    EXPECT_NEAR(Vector3::Dot(hit.normal, up), 1.0f, 1e-4f);
+    // Starting inside, the segment leaves the box without hitting it.
+    EXPECT_FALSE(world.Linecast(Vector3(0, 0, 3), up * 50.0f, kAllLayers, hit));
+}
+
 }  // namespace
 }  // namespace engine

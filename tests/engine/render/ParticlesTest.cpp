@@ -91,6 +91,38 @@ TEST(ParticleSimulation, MaxParticlesCapsTheCount) {
     EXPECT_EQ(ps.particleCount(), 30);
 }
 
+// Any finite step ends (a 1e7 s fixed step used to spin through ten million cycles, and past
+// 2^24 s the cycle count no longer went down at all): the system keeps its cycle time, never
+// holds more than its maximum, and a one-shot ends.
+TEST(ParticleSimulation, AnyFiniteStepEndsWithinTheCycleAndTheCap) {
+    const struct {
+        float step;
+        bool loop;
+        float emissionRate;
+    } cases[] = {
+        {1e7f, true, 10.0f}, {1e7f, false, 10.0f},  {1e30f, true, 1e9f},   {3.4e38f, true, 1e30f},
+        {3.5f, true, 1e9f},  {1e-45f, true, 10.0f}, {1e7f, true, 3.4e38f}, {5.0f, true, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << (c.loop ? " looping" : " once")
+                                        << ", rate " << c.emissionRate);
+        ParticleSimulation ps = Fountain();
+        ps.loop = c.loop;
+        ps.emissionRate = c.emissionRate;
+        ps.burstCount = 1000000;
+        ps.maxParticles = 500;
+        ps.Play();
+        ps.Simulate(kStep, Matrix4x4::identity());
+        ps.Simulate(c.step, Matrix4x4::identity());
+        EXPECT_LE(ps.particleCount(), 500);
+        EXPECT_GE(ps.time(), 0.0f);
+        EXPECT_LE(ps.time(), ps.duration);
+        EXPECT_EQ(ps.isPlaying(), c.loop || c.step < ps.duration);
+        ps.Simulate(kStep, Matrix4x4::identity());  // and it goes on afterwards
+        EXPECT_LE(ps.particleCount(), 500);
+    }
+}
+
 // Particles of a moving emitter: in world space they stay where they were born, in local
 // space they travel with the emitter.
 TEST(ParticleSimulation, SimulationSpaceDecidesWhetherParticlesFollowTheEmitter) {

@@ -119,6 +119,49 @@ TEST_F(GameTest, LoadsItsHudSceneOnTopOfTheMapAndLocksTheCursor) {
     EXPECT_EQ(_input.cursorLockState(), CursorLockMode::Locked);
 }
 
+// A map whose UI scene is itself would add itself without end: refused as a load error at the
+// field, and the map is there once.
+TEST_F(GameTest, AMapThatNamesItselfAsItsUiSceneIsRefused) {
+    Write("scenes/map.json", R"({"objects": [{"name": "Sky"}, {"name": "Game", "components": [
+        {"type": "Game", "fields": {"UIScene": "map", "mapSize": 1000}}]}]})");
+    LoadMap();
+    Frame();
+    Frame();
+    EXPECT_EQ(_world->scenes().size(), 1u + 1u) << "the map and the persistent scene";
+    ASSERT_EQ(_db->errors().size(), 1u);
+    const engine::LoadError& e = _db->errors()[0];
+    EXPECT_NE(e.file.find("map.json"), std::string::npos);
+    EXPECT_EQ(e.pointer, "/objects/1/components/0/fields/UIScene");
+    EXPECT_NE(e.message.find("another scene"), std::string::npos);
+}
+
+// A map size of 0 or below and negative respawn times are refused where the scene gives them.
+TEST_F(GameTest, MapSizesAndRespawnTimesOutOfRangeAreLoadErrors) {
+    const struct {
+        const char* fields;
+        const char* field;
+        const char* expected;
+    } cases[] = {
+        {R"("mapSize": 0)", "mapSize", "above 0"},
+        {R"("mapSize": -100)", "mapSize", "above 0"},
+        {R"("mapSize": 900, "respawnTimeBot": -1)", "respawnTimeBot", "not below 0"},
+        {R"("mapSize": 900, "respawnTimePlayer": -0.5)", "respawnTimePlayer", "not below 0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fields);
+        Write("scenes/map.json", std::string(R"({"objects": [{"name": "Game", "components": [
+            {"type": "Game", "fields": {)") +
+                                     c.fields + "}}]}]}");
+        _db->ClearErrors();
+        std::vector<std::unique_ptr<engine::SceneObject>> roots;
+        EXPECT_FALSE(_db->BuildScene("map", _db->templateObjects(), roots));
+        ASSERT_FALSE(_db->errors().empty());
+        EXPECT_EQ(_db->errors()[0].pointer,
+                  std::string("/objects/0/components/0/fields/") + c.field);
+        EXPECT_NE(_db->errors()[0].message.find(c.expected), std::string::npos)
+            << _db->errors()[0].ToString();
+    }
+}
+
 TEST_F(GameTest, CursorRulesConfineOnEscapeAndLockAgainOnAClick) {
     Game::Initialize(false);
     LoadMap();

@@ -44,8 +44,9 @@ protected:
     test::SavedGameState _state;  // first made, last gone: restores the record and its flags
     SettingsApplyTest() { Settings::active = std::make_unique<Settings>(); }
     ~SettingsApplyTest() override {
-        for (SceneObject* o : _objects) {
-            world.Destroy(o);
+        // Handles: a test may already have destroyed one of its readers.
+        for (const engine::Ref<SceneObject>& o : _objects) {
+            world.Destroy(o.get());
         }
         world.ProcessDestroys();
         Settings::Apply(nullptr);  // frees the slots of the readers just destroyed
@@ -66,7 +67,7 @@ protected:
     std::vector<std::string> notes;
 
 private:
-    std::vector<SceneObject*> _objects;
+    std::vector<engine::Ref<SceneObject>> _objects;
 };
 
 TEST_F(SettingsApplyTest, PushesTheRecordToTheEngine) {
