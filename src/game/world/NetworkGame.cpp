@@ -51,9 +51,9 @@ void NetworkGame::DescribeFields(engine::FieldTable& t) {
     t.Add("roomCloseTime", &NetworkGame::roomCloseTime);
     t.Add("createObjects", &NetworkGame::createObjects);
     t.Add("maxItemCount", &NetworkGame::maxItemCount);
-    t.Add("soloGameTime", &NetworkGame::soloGameTime);
-    t.Add("teamGameTime", &NetworkGame::teamGameTime);
-    t.Add("trainingGameTime", &NetworkGame::trainingGameTime);
+    t.Add("soloGameTime", &NetworkGame::soloGameTime, engine::FieldRange::Positive());
+    t.Add("teamGameTime", &NetworkGame::teamGameTime, engine::FieldRange::Positive());
+    t.Add("trainingGameTime", &NetworkGame::trainingGameTime, engine::FieldRange::Positive());
     t.Add("zone", &NetworkGame::zone);
     t.Add("playerColor", &NetworkGame::playerColor);
     t.Add("botPlayerColor", &NetworkGame::botPlayerColor);

@@ -162,6 +162,26 @@ TEST_F(GameTest, MapSizesAndRespawnTimesOutOfRangeAreLoadErrors) {
     }
 }
 
+TEST_F(GameTest, MatchLengthsOfZeroOrBelowAreLoadErrors) {
+    for (const char* field : {"soloGameTime", "teamGameTime", "trainingGameTime"}) {
+        for (const char* value : {"0", "-30"}) {
+            SCOPED_TRACE(std::string(field) + " " + value);
+            Write("scenes/map.json",
+                  std::string(R"({"objects": [{"name": "NetworkGame", "components": [
+                {"type": "NetworkGame", "fields": {")") +
+                      field + "\": " + value + "}}]}]}");
+            _db->ClearErrors();
+            std::vector<std::unique_ptr<engine::SceneObject>> roots;
+            EXPECT_FALSE(_db->BuildScene("map", _db->templateObjects(), roots));
+            ASSERT_FALSE(_db->errors().empty());
+            EXPECT_EQ(_db->errors()[0].pointer,
+                      std::string("/objects/0/components/0/fields/") + field);
+            EXPECT_NE(_db->errors()[0].message.find("above 0"), std::string::npos)
+                << _db->errors()[0].ToString();
+        }
+    }
+}
+
 TEST_F(GameTest, CursorRulesConfineOnEscapeAndLockAgainOnAClick) {
     Game::Initialize(false);
     LoadMap();
