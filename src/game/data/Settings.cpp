@@ -41,31 +41,31 @@ std::array<Reader, static_cast<std::size_t>(SettingsReader::Camera) + 1> gReader
 
 const nrbf::ClassDescription<Settings> Settings::description{"Settings", kFields};
 
-void Settings::Save() {
-    if (active) {
-        DataFile::Save(className, *active);
-    }
+bool Settings::Save() const {
+    const bool saved = DataFile::Save(className, *this);
     Log(className, "save");
+    return saved;
 }
 
-void Settings::Load() {
-    isReseted = false;
-    isApplied = false;
-    active = DataFile::Load<Settings>(className);
-    if (active) {
-        active->KeepInRanges();
-    }
-    if (!active) {
-        Create();
-        Reset();
-        Save();
+std::unique_ptr<Settings> Settings::Load(bool& reseted) {
+    reseted = false;
+    std::unique_ptr<Settings> settings = DataFile::Load<Settings>(className);
+    if (settings) {
+        settings->KeepInRanges();
+    } else {
+        settings = Create();
+        settings->Reset();
+        reseted = true;
+        settings->Save();
     }
     Log(className, "load");
+    return settings;
 }
 
-void Settings::Create() {
-    active = std::make_unique<Settings>();
+std::unique_ptr<Settings> Settings::Create() {
+    auto settings = std::make_unique<Settings>();
     Log(className, "create");
+    return settings;
 }
 
 std::int32_t Settings::DefaultTextureLimit() {
@@ -78,10 +78,7 @@ std::int32_t Settings::DefaultTextureLimit() {
 }
 
 void Settings::Reset() {
-    if (!active) {
-        return;
-    }
-    Settings& s = *active;
+    Settings& s = *this;
     s.showStats = true;
     s.targetFrameRate = 50;
     s.masterTextureLimit = DefaultTextureLimit();
@@ -93,7 +90,6 @@ void Settings::Reset() {
     s.zoomAimSens = 2.0f;
     s.freeLookSens = 9.0f;
     s.difficulty = Difficulty::Normal;
-    isReseted = true;
     Log(className, "reset");
 }
 
@@ -111,12 +107,12 @@ void Settings::KeepInRanges() {
                 Difficulty::Normal);
 }
 
-void Settings::Apply(engine::EngineSettings* engine) {
-    if (const Settings* s = active.get(); s != nullptr && engine != nullptr) {
-        engine->SetTargetFrameRate(s->targetFrameRate);
-        engine->SetTextureLimit(s->masterTextureLimit);
-        engine->SetMasterVolume(s->soundVolume);
-        engine->SetAudioPaused(!s->soundActive);
+void Settings::Apply(engine::EngineSettings* engine) const {
+    if (engine != nullptr) {
+        engine->SetTargetFrameRate(targetFrameRate);
+        engine->SetTextureLimit(masterTextureLimit);
+        engine->SetMasterVolume(soundVolume);
+        engine->SetAudioPaused(!soundActive);
     }
     for (Reader& r : gReaders) {
         if (engine::Component* c = r.component.get(); c != nullptr && r.apply != nullptr) {
@@ -125,7 +121,6 @@ void Settings::Apply(engine::EngineSettings* engine) {
             r = Reader{};
         }
     }
-    isApplied = true;
     Log(className, "apply");
 }
 

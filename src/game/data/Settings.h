@@ -32,11 +32,6 @@ class Settings : public DataClass {
 public:
     static constexpr std::string_view className = "settings";
     static constexpr std::int32_t classVersion = 1;
-    static inline std::unique_ptr<Settings> active;
-    // The live record holds defaults from Reset that the settings panel has not confirmed.
-    static inline bool isReseted = false;
-    // Apply has run since the last Load.
-    static inline bool isApplied = false;
     static const nrbf::ClassDescription<Settings> description;
 
     bool showStats = false;
@@ -53,16 +48,18 @@ public:
 
     Settings() : DataClass(className, classVersion) {}
 
-    static void Save();
-    // Always leaves a record: a missing or unreadable file is replaced by saved defaults.
-    static void Load();
+    bool Save() const;
+    // Always gives a record: a missing or unreadable file is replaced by defaults, saved at
+    // once, and `reseted` is set (it is cleared otherwise).
+    static std::unique_ptr<Settings> Load(bool& reseted);
     // A record of zeros and falses.
-    static void Create();
-    static void Reset();
+    static std::unique_ptr<Settings> Create();
+    // The defaults of every field; not saved or applied.
+    void Reset();
     // Pushes the record to the engine (frame-rate target, texture limit, master volume and
     // pause; skipped when engine is none, as in a match scene started on its own), then lets
     // the registered readers re-read it.
-    static void Apply(engine::EngineSettings* engine);
+    void Apply(engine::EngineSettings* engine) const;
 
     // Makes reader the one of its slot that Apply calls (apply receives it back). Held by
     // handle: a destroyed reader is skipped and its slot freed.

@@ -14,6 +14,7 @@ namespace game {
 
 class BarController;
 class GridControl;
+class User;
 
 class PnlUser : public UIElement {
 public:
@@ -36,7 +37,16 @@ public:
 
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
+
+private:
+    User* user() const;
+    // The level number and bar as they stand (no level-up).
+    void DrawLevel(const User& u);
+
+    // The profile revision the coins on show belong to.
+    std::uint64_t _shownRevision = 0;
 };
 
 class PnlRank : public UIElement {
