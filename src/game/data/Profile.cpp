@@ -77,7 +77,8 @@ bool Profile::SaveSettings() const {
 }
 
 bool Profile::Credit(std::int32_t score) {
-    if (!user) {
+    // A reward never takes coins away: a negative one would be a spend that nothing checked.
+    if (!user || score < 0) {
         return false;
     }
     user->coin = Utils::SaturatingAdd(user->coin, score);

@@ -57,8 +57,8 @@ public:
     bool SaveSettings() const;
 
     // --- changes that save at once and bump the revision -----------------------------------
-    // Adds the match reward to coins and level points, each stopping at the int32 limits.
-    // False (nothing changed) without a profile.
+    // Adds the match reward to coins and level points, each stopping at the int32 limit.
+    // Refused (false, nothing changed) without a profile or for a negative reward.
     bool Credit(std::int32_t score);
     // Takes the coins; refused (nothing changed or saved) without a profile, for a negative
     // amount, or when the balance is short.

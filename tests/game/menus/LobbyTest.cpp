@@ -201,6 +201,31 @@ TEST_F(Lobby, BuyingChecksLevelBeforeCoinsAndSavesAtOnce) {
     EXPECT_EQ(Must(PnlAircraft::active).previewName(), "heli_falcon");
 }
 
+// The card's coin counter follows the profile, whoever changed it: a credit made outside the
+// hangar shows (and pops) the next frame, a purchase too, and a frame without a change leaves it.
+TEST_F(Lobby, TheCoinCounterFollowsEveryChangeOfTheProfile) {
+    Enter(3, 500);
+    engine::Graphic& counter =
+        Must(menu::FindComponent<engine::Graphic>(LobbyRoot(), "User/coin/value"));
+    h.Seconds(1.0f);
+    ASSERT_FLOAT_EQ(counter.transform().localScale().x, 1.0f);
+    ASSERT_TRUE(h.profile.Credit(14500));
+    EXPECT_EQ(menu::GetText(LobbyRoot(), "User/coin/value"), "500") << "not before the frame";
+    h.Frames(1);
+    EXPECT_EQ(menu::GetText(LobbyRoot(), "User/coin/value"), "15,000");
+    EXPECT_LT(counter.transform().localScale().x, 1.0f) << "it pops";
+    h.Seconds(1.0f);
+    EXPECT_FLOAT_EQ(counter.transform().localScale().x, 1.0f) << "once";
+
+    Must(PnlTop::active).Click_Shop();
+    h.Frames(1);
+    Must(PnlAircrafts::active).SelectSlot(Must(PnlAircrafts::active).slots()[1]);
+    Must(MenuShop::active).Click_Buy();
+    DialogBox::Button1_OnClick();
+    h.Frames(1);
+    EXPECT_EQ(menu::GetText(LobbyRoot(), "User/coin/value"), "0");
+}
+
 // A selection or skin changed in the hangar is saved with the next inventory save, never by
 // leaving the lobby or closing the game.
 TEST_F(Lobby, LeavingTheLobbyDoesNotSaveTheInventory) {
