@@ -133,6 +133,23 @@ TEST_F(Lobby, AProfileOfAnotherDeviceShowsTheProfileScreen) {
     EXPECT_TRUE(Must(MenuInit::active).object().activeInHierarchy());
 }
 
+// A world the program gave no profile (a boot scene loaded on its own) shows the profile screen,
+// and Next only reports that there is nowhere to keep the player.
+TEST_F(Lobby, ABootWithoutAProfileShowsTheScreenAndNextKeepsNothing) {
+    h.world.Set<Profile>(nullptr);
+    test::LogCapture log;
+    h.world.LoadScene(0);
+    h.Frames(3);
+    MenuInit& boot = Must(MenuInit::active);
+    EXPECT_TRUE(boot.object().activeInHierarchy());
+    Must(boot.playerName.get()).SetText("Maverick");
+    boot.Click_Next();
+    h.Seconds(2.0f);
+    EXPECT_FALSE(h.InScene("lobby"));
+    EXPECT_FALSE(DataFile::Exists("user"));
+    EXPECT_NE(log.text().find("no profile to create the player in"), std::string::npos);
+}
+
 TEST_F(Lobby, TheHangarShowsTheOwnedAircraftOnItsStand) {
     Enter();
     PnlAircraft& preview = Must(PnlAircraft::active);
