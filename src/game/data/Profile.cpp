@@ -37,12 +37,14 @@ void Profile::ResetSettings() {
     }
 }
 
-void Profile::ApplySettings(engine::EngineSettings* engine) {
+void Profile::ApplySettings(engine::World* world) {
+    engine::EngineSettings* engine =
+        world != nullptr ? world->Get<engine::EngineSettings>() : nullptr;
     if (settings) {
-        settings->Apply(engine);
+        settings->Apply(engine, world);
     } else {
         // No record: only the readers re-read (they find nothing and keep their values).
-        Settings().Apply(nullptr);
+        Settings().Apply(nullptr, world);
     }
     settingsApplied = true;
 }

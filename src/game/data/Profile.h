@@ -47,7 +47,9 @@ public:
     // Reloads the settings (defaults, saved, when the file is missing or unreadable).
     void LoadSettings();
     void ResetSettings();
-    void ApplySettings(engine::EngineSettings* engine);
+    // Applies the settings to `world`: its engine values (when the world has them) and its
+    // readers.
+    void ApplySettings(engine::World* world);
 
     // Plain saves of a record as it stands (a record that is null logs its save and writes
     // nothing); false when nothing was written.

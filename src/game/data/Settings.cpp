@@ -34,8 +34,16 @@ struct Reader {
     void (*apply)(engine::Component&) = nullptr;
 };
 
-// One per SettingsReader value, in Apply's order.
-std::array<Reader, static_cast<std::size_t>(SettingsReader::Camera) + 1> gReaders;
+// A world's readers, one per SettingsReader value in Apply's order: the camera of one world is
+// never the one another world's Apply refreshes.
+struct SettingsReaderSlots {
+    std::array<Reader, static_cast<std::size_t>(SettingsReader::Camera) + 1> readers;
+};
+
+SettingsReaderSlots* SlotsOf(const engine::Component& reader) {
+    engine::World* w = reader.world();
+    return w != nullptr ? &w->Ensure<SettingsReaderSlots>() : nullptr;
+}
 
 }  // namespace
 
@@ -107,18 +115,21 @@ void Settings::KeepInRanges() {
                 Difficulty::Normal);
 }
 
-void Settings::Apply(engine::EngineSettings* engine) const {
+void Settings::Apply(engine::EngineSettings* engine, engine::World* world) const {
     if (engine != nullptr) {
         engine->SetTargetFrameRate(targetFrameRate);
         engine->SetTextureLimit(masterTextureLimit);
         engine->SetMasterVolume(soundVolume);
         engine->SetAudioPaused(!soundActive);
     }
-    for (Reader& r : gReaders) {
-        if (engine::Component* c = r.component.get(); c != nullptr && r.apply != nullptr) {
-            r.apply(*c);
-        } else {
-            r = Reader{};
+    SettingsReaderSlots* slots = world != nullptr ? world->Get<SettingsReaderSlots>() : nullptr;
+    if (slots != nullptr) {
+        for (Reader& r : slots->readers) {
+            if (engine::Component* c = r.component.get(); c != nullptr && r.apply != nullptr) {
+                r.apply(*c);
+            } else {
+                r = Reader{};
+            }
         }
     }
     Log(className, "apply");
@@ -126,18 +137,27 @@ void Settings::Apply(engine::EngineSettings* engine) const {
 
 void Settings::SetReader(SettingsReader slot, engine::Component& reader,
                          void (*apply)(engine::Component&)) {
-    gReaders[static_cast<std::size_t>(slot)] = Reader{&reader, apply};
+    if (SettingsReaderSlots* slots = SlotsOf(reader)) {
+        slots->readers[static_cast<std::size_t>(slot)] = Reader{&reader, apply};
+    }
 }
 
 void Settings::ClearReader(SettingsReader slot, const engine::Component& reader) {
-    Reader& r = gReaders[static_cast<std::size_t>(slot)];
+    engine::World* w = reader.world();
+    SettingsReaderSlots* slots = w != nullptr ? w->Get<SettingsReaderSlots>() : nullptr;
+    if (slots == nullptr) {
+        return;
+    }
+    Reader& r = slots->readers[static_cast<std::size_t>(slot)];
     if (r.component.get() == &reader) {
         r = Reader{};
     }
 }
 
-bool Settings::HasReader(SettingsReader slot) {
-    return gReaders[static_cast<std::size_t>(slot)].component.get() != nullptr;
+bool Settings::HasReader(const engine::World& world, SettingsReader slot) {
+    const SettingsReaderSlots* slots = world.Get<SettingsReaderSlots>();
+    return slots != nullptr &&
+           slots->readers[static_cast<std::size_t>(slot)].component.get() != nullptr;
 }
 
 }  // namespace game

@@ -47,7 +47,7 @@ void MenuInit::Awake() {
     if (profile == nullptr) {
         spdlog::warn("MenuInit: the world has no profile; the profile screen shows");
     } else {
-        profile->ApplySettings(GetSystem<engine::EngineSettings>());
+        profile->ApplySettings(world());
     }
     const User* user = profile != nullptr ? profile->user.get() : nullptr;
     if (user != nullptr && user->id == Device::uniqueIdentifier()) {

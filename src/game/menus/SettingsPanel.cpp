@@ -195,7 +195,7 @@ void SettingsPanel::Apply_OnClick() {
         s->freeLookSens = v->value;
     }
     profile->SaveSettings();
-    profile->ApplySettings(GetSystem<engine::EngineSettings>());
+    profile->ApplySettings(world());
     Close();
 }
 

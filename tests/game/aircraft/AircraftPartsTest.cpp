@@ -192,7 +192,7 @@ TEST_F(AircraftPartsTest, TheCrosshairTakesTheColourOfEveryApply) {
     profile.settings = std::make_unique<Settings>();
     for (const std::int32_t index : {1, 3, 0, 4, 2}) {
         profile.settings->crosshairColor = index;
-        profile.ApplySettings(nullptr);
+        profile.ApplySettings(&f.h.world);
         engine::Color wanted;
         ASSERT_TRUE(Aim::ColorOf(index, wanted));
         EXPECT_EQ(image->color, wanted) << index;

@@ -49,7 +49,7 @@ protected:
             world.Destroy(o);
         }
         world.ProcessDestroys();
-        profile.ApplySettings(nullptr);  // frees the slots of the readers just destroyed
+        profile.ApplySettings(&world);  // frees the slots of the readers just destroyed
     }
     using SceneObject = engine::SceneObject;
 
@@ -89,7 +89,9 @@ TEST_F(SettingsApplyTest, PushesTheRecordToTheEngine) {
         profile.settings->soundActive = c.soundActive;
         profile.settingsApplied = false;
         RecordingEngine engine;
-        profile.ApplySettings(&engine);
+        world.Set<engine::EngineSettings>(&engine);
+        profile.ApplySettings(&world);
+        world.Set<engine::EngineSettings>(nullptr);
         EXPECT_EQ(engine.calls, c.calls);
         EXPECT_TRUE(profile.settingsApplied);
     }
@@ -100,14 +102,16 @@ TEST_F(SettingsApplyTest, ReadersRunInTheirSlotsOrderWhateverTheOrderTheyCameIn)
     Reader("sound", SettingsReader::SoundManager);
     Reader("fps", SettingsReader::FrameRateReadout);
     RecordingEngine engine;
-    profile.ApplySettings(&engine);
+    world.Set<engine::EngineSettings>(&engine);
+    profile.ApplySettings(&world);
+    world.Set<engine::EngineSettings>(nullptr);
     EXPECT_EQ(notes, (std::vector<std::string>{"fps", "sound", "camera"}));
     EXPECT_EQ(engine.calls.size(), 4u) << "the engine first";
 }
 
 TEST_F(SettingsApplyTest, WithoutAnEngineOnlyTheReadersRun) {
     Reader("camera", SettingsReader::Camera);
-    profile.ApplySettings(nullptr);
+    profile.ApplySettings(&world);
     EXPECT_EQ(notes, std::vector<std::string>{"camera"});
     EXPECT_TRUE(profile.settingsApplied);
 }
@@ -118,15 +122,34 @@ TEST_F(SettingsApplyTest, ASlotFollowsItsNewestLiveReader) {
     NoteReader* first = Reader("first", SettingsReader::Camera);
     NoteReader* second = Reader("second", SettingsReader::Camera);
     Settings::ClearReader(SettingsReader::Camera, *first);
-    profile.ApplySettings(nullptr);
+    profile.ApplySettings(&world);
     EXPECT_EQ(notes, std::vector<std::string>{"second"});
 
     notes.clear();
     world.Destroy(&second->object());
     world.ProcessDestroys();
-    profile.ApplySettings(nullptr);
+    profile.ApplySettings(&world);
     EXPECT_TRUE(notes.empty()) << "a destroyed reader is never called";
-    EXPECT_FALSE(Settings::HasReader(SettingsReader::Camera));
+    EXPECT_FALSE(Settings::HasReader(world, SettingsReader::Camera));
+}
+
+// Readers belong to their world: applying one world's settings never reaches the other's
+// camera, and a camera arriving in one world leaves the other's in its slot.
+TEST_F(SettingsApplyTest, EachWorldAppliesToItsOwnReaders) {
+    Reader("here", SettingsReader::Camera);
+    engine::World other;
+    auto* there = other.CreateObject("there")->AddComponent<NoteReader>();
+    there->name = "there";
+    there->notes = &notes;
+    Settings::SetReader(SettingsReader::Camera, *there, &NoteReader::Apply);
+    profile.ApplySettings(&world);
+    EXPECT_EQ(notes, std::vector<std::string>{"here"});
+    notes.clear();
+    profile.ApplySettings(&other);
+    EXPECT_EQ(notes, std::vector<std::string>{"there"});
+    notes.clear();
+    profile.ApplySettings(nullptr);
+    EXPECT_TRUE(notes.empty()) << "no world, no readers";
 }
 
 }  // namespace

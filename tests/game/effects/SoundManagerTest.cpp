@@ -79,13 +79,13 @@ TEST_F(SoundManagerTest, MusicFollowsTheSettingsWithoutRestartingWhatPlays) {
     const float played = music->time();
     EXPECT_GT(played, 0.5f);
     // Applying the settings reaches the scene's manager.
-    profile.ApplySettings(nullptr);
+    profile.ApplySettings(h.world.get());
     EXPECT_GE(music->time(), played) << "not restarted";
     profile.settings->musicActive = false;
-    profile.ApplySettings(nullptr);
+    profile.ApplySettings(h.world.get());
     EXPECT_FALSE(music->isPlaying());
     profile.settings->musicActive = true;
-    profile.ApplySettings(nullptr);
+    profile.ApplySettings(h.world.get());
     EXPECT_TRUE(music->isPlaying());
     EXPECT_EQ(music->time(), 0.0f) << "from the beginning";
 }

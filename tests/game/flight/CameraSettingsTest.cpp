@@ -26,13 +26,15 @@ TEST(CameraSettings, ApplyingTheSettingsReachesTheLiveRigOnly) {
         profile.settings->normalAimSens = 4.5f;
         profile.settings->zoomAimSens = 1.5f;
         profile.settings->freeLookSens = 7.0f;
-        profile.ApplySettings(nullptr);
+        profile.ApplySettings(h.world.get());
         EXPECT_EQ(rig->rotationSpeedNormal, 4.5f);
         EXPECT_EQ(rig->rotationSpeedZoom, 1.5f);
         EXPECT_EQ(rig->rotationSpeedFree, 7.0f);
-        EXPECT_TRUE(Settings::HasReader(SettingsReader::Camera));
+        EXPECT_TRUE(Settings::HasReader(*h.world, SettingsReader::Camera));
+        h.world->Destroy(&rig->object());
+        h.Frame();
+        EXPECT_FALSE(Settings::HasReader(*h.world, SettingsReader::Camera)) << "the rig left";
     }
-    EXPECT_FALSE(Settings::HasReader(SettingsReader::Camera)) << "the rig left with its world";
 }
 
 }  // namespace

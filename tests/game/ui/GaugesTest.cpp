@@ -97,7 +97,7 @@ TEST(ReadoutsTest, BothFollowTheStatisticsOnEveryApply) {
     h.Frame();
     for (const bool stats : {false, true, false}) {
         profile.settings->showStats = stats;
-        profile.ApplySettings(nullptr);
+        profile.ApplySettings(&h.world);
         EXPECT_EQ(fps->object().activeSelf(), stats);
         EXPECT_EQ(ping->object().activeSelf(), stats);
     }
