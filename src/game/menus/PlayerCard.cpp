@@ -89,6 +89,19 @@ void PnlUser::Update() {
     }
 }
 
+namespace {
+
+struct PlayerCardMemory {
+    float levelPercent = 0.0f;
+};
+
+}  // namespace
+
+float& PnlUser::shownLevelPercent() {
+    engine::World* w = world();
+    return w != nullptr ? w->Ensure<PlayerCardMemory>().levelPercent : _levelPercentOutsideAWorld;
+}
+
 User* PnlUser::user() const {
     Profile* profile = Profile::Of(*this);
     return profile != nullptr ? profile->user.get() : nullptr;
@@ -143,7 +156,7 @@ void PnlUser::UpdateLevelUI() {
         if (const Profile* profile = Profile::Of(*this)) {
             profile->SaveUser();
         }
-        oldLevelPercent = 0.0f;
+        shownLevelPercent() = 0.0f;
         Pop(menu::FindComponent<engine::Graphic>(object(), "level/icon"));
     }
     DrawLevel(*u);
@@ -155,10 +168,10 @@ void PnlUser::DrawLevel(const User& u) {
     const float percent =
         menu::Percent(static_cast<float>(u.levelPoints), static_cast<float>(target));
     if (auto* bar = menu::FindComponent<BarController>(object(), "level/bar")) {
-        bar->SetPercent(oldLevelPercent);
+        bar->SetPercent(shownLevelPercent());
         bar->StartAnimation(percent);
     }
-    oldLevelPercent = percent;
+    shownLevelPercent() = percent;
 }
 
 void PnlUser::OnPlayerNameChanged() {

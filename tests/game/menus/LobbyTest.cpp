@@ -243,6 +243,23 @@ TEST_F(Lobby, TheCoinCounterFollowsEveryChangeOfTheProfile) {
     EXPECT_EQ(menu::GetText(LobbyRoot(), "User/coin/value"), "0");
 }
 
+// Level points credited while the card shows move its bar; the next lobby's card starts its bar
+// where this one left it.
+TEST_F(Lobby, TheLevelBarFollowsACreditAndTheNextLobbyStartsItThere) {
+    Enter(1, 0);
+    auto bar = [this] {
+        return Must(menu::FindComponent<BarController>(LobbyRoot(), "User/level/bar")).percent();
+    };
+    h.Seconds(2.0f);
+    EXPECT_NEAR(bar(), 0.0f, 0.5f);
+    ASSERT_TRUE(h.profile.Credit(750));  // half of level 1's 1500
+    h.Seconds(3.0f);
+    EXPECT_NEAR(bar(), 50.0f, 0.5f);
+    h.world.LoadScene(1);
+    h.Frames(3);
+    EXPECT_NEAR(bar(), 50.0f, 0.5f) << "not from empty nor full";
+}
+
 // A selection or skin changed in the hangar is saved with the next inventory save, never by
 // leaving the lobby or closing the game.
 TEST_F(Lobby, LeavingTheLobbyDoesNotSaveTheInventory) {
