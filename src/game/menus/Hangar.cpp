@@ -10,7 +10,6 @@
 #include "game/data/Profile.h"
 #include "game/effects/SoundManager.h"
 #include "game/menus/MainMenu.h"
-#include "game/menus/PlayerCard.h"
 #include "game/ui/BarController.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/UIManager.h"
@@ -798,6 +797,9 @@ void MenuRepair::RepairComplated(LoadingStatus status, LoadingAction action) {
         const std::int32_t cost = _sender == 1 ? slot->aircraft().repairCost : 0;
         if (profile == nullptr || !profile->Repair(slot->aircraft().id, cost)) {
             spdlog::warn("repair: {} could not be paid; it stays damaged", slot->aircraft().id);
+            if (cost > 0) {
+                DialogBox::Show("Not enough Coin! Watch video.", DialogButton::Ok);
+            }
             if (auto* c = canvas.get()) {
                 c->SetEnabled(false);
             }

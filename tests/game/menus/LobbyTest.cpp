@@ -309,6 +309,23 @@ TEST_F(Lobby, ACoinRepairTakesTheCostWhenTheBarEnds) {
     EXPECT_FALSE(Must(preview.smoke.get()).activeSelf());
 }
 
+// Coins that run short while the repair bar runs leave the aircraft damaged and the balance
+// whole, instead of taking the cost anyway into a negative balance.
+TEST_F(Lobby, ACoinRepairWhoseCoinsRanShortMeanwhileTakesNothing) {
+    Enter(1, 150, true);
+    Click(Must(MenuPlay::active).object(), "btn_repair");
+    Must(MenuRepair::active).Click_SpendCoin();
+    ASSERT_TRUE(h.profile.Spend(100));
+    const std::vector<std::uint8_t> saved = test::ReadBytes(DataFile::GetPath("user"));
+    h.Seconds(3.2f);
+    EXPECT_EQ(h.profile.user->coin, 50);
+    EXPECT_EQ(test::ReadBytes(DataFile::GetPath("user")), saved);
+    EXPECT_TRUE(h.profile.inventory->GetData("heli_wasp")->damaged);
+    EXPECT_TRUE(DataFile::Load<UserInventory>("inventory")->aircrafts[0].damaged);
+    EXPECT_EQ(DialogText(), "Not enough Coin! Watch video.");
+    EXPECT_TRUE(menu::IsActive(Must(MenuPlay::active).object(), "btn_repair"));
+}
+
 TEST_F(Lobby, AVideoRepairHeadlessFailsAtOnceAndStillRepairsWithoutCoins) {
     Enter(1, 100, true);
     Must(MenuPlay::active).Click_Repair();
