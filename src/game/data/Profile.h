@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "game/data/Settings.h"
 #include "game/data/User.h"
@@ -18,7 +17,6 @@
 
 namespace engine {
 class Component;
-class EngineSettings;
 class World;
 }  // namespace engine
 
