@@ -17,10 +17,7 @@
 #include "engine/widgets/Widgets.h"
 #include "game/GameComponents.h"
 #include "game/data/DataPath.h"
-#include "game/data/Settings.h"
-#include "game/data/User.h"
-#include "game/data/UserInventory.h"
-#include "game/data/UserStats.h"
+#include "game/data/Profile.h"
 
 namespace {
 
@@ -34,19 +31,20 @@ void StartUpToTheLobby(benchmark::State& state) {
     engine::RegisterWidgetComponents();
     game::RegisterGameComponents();
     engine::Screen::SetSize(1280, 720);
-    game::User::Create("Bench", "none", 10000, 1);
-    game::User::Save();
-    game::UserStats::Create();
-    game::UserStats::Save();
-    game::UserInventory::Create({"heli_wasp"});
-    game::UserInventory::Save();
+    game::User::Create("Bench", "none", 10000, 1)->Save();
+    game::UserStats::Create()->Save();
+    game::UserInventory::Create({"heli_wasp"})->Save();
     // The database caches templates, models and textures across runs, as one process does.
     engine::AssetDatabase db{std::filesystem::path(RS_ASSETS_DIR)};
     engine::RegisterWidgetAssets(db);
     engine::RegisterMediaLoaders(db);
     for (auto _ : state) {
         engine::Clock::Reset();
+        // Start-up as the program makes it: the save files are read before the first scene.
+        game::Profile profile;
+        profile.Load();
         engine::World world;
+        world.Set<game::Profile>(&profile);
         db.Serve(world);
         engine::FrameLoop loop(world);
         engine::WidgetSystem widgets(world);

@@ -10,7 +10,7 @@
 #include "engine/time/Time.h"
 #include "game/GameComponents.h"
 #include "game/core/Game.h"
-#include "game/data/UserStats.h"
+#include "game/data/Profile.h"
 #include "game/world/Platform.h"
 
 namespace {
@@ -18,9 +18,8 @@ namespace {
 void BM_LayAndFillRoutePiece(benchmark::State& state) {
     game::RegisterGameComponents();
     engine::Random::Seed(11);
-    if (!game::UserStats::active) {
-        game::UserStats::Create();
-    }
+    game::Profile profile;
+    profile.stats = game::UserStats::Create();
     game::Game::selection = {game::GameMode::HeliRun, "heli_wasp", 0, false};
     game::Game::Initialize(false);
     engine::RuntimeOptions options;
@@ -29,6 +28,7 @@ void BM_LayAndFillRoutePiece(benchmark::State& state) {
     options.app.frames = 60;
     options.platform.headless = true;
     auto runtime = std::make_unique<engine::Runtime>(options);
+    runtime->app().world().Set<game::Profile>(&profile);
     if (runtime->Run() != 0) {
         state.SkipWithError("the map did not run");
         return;

@@ -6,7 +6,7 @@
 
 #include "engine/time/Time.h"
 #include "game/core/Game.h"
-#include "game/data/UserInventory.h"
+#include "game/data/Profile.h"
 #include "game/hud/MenuDead.h"
 #include "game/hud/MenuGame.h"
 #include "game/objects/Character.h"
@@ -100,8 +100,9 @@ void WireMatchMenus() {
                     return;
                 }
                 spdlog::info("early exit: {} damaged", me->id);
-                UserInventory::SetDamage(me->id, true);
-                UserInventory::Save();
+                if (Profile* profile = Profile::Of(*me)) {
+                    profile->MarkDamaged(me->id);
+                }
             };
         }
         if (!menu->onLeaveRoom) {

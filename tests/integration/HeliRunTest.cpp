@@ -23,10 +23,7 @@
 #include "game/core/Game.h"
 #include "game/core/VectorXZ.h"
 #include "game/data/DataPath.h"
-#include "game/data/Settings.h"
-#include "game/data/User.h"
-#include "game/data/UserInventory.h"
-#include "game/data/UserStats.h"
+#include "game/data/Profile.h"
 #include "game/flight/CameraController.h"
 #include "game/objects/Character.h"
 #include "game/objects/Targets.h"
@@ -224,12 +221,11 @@ RunRecord Fly(std::uint64_t seed, const fs::path& data, float seconds, bool endu
     test::SavedGameState state;
     RegisterGameComponents();
     DataPath::SetDataDirectoryOverride(data.string());
-    User::Load();
-    UserStats::Load();
-    UserInventory::Load();
-    Settings::Load();
-    if (!UserStats::active) {
-        UserStats::Create();
+    // Start-up as the program makes it: the profile read once, held by the run's world.
+    Profile profile;
+    profile.Load();
+    if (!profile.stats) {
+        profile.stats = UserStats::Create();
     }
     Game::selection = {GameMode::HeliRun, "heli_wasp", 0, false};
     Game::Initialize(false);
@@ -244,6 +240,7 @@ RunRecord Fly(std::uint64_t seed, const fs::path& data, float seconds, bool endu
     options.platform.headless = true;
     engine::Runtime runtime(options);
     engine::World& world = runtime.app().world();
+    world.Set<Profile>(&profile);
     engine::SceneObject* pilot = world.CreateObject("TestPilot");
     world.KeepAcrossLoads(pilot);
     auto* flying = pilot->AddComponent<TestPilot>();
@@ -271,12 +268,12 @@ TEST(HeliRun, ARunFliesTheRoutePastThreeLevelsSpendsItsHeartsAndKeepsItsHighScor
     {
         test::SavedGameState state;
         DataPath::SetDataDirectoryOverride(data.string());
-        UserStats::Load();
+        const std::unique_ptr<UserStats> stats = UserStats::Load();
         DataPath::SetDataDirectoryOverride({});
-        ASSERT_TRUE(UserStats::active);
-        ASSERT_TRUE(UserStats::active->highScore);
-        EXPECT_EQ(UserStats::active->highScore->score, run.score);
-        EXPECT_EQ(UserStats::active->highScore->level, run.level);
+        ASSERT_TRUE(stats);
+        ASSERT_TRUE(stats->highScore);
+        EXPECT_EQ(stats->highScore->score, run.score);
+        EXPECT_EQ(stats->highScore->level, run.level);
     }
 
     // The same seed lays the same route and ends with the same figures.

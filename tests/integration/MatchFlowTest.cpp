@@ -65,6 +65,12 @@ constexpr int kPauseExitX = 640;
 constexpr int kPauseExitY = 280;
 constexpr int kPauseSettingsY = 350;
 
+// The elements of an array of a dumped record (the save tool keeps them under "$items").
+const nlohmann::json& Items(const nlohmann::json& array) {
+    static const nlohmann::json kNone = nlohmann::json::array();
+    return array.is_object() && array.contains("$items") ? array["$items"] : kNone;
+}
+
 nlohmann::json Dump(const fs::path& file) {
     const ProgramRun run = Tool("rotorstorm-save", "dump " + file.string());
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -240,7 +246,7 @@ TEST(MatchFlow, ThreeMatchesInARowEachEndOnTheirScreenAndReturnToALobbyThatStart
         ASSERT_TRUE(dump && !dump->is_discarded());
         EXPECT_EQ(TextAt(*dump, "Persistent/Dialog/text"), "Training Completed!");
         EXPECT_EQ(r.output.find("match result:"), std::string::npos) << r.output;
-        EXPECT_EQ(Dump(data / "stats")["root"]["games"]["$items"].size(), 0u);
+        EXPECT_EQ(Items(Dump(data / "stats")["root"]["games"]).size(), 0u);
     }
 
     int rank = 0;
@@ -299,11 +305,11 @@ TEST(MatchFlow, ThreeMatchesInARowEachEndOnTheirScreenAndReturnToALobbyThatStart
     // The counter's pop ran to its end instead of freezing small.
     EXPECT_FLOAT_EQ(ScaleAt(*dump, "Lobby/User/coin/value"), 1.0f);
     const nlohmann::json stats = Dump(data / "stats");
-    ASSERT_EQ(stats["root"]["games"]["$items"].size(), 1u) << stats.dump();
-    EXPECT_EQ(stats["root"]["games"]["$items"][0]["matchCount"], 1);
-    EXPECT_EQ(stats["root"]["games"]["$items"][0]["winCount"], rank == 1 ? 1 : 0);
+    ASSERT_EQ(Items(stats["root"]["games"]).size(), 1u) << stats.dump();
+    EXPECT_EQ(Items(stats["root"]["games"]).at(0)["matchCount"], 1);
+    EXPECT_EQ(Items(stats["root"]["games"]).at(0)["winCount"], rank == 1 ? 1 : 0);
     const nlohmann::json inventory = Dump(data / "inventory");
-    EXPECT_EQ(inventory["root"]["aircrafts"]["$items"][0]["damaged"], rank > 3) << inventory.dump();
+    EXPECT_EQ(Items(inventory["root"]["aircrafts"]).at(0)["damaged"], rank > 3) << inventory.dump();
 }
 
 // The match's own screens, from the boot scene: the big map, the pause menu, its settings, the
@@ -350,7 +356,7 @@ TEST(MatchFlow, TheMatchsScreensOpenFromTheBootSceneAndTheExitLeadsBack) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(Count(r.output, "scene \"lobby\" loaded"), 2) << r.output;
     // Training pays nothing and leaving it early costs nothing.
-    EXPECT_EQ(Dump(data / "inventory")["root"]["aircrafts"]["$items"][0]["damaged"], false);
+    EXPECT_EQ(Items(Dump(data / "inventory")["root"]["aircrafts"]).at(0)["damaged"], false);
 }
 
 // A copy of the assets whose bot arena leaves the Blue side without its anti-aircraft gun: the
@@ -412,9 +418,9 @@ TEST(MatchFlow, TeamIsWonByTheSideWithMoreStandingAndLostOnATie) {
         EXPECT_EQ(TextAt(*dump, "HUD/MenuEndGame/MenuTeam/rank/value"), "#" + std::to_string(rank));
         EXPECT_EQ(TextAt(*dump, "HUD/MenuEndGame/MenuTeam/reward/value"), Digits(score));
         const nlohmann::json stats = Dump(data / "stats");
-        EXPECT_EQ(stats["root"]["games"]["$items"][0]["winCount"], c.win ? 1 : 0) << stats.dump();
+        EXPECT_EQ(Items(stats["root"]["games"]).at(0)["winCount"], c.win ? 1 : 0) << stats.dump();
         const nlohmann::json inventory = Dump(data / "inventory");
-        EXPECT_EQ(inventory["root"]["aircrafts"]["$items"][0]["damaged"], !c.win)
+        EXPECT_EQ(Items(inventory["root"]["aircrafts"]).at(0)["damaged"], !c.win)
             << inventory.dump();
         EXPECT_EQ(Dump(data / "user")["root"]["coin"], 10000 + score);
 
@@ -464,7 +470,7 @@ TEST(MatchFlow, PlayAgainReloadsTheMapAndOnlyALateExitDamagesTheAircraft) {
         ASSERT_EQ(left.exitCode, 0) << left.output;
         EXPECT_NE(left.output.find("scene \"lobby\" loaded"), std::string::npos) << left.output;
         const nlohmann::json inventory = Dump(data / "inventory");
-        EXPECT_EQ(inventory["root"]["aircrafts"]["$items"][0]["damaged"], e.damaged)
+        EXPECT_EQ(Items(inventory["root"]["aircrafts"]).at(0)["damaged"], e.damaged)
             << inventory.dump();
     }
 }

@@ -23,10 +23,7 @@
 #include "game/core/App.h"
 #include "game/core/Game.h"
 #include "game/data/DataPath.h"
-#include "game/data/Settings.h"
-#include "game/data/User.h"
-#include "game/data/UserInventory.h"
-#include "game/data/UserStats.h"
+#include "game/data/Profile.h"
 #include "game/flight/CameraController.h"
 #include "game/input/InputManager.h"
 #include "game/world/NetworkGame.h"
@@ -83,28 +80,24 @@ std::string MapRefusal(const std::string& assetsDir, const std::string& scene) {
                  : fmt::format("scene \"{}\" is not a map (it has no match to start)", scene);
 }
 
-// The way into a match without the menus: the save files are read as start-up reads them, the
-// choice is set as the lobby sets it and the match statics are reset, so the map scene named by
-// --scene starts its match directly.
-void SetUpMatch(game::GameMode mode, const std::string& aircraft, const std::string& difficulty,
-                bool botsOnly) {
-    game::User::Load();
-    game::UserStats::Load();
-    game::UserInventory::Load();
-    game::Settings::Load();
-    if (!game::UserStats::active) {
-        game::UserStats::Create();
+// The way into a match without the menus: the choice is set as the lobby sets it from the
+// loaded profile and the match statics are reset, so the map scene named by --scene starts its
+// match directly.
+void SetUpMatch(game::Profile& profile, game::GameMode mode, const std::string& aircraft,
+                const std::string& difficulty, bool botsOnly) {
+    if (!profile.stats) {
+        profile.stats = game::UserStats::Create();
     }
     game::MatchSelection& choice = game::Game::selection;
     choice.mode = mode;
     choice.inRoom = false;
     choice.heliName = aircraft;
     choice.heliSkinId = 0;
-    if (game::UserInventory* inventory = game::UserInventory::active.get()) {
+    if (const game::UserInventory* inventory = profile.inventory.get()) {
         if (choice.heliName.empty()) {
             choice.heliName = inventory->activeObjId.value_or(std::string());
         }
-        if (const game::AircraftData* owned = game::UserInventory::GetData(choice.heliName)) {
+        if (const game::AircraftData* owned = inventory->GetData(choice.heliName)) {
             choice.heliSkinId = owned->skinId;
         }
     }
@@ -116,10 +109,10 @@ void SetUpMatch(game::GameMode mode, const std::string& aircraft, const std::str
         choice.heliName.clear();
     }
     // This run's difficulty only: the settings file keeps the player's own choice.
-    if (!difficulty.empty() && game::Settings::active) {
-        game::Settings::active->difficulty = difficulty == "hard"     ? game::Difficulty::Hard
-                                             : difficulty == "normal" ? game::Difficulty::Normal
-                                                                      : game::Difficulty::Easy;
+    if (!difficulty.empty() && profile.settings) {
+        profile.settings->difficulty = difficulty == "hard"     ? game::Difficulty::Hard
+                                       : difficulty == "normal" ? game::Difficulty::Normal
+                                                                : game::Difficulty::Easy;
     }
     game::Game::Initialize(false);
     spdlog::info("match: {} with {} (skin {})", static_cast<int>(choice.mode), choice.heliName,
@@ -239,14 +232,18 @@ int main(int argc, char** argv) {
     if (!dataDir.empty()) {
         game::DataPath::SetDataDirectoryOverride(dataDir);
     }
+    // The one load of the save files; the world holds the profile for everything in it.
+    game::Profile profile;
+    profile.Load();
     if (!mode.empty()) {
         const game::GameMode chosen = mode == "training"  ? game::GameMode::Training
                                       : mode == "helirun" ? game::GameMode::HeliRun
                                       : mode == "solo"    ? game::GameMode::Solo
                                                           : game::GameMode::Team;
-        SetUpMatch(chosen, aircraft, difficulty, botsOnly);
+        SetUpMatch(profile, chosen, aircraft, difficulty, botsOnly);
     }
     engine::Runtime runtime({options, platform, {}}, std::move(script));
+    runtime.app().world().Set<game::Profile>(&profile);
     if (!mode.empty()) {
         const std::string refusal = MapRefusal(options.assetsDir, options.scene);
         if (!refusal.empty()) {

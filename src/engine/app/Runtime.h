@@ -50,7 +50,7 @@ public:
     // FrameOrder::Widgets.
     WidgetSystem& widgets() { return *_widgets; }
     // The frame-rate target, texture limit and master volume, for the player's settings
-    // (Settings::Apply takes it); also the world's world.Get<EngineSettings>().
+    // (the game's settings apply to it); also the world's world.Get<EngineSettings>().
     EngineSettings& engineSettings() { return *_engineSettings; }
     bool ok() const { return _ok; }
 

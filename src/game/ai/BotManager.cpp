@@ -13,7 +13,7 @@
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"
 #include "game/core/Utils.h"
-#include "game/data/Settings.h"
+#include "game/data/Profile.h"
 #include "game/net/Network.h"
 #include "game/objects/Character.h"
 #include "game/objects/GroundUnits.h"
@@ -263,7 +263,8 @@ void BotManager::Awake() {
 }
 
 void BotManager::Start() {
-    ApplyDifficulty(Settings::active ? Settings::active->difficulty : Difficulty::Easy);
+    const Settings* settings = Profile::SettingsOf(*this);
+    ApplyDifficulty(settings != nullptr ? settings->difficulty : Difficulty::Easy);
 }
 
 void BotManager::OnDestroy() {

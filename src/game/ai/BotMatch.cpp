@@ -13,7 +13,7 @@
 #include "game/ai/BotManager.h"
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"
-#include "game/data/Settings.h"
+#include "game/data/Profile.h"
 #include "game/objects/Character.h"
 #include "game/objects/Team.h"
 #include "game/world/NetworkGame.h"
@@ -110,8 +110,9 @@ std::string BotMatch::Report() const {
     using nlohmann::json;
     const NetworkGame* match = NetworkGame::active;
     const GameMode mode = Game::gameMode;
+    const Profile* profile = Profile::Of(&_world);
     const Difficulty difficulty =
-        Settings::active ? Settings::active->difficulty : Difficulty::Easy;
+        profile != nullptr && profile->settings ? profile->settings->difficulty : Difficulty::Easy;
     json report = json::object();
     report["map"] = _options.map;
     report["mode"] = _options.mode;
@@ -239,8 +240,10 @@ void BotMatch::SetUpSeat() {
         _seatId = c->playerId;
         const BotManager* roster = BotManager::active;
         if (!_options.seatDifficulty.empty() && roster != nullptr) {
-            const Difficulty match =
-                Settings::active ? Settings::active->difficulty : Difficulty::Easy;
+            const Profile* profile = Profile::Of(&_world);
+            const Difficulty match = profile != nullptr && profile->settings
+                                         ? profile->settings->difficulty
+                                         : Difficulty::Easy;
             ai->spread = roster->hitRate / SpreadFactor(match) *
                          SpreadFactor(DifficultyOf(_options.seatDifficulty));
             spdlog::info("bot match: {} in the seat aims at {} (spread {})", c->playerId,

@@ -5,7 +5,7 @@
 #include "engine/widgets/RectTransform.h"
 #include "engine/widgets/UiGraphics.h"
 #include "game/aircraft/BaseAircraft.h"
-#include "game/data/Settings.h"
+#include "game/data/Profile.h"
 #include "game/flight/CameraController.h"
 #include "game/objects/Weapon.h"
 #include "game/ui/LoadingController.h"
@@ -41,7 +41,7 @@ void Aim::Awake() {
 }
 
 void Aim::Start() {
-    if (Settings::active != nullptr) {
+    if (Profile::SettingsOf(*this) != nullptr) {
         ApplySettings();
     }
 }
@@ -95,10 +95,11 @@ bool Aim::ColorOf(std::int32_t index, Color& out) {
 }
 
 void Aim::ApplySettings() {
-    if (Settings::active == nullptr) {
+    const Settings* settings = Profile::SettingsOf(*this);
+    if (settings == nullptr) {
         return;
     }
-    if (Color c; ColorOf(Settings::active->crosshairColor, c)) {
+    if (Color c; ColorOf(settings->crosshairColor, c)) {
         SetColor(c);
     }
 }

@@ -34,38 +34,46 @@ struct Reader {
     void (*apply)(engine::Component&) = nullptr;
 };
 
-// One per SettingsReader value, in Apply's order.
-std::array<Reader, static_cast<std::size_t>(SettingsReader::Camera) + 1> gReaders;
+// A world's readers, one per SettingsReader value in Apply's order: the camera of one world is
+// never the one another world's Apply refreshes.
+struct SettingsReaderSlots {
+    std::array<Reader, static_cast<std::size_t>(SettingsReader::Camera) + 1> readers;
+};
+
+SettingsReaderSlots* SlotsOf(const engine::Component& reader) {
+    engine::World* w = reader.world();
+    return w != nullptr ? &w->Ensure<SettingsReaderSlots>() : nullptr;
+}
 
 }  // namespace
 
 const nrbf::ClassDescription<Settings> Settings::description{"Settings", kFields};
 
-void Settings::Save() {
-    if (active) {
-        DataFile::Save(className, *active);
-    }
+bool Settings::Save() const {
+    const bool saved = DataFile::Save(className, *this);
     Log(className, "save");
+    return saved;
 }
 
-void Settings::Load() {
-    isReseted = false;
-    isApplied = false;
-    active = DataFile::Load<Settings>(className);
-    if (active) {
-        active->KeepInRanges();
-    }
-    if (!active) {
-        Create();
-        Reset();
-        Save();
+std::unique_ptr<Settings> Settings::Load(bool& reseted) {
+    reseted = false;
+    std::unique_ptr<Settings> settings = DataFile::Load<Settings>(className);
+    if (settings) {
+        settings->KeepInRanges();
+    } else {
+        settings = Create();
+        settings->Reset();
+        reseted = true;
+        settings->Save();
     }
     Log(className, "load");
+    return settings;
 }
 
-void Settings::Create() {
-    active = std::make_unique<Settings>();
+std::unique_ptr<Settings> Settings::Create() {
+    auto settings = std::make_unique<Settings>();
     Log(className, "create");
+    return settings;
 }
 
 std::int32_t Settings::DefaultTextureLimit() {
@@ -78,10 +86,7 @@ std::int32_t Settings::DefaultTextureLimit() {
 }
 
 void Settings::Reset() {
-    if (!active) {
-        return;
-    }
-    Settings& s = *active;
+    Settings& s = *this;
     s.showStats = true;
     s.targetFrameRate = 50;
     s.masterTextureLimit = DefaultTextureLimit();
@@ -93,7 +98,6 @@ void Settings::Reset() {
     s.zoomAimSens = 2.0f;
     s.freeLookSens = 9.0f;
     s.difficulty = Difficulty::Normal;
-    isReseted = true;
     Log(className, "reset");
 }
 
@@ -111,38 +115,49 @@ void Settings::KeepInRanges() {
                 Difficulty::Normal);
 }
 
-void Settings::Apply(engine::EngineSettings* engine) {
-    if (const Settings* s = active.get(); s != nullptr && engine != nullptr) {
-        engine->SetTargetFrameRate(s->targetFrameRate);
-        engine->SetTextureLimit(s->masterTextureLimit);
-        engine->SetMasterVolume(s->soundVolume);
-        engine->SetAudioPaused(!s->soundActive);
+void Settings::Apply(engine::EngineSettings* engine, engine::World* world) const {
+    if (engine != nullptr) {
+        engine->SetTargetFrameRate(targetFrameRate);
+        engine->SetTextureLimit(masterTextureLimit);
+        engine->SetMasterVolume(soundVolume);
+        engine->SetAudioPaused(!soundActive);
     }
-    for (Reader& r : gReaders) {
-        if (engine::Component* c = r.component.get(); c != nullptr && r.apply != nullptr) {
-            r.apply(*c);
-        } else {
-            r = Reader{};
+    SettingsReaderSlots* slots = world != nullptr ? world->Get<SettingsReaderSlots>() : nullptr;
+    if (slots != nullptr) {
+        for (Reader& r : slots->readers) {
+            if (engine::Component* c = r.component.get(); c != nullptr && r.apply != nullptr) {
+                r.apply(*c);
+            } else {
+                r = Reader{};
+            }
         }
     }
-    isApplied = true;
     Log(className, "apply");
 }
 
 void Settings::SetReader(SettingsReader slot, engine::Component& reader,
                          void (*apply)(engine::Component&)) {
-    gReaders[static_cast<std::size_t>(slot)] = Reader{&reader, apply};
+    if (SettingsReaderSlots* slots = SlotsOf(reader)) {
+        slots->readers[static_cast<std::size_t>(slot)] = Reader{&reader, apply};
+    }
 }
 
 void Settings::ClearReader(SettingsReader slot, const engine::Component& reader) {
-    Reader& r = gReaders[static_cast<std::size_t>(slot)];
+    engine::World* w = reader.world();
+    SettingsReaderSlots* slots = w != nullptr ? w->Get<SettingsReaderSlots>() : nullptr;
+    if (slots == nullptr) {
+        return;
+    }
+    Reader& r = slots->readers[static_cast<std::size_t>(slot)];
     if (r.component.get() == &reader) {
         r = Reader{};
     }
 }
 
-bool Settings::HasReader(SettingsReader slot) {
-    return gReaders[static_cast<std::size_t>(slot)].component.get() != nullptr;
+bool Settings::HasReader(const engine::World& world, SettingsReader slot) {
+    const SettingsReaderSlots* slots = world.Get<SettingsReaderSlots>();
+    return slots != nullptr &&
+           slots->readers[static_cast<std::size_t>(slot)].component.get() != nullptr;
 }
 
 }  // namespace game

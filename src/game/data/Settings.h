@@ -13,13 +13,14 @@
 namespace engine {
 class Component;
 class EngineSettings;
+class World;
 }  // namespace engine
 
 namespace game {
 
 // The parts that re-read the settings when they are applied, in the order Apply calls them.
-// Each slot holds the active one of its kind; the later floors (HUD, flight, effects) register
-// themselves, so the record never needs to know them.
+// Each slot of a world holds the active one of its kind there; the later floors (HUD, flight,
+// effects) register themselves, so the record never needs to know them.
 enum class SettingsReader : std::uint8_t {
     FrameRateReadout,
     PingReadout,
@@ -32,11 +33,6 @@ class Settings : public DataClass {
 public:
     static constexpr std::string_view className = "settings";
     static constexpr std::int32_t classVersion = 1;
-    static inline std::unique_ptr<Settings> active;
-    // The live record holds defaults from Reset that the settings panel has not confirmed.
-    static inline bool isReseted = false;
-    // Apply has run since the last Load.
-    static inline bool isApplied = false;
     static const nrbf::ClassDescription<Settings> description;
 
     bool showStats = false;
@@ -53,24 +49,27 @@ public:
 
     Settings() : DataClass(className, classVersion) {}
 
-    static void Save();
-    // Always leaves a record: a missing or unreadable file is replaced by saved defaults.
-    static void Load();
+    bool Save() const;
+    // Always gives a record: a missing or unreadable file is replaced by defaults, saved at
+    // once, and `reseted` is set (it is cleared otherwise).
+    static std::unique_ptr<Settings> Load(bool& reseted);
     // A record of zeros and falses.
-    static void Create();
-    static void Reset();
+    static std::unique_ptr<Settings> Create();
+    // The defaults of every field; not saved or applied.
+    void Reset();
     // Pushes the record to the engine (frame-rate target, texture limit, master volume and
     // pause; skipped when engine is none, as in a match scene started on its own), then lets
-    // the registered readers re-read it.
-    static void Apply(engine::EngineSettings* engine);
+    // the readers registered in `world` re-read it (none without a world).
+    void Apply(engine::EngineSettings* engine, engine::World* world) const;
 
-    // Makes reader the one of its slot that Apply calls (apply receives it back). Held by
-    // handle: a destroyed reader is skipped and its slot freed.
+    // Makes reader the one of its slot in its world that Apply calls (apply receives it back).
+    // Held by handle: a destroyed reader is skipped and its slot freed. A reader outside any
+    // world is not registered.
     static void SetReader(SettingsReader slot, engine::Component& reader,
                           void (*apply)(engine::Component&));
     // Frees the slot if reader still holds it (a newer reader of the kind keeps its place).
     static void ClearReader(SettingsReader slot, const engine::Component& reader);
-    static bool HasReader(SettingsReader slot);
+    static bool HasReader(const engine::World& world, SettingsReader slot);
 
     // The texture default: half resolution only when both graphics and system memory are
     // known to be 1024 MB or less.

@@ -30,15 +30,14 @@ constexpr std::array<std::string_view, 11> kRegionCodes = {"none", "eu",  "us", 
 
 const nrbf::ClassDescription<User> User::description{"User", kFields};
 
-void User::Save() {
-    if (active) {
-        DataFile::Save(className, *active);
-    }
+bool User::Save() const {
+    const bool saved = DataFile::Save(className, *this);
     Log(className, "save");
+    return saved;
 }
 
-void User::Load() {
-    active = DataFile::Load<User>(className);
+std::unique_ptr<User> User::Load() {
+    std::unique_ptr<User> active = DataFile::Load<User>(className);
     // A profile left unread leads to profile creation, whose Next would replace statistics
     // and an inventory that may be whole: they are not saved over either.
     if (!active && DataFile::IsHeld(className)) {
@@ -47,10 +46,11 @@ void User::Load() {
         }
     }
     Log(className, "load");
+    return active;
 }
 
-void User::Create(std::string playerName, std::string region, std::int32_t startCoin,
-                  std::int32_t startLevel) {
+std::unique_ptr<User> User::Create(std::string playerName, std::string region,
+                                   std::int32_t startCoin, std::int32_t startLevel) {
     auto user = std::make_unique<User>();
     user->id = Device::uniqueIdentifier();
     user->name = std::move(playerName);
@@ -59,8 +59,8 @@ void User::Create(std::string playerName, std::string region, std::int32_t start
     user->coin = startCoin;
     user->level = startLevel;
     user->levelPoints = 0;
-    active = std::move(user);
     Log(className, "create");
+    return user;
 }
 
 ServerRegion User::GetServerRegion() const {

@@ -17,7 +17,6 @@ class User : public DataClass {
 public:
     static constexpr std::string_view className = "user";
     static constexpr std::int32_t classVersion = 1;
-    static inline std::unique_ptr<User> active;
     static const nrbf::ClassDescription<User> description;
 
     std::optional<std::string> id;            // the device identifier when the profile was created
@@ -30,11 +29,12 @@ public:
 
     User() : DataClass(className, classVersion) {}
 
-    static void Save();
-    // active = the saved profile, or null when it is missing or unreadable.
-    static void Load();
-    static void Create(std::string playerName, std::string region, std::int32_t startCoin,
-                       std::int32_t startLevel);
+    // False when the file could not be written (logged by the file layer).
+    bool Save() const;
+    // The saved profile, or null when it is missing or unreadable.
+    static std::unique_ptr<User> Load();
+    static std::unique_ptr<User> Create(std::string playerName, std::string region,
+                                        std::int32_t startCoin, std::int32_t startLevel);
 
     // The region whose code equals serverRegion exactly; None for anything else.
     ServerRegion GetServerRegion() const;

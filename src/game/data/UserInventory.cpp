@@ -25,47 +25,46 @@ const nrbf::ClassDescription<AircraftData> AircraftData::description{"AircraftDa
                                                                      kAircraftFields};
 const nrbf::ClassDescription<UserInventory> UserInventory::description{"UserInventory", kFields};
 
-void UserInventory::Save() {
-    if (active) {
-        DataFile::Save(className, *active);
-    }
+bool UserInventory::Save() const {
+    const bool saved = DataFile::Save(className, *this);
     Log(className, "save");
+    return saved;
 }
 
-void UserInventory::Load() {
-    active = DataFile::Load<UserInventory>(className);
+std::unique_ptr<UserInventory> UserInventory::Load() {
+    std::unique_ptr<UserInventory> inventory = DataFile::Load<UserInventory>(className);
     Log(className, "load");
+    return inventory;
 }
 
-void UserInventory::Create(const std::vector<std::string>& aircraftIds) {
-    active = std::make_unique<UserInventory>();
+std::unique_ptr<UserInventory> UserInventory::Create(const std::vector<std::string>& aircraftIds) {
+    auto inventory = std::make_unique<UserInventory>();
     if (!aircraftIds.empty()) {
-        active->activeObjId = aircraftIds.front();
+        inventory->activeObjId = aircraftIds.front();
         for (const std::string& aircraftId : aircraftIds) {
-            AddAircraft(aircraftId);
+            inventory->AddAircraft(aircraftId);
         }
     }
     Log(className, "create");
+    return inventory;
 }
 
 void UserInventory::AddAircraft(const std::string& aircraftId) {
-    if (!active) {
-        return;
-    }
-    AircraftData& data = active->aircrafts.emplace_back();
+    AircraftData& data = aircrafts.emplace_back();
     data.id = aircraftId;
 }
 
 AircraftData* UserInventory::GetData(std::string_view aircraftId) {
-    if (!active) {
-        return nullptr;
-    }
-    for (AircraftData& data : active->aircrafts) {
+    for (AircraftData& data : aircrafts) {
         if (data.id && *data.id == aircraftId) {
             return &data;
         }
     }
     return nullptr;
+}
+
+const AircraftData* UserInventory::GetData(std::string_view aircraftId) const {
+    return const_cast<UserInventory*>(this)->GetData(aircraftId);
 }
 
 void UserInventory::SetDamage(std::string_view aircraftId, bool isDamaged) {

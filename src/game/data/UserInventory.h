@@ -29,7 +29,6 @@ class UserInventory : public DataClass {
 public:
     static constexpr std::string_view className = "inventory";
     static constexpr std::int32_t classVersion = 1;
-    static inline std::unique_ptr<UserInventory> active;
     static const nrbf::ClassDescription<UserInventory> description;
 
     std::optional<std::string> activeObjId;  // the selected aircraft
@@ -37,14 +36,15 @@ public:
 
     UserInventory() : DataClass(className, classVersion) {}
 
-    static void Save();
-    static void Load();
+    bool Save() const;
+    static std::unique_ptr<UserInventory> Load();
     // A fresh inventory of the starter aircraft (their template ids); the first is selected.
-    static void Create(const std::vector<std::string>& aircraftIds);
+    static std::unique_ptr<UserInventory> Create(const std::vector<std::string>& aircraftIds);
     // Appends the aircraft unchecked: callers add only aircraft not owned yet.
-    static void AddAircraft(const std::string& aircraftId);
-    static AircraftData* GetData(std::string_view aircraftId);
-    static void SetDamage(std::string_view aircraftId, bool isDamaged);
+    void AddAircraft(const std::string& aircraftId);
+    AircraftData* GetData(std::string_view aircraftId);
+    const AircraftData* GetData(std::string_view aircraftId) const;
+    void SetDamage(std::string_view aircraftId, bool isDamaged);
 
     bool operator==(const UserInventory&) const = default;
 };

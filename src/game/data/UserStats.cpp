@@ -144,15 +144,14 @@ float GameStatsData::GetTotalKillRatio() const {
     return static_cast<float>(killCount) / static_cast<float>(matchCount);
 }
 
-void UserStats::Save() {
-    if (active) {
-        DataFile::Save(className, *active);
-    }
+bool UserStats::Save() const {
+    const bool saved = DataFile::Save(className, *this);
     Log(className, "save");
+    return saved;
 }
 
-void UserStats::Load() {
-    active = DataFile::Load<UserStats>(className);
+std::unique_ptr<UserStats> UserStats::Load() {
+    std::unique_ptr<UserStats> active = DataFile::Load<UserStats>(className);
     if (active && !active->highScore) {
         active->highScore.emplace();
     }
@@ -168,12 +167,14 @@ void UserStats::Load() {
         }
     }
     Log(className, "load");
+    return active;
 }
 
-void UserStats::Create() {
-    active = std::make_unique<UserStats>();
-    active->highScore.emplace();
+std::unique_ptr<UserStats> UserStats::Create() {
+    auto stats = std::make_unique<UserStats>();
+    stats->highScore.emplace();
     Log(className, "create");
+    return stats;
 }
 
 GameStatsData* UserStats::GetGame(GameMode gameMode) {

@@ -69,7 +69,6 @@ public:
     static constexpr std::string_view className = "stats";
     static constexpr std::int32_t classVersion = 1;
     static constexpr std::int32_t maxRankedMatchCount = 10;
-    static inline std::unique_ptr<UserStats> active;
     static const nrbf::ClassDescription<UserStats> description;
 
     std::optional<HighScoreData> highScore;  // never null after Create or Load
@@ -77,10 +76,10 @@ public:
 
     UserStats() : DataClass(className, classVersion) {}
 
-    static void Save();
+    bool Save() const;
     // A loaded record without a high score gets a zero one.
-    static void Load();
-    static void Create();
+    static std::unique_ptr<UserStats> Load();
+    static std::unique_ptr<UserStats> Create();
 
     GameStatsData* GetGame(GameMode gameMode);
     GameStatsData& CreateGame(GameMode gameMode);

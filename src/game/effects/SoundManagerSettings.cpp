@@ -1,12 +1,12 @@
 // The sound manager's share of the player's settings.
 #include "engine/audio/SoundComponents.h"
-#include "game/data/Settings.h"
+#include "game/data/Profile.h"
 #include "game/effects/SoundManager.h"
 
 namespace game {
 
 void SoundManager::ApplySettings() {
-    const Settings* settings = Settings::active.get();
+    const Settings* settings = Profile::SettingsOf(*this);
     engine::SoundSource* source = lobbyAudioSource.get();
     if (settings == nullptr || source == nullptr) {
         return;

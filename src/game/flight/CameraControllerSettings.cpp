@@ -1,13 +1,13 @@
 // The rig's share of the player's settings. Kept apart from the rig's frame: the saved
 // records' enumerations and the match core's are declared twice for now and cannot meet in
 // one translation unit.
-#include "game/data/Settings.h"
+#include "game/data/Profile.h"
 #include "game/flight/CameraController.h"
 
 namespace game {
 
 void CameraController::ApplySettings() {
-    if (const Settings* s = Settings::active.get()) {
+    if (const Settings* s = Profile::SettingsOf(*this)) {
         rotationSpeedNormal = s->normalAimSens;
         rotationSpeedZoom = s->zoomAimSens;
         rotationSpeedFree = s->freeLookSens;

@@ -7,11 +7,9 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/time/Time.h"
 #include "game/core/Utils.h"
-#include "game/data/User.h"
-#include "game/data/UserInventory.h"
+#include "game/data/Profile.h"
 #include "game/effects/SoundManager.h"
 #include "game/menus/MainMenu.h"
-#include "game/menus/PlayerCard.h"
 #include "game/ui/BarController.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/UIManager.h"
@@ -19,6 +17,21 @@
 namespace game {
 
 namespace {
+
+UserInventory* InventoryOf(const engine::Component& c) {
+    Profile* profile = Profile::Of(c);
+    return profile != nullptr ? profile->inventory.get() : nullptr;
+}
+
+User* UserOf(const engine::Component& c) {
+    Profile* profile = Profile::Of(c);
+    return profile != nullptr ? profile->user.get() : nullptr;
+}
+
+AircraftData* OwnedOf(const engine::Component& c, std::string_view aircraftId) {
+    UserInventory* inventory = InventoryOf(c);
+    return inventory != nullptr ? inventory->GetData(aircraftId) : nullptr;
+}
 
 engine::Graphic* GraphicOf(engine::SceneObject& root, std::string_view name) {
     engine::SceneObject* o = menu::Find(root, name);
@@ -147,8 +160,9 @@ void PnlAircrafts::Awake() {
         }
     }
     // A selection the save names but the catalogue does not know falls back here, once.
-    if (UserInventory::active && catalogue::Repair(*UserInventory::active, aircrafts)) {
-        UserInventory::Save();
+    if (UserInventory* inventory = InventoryOf(*this);
+        inventory != nullptr && catalogue::Repair(*inventory, aircrafts)) {
+        Profile::Of(*this)->SaveInventory();
     }
 }
 
@@ -161,9 +175,9 @@ void PnlAircrafts::OnDestroy() {
 void PnlAircrafts::ShowHangarAircrafts() {
     activeMenu = 1;
     int tab = 0;
-    if (UserInventory::active && UserInventory::active->activeObjId) {
-        if (const HangarAircraft* a =
-                catalogue::Find(aircrafts, *UserInventory::active->activeObjId)) {
+    if (const UserInventory* inventory = InventoryOf(*this);
+        inventory != nullptr && inventory->activeObjId) {
+        if (const HangarAircraft* a = catalogue::Find(aircrafts, *inventory->activeObjId)) {
             tab = catalogue::TabOf(a->type);
         }
     }
@@ -223,8 +237,9 @@ void PnlAircrafts::SelectSlot(SlotAircraft* slot) {
 
 void PnlAircrafts::LoadHangarAircrafts() {
     std::vector<std::string> ids;
-    if (UserInventory::active) {
-        for (const AircraftData& owned : UserInventory::active->aircrafts) {
+    const UserInventory* inventory = InventoryOf(*this);
+    if (inventory != nullptr) {
+        for (const AircraftData& owned : inventory->aircrafts) {
             const HangarAircraft* a = owned.id ? catalogue::Find(aircrafts, *owned.id) : nullptr;
             if (a != nullptr && a->type == activeType) {
                 ids.push_back(a->id);
@@ -237,12 +252,11 @@ void PnlAircrafts::LoadHangarAircrafts() {
     }
     std::vector<SlotAircraft*> made = CreateSlots(ids);
     for (SlotAircraft* slot : made) {
-        const AircraftData* data = UserInventory::GetData(slot->aircraft().id);
+        const AircraftData* data = inventory->GetData(slot->aircraft().id);
         slot->UpdateByHangar(data != nullptr && data->damaged);
     }
     SlotAircraft* pick = made.empty() ? nullptr : made.front();
-    const std::string selected =
-        UserInventory::active ? UserInventory::active->activeObjId.value_or("") : "";
+    const std::string selected = inventory->activeObjId.value_or("");
     for (SlotAircraft* slot : made) {
         if (slot->aircraft().id == selected) {
             pick = slot;
@@ -260,10 +274,11 @@ void PnlAircrafts::LoadShopAircrafts() {
     }
     ClearSlots();
     std::vector<SlotAircraft*> made = CreateSlots(ids);
-    const std::int32_t level = User::active ? User::active->level : 0;
+    const User* user = UserOf(*this);
+    const std::int32_t level = user != nullptr ? user->level : 0;
     for (SlotAircraft* slot : made) {
         SalesStatus s = SalesStatus::Locked;
-        if (UserInventory::GetData(slot->aircraft().id) != nullptr) {
+        if (OwnedOf(*this, slot->aircraft().id) != nullptr) {
             s = SalesStatus::Purchased;
         } else if (level >= slot->aircraft().level) {
             s = SalesStatus::Salable;
@@ -433,10 +448,10 @@ void PnlAircraft::Show(SlotAircraft* slot) {
         if (MenuPlay* play = MenuPlay::active) {
             play->UpdateUI();
         }
-        if (UserInventory::active) {
-            UserInventory::active->activeObjId = a.id;
+        if (UserInventory* inventory = InventoryOf(*this)) {
+            inventory->activeObjId = a.id;
         }
-        if (const AircraftData* data = UserInventory::GetData(a.id)) {
+        if (const AircraftData* data = OwnedOf(*this, a.id)) {
             skinId = a.CheckedSkin(data->skinId);
         }
     } else {
@@ -456,7 +471,7 @@ void PnlAircraft::SetSkin(int skinId) {
         list->SetValue(_skin);
     }
     if (onPlayPage()) {
-        if (AircraftData* data = UserInventory::GetData(_shown.id)) {
+        if (AircraftData* data = OwnedOf(*this, _shown.id)) {
             data->skinId = _skin;
         }
     }
@@ -632,7 +647,7 @@ void MenuShop::Click_Buy() {
     SoundManager::PlayClick(buttonSoundId);
     PnlAircrafts* row = PnlAircrafts::active;
     SlotAircraft* slot = row != nullptr ? row->activeSlot.get() : nullptr;
-    User* user = User::active.get();
+    const User* user = UserOf(*this);
     if (slot == nullptr || user == nullptr) {
         return;
     }
@@ -650,24 +665,19 @@ void MenuShop::Click_Buy() {
         return;
     }
     engine::Ref<SlotAircraft> slotRef(slot);
-    DialogBox::Show(
-        a.type + " : " + a.title + "\nPrice : " + Utils::IntToDigit(a.price) + " HC",
-        DialogButton::OkCancel, [slotRef, a](int button) {
-            User* u = User::active.get();
-            if (button != 1 || u == nullptr || UserInventory::GetData(a.id) || u->coin < a.price) {
-                return;
-            }
-            u->coin -= a.price;
-            User::Save();
-            UserInventory::AddAircraft(a.id);
-            UserInventory::Save();
-            if (PnlUser* card = PnlUser::active) {
-                card->UpdateCoinUI();
-            }
-            if (SlotAircraft* s = slotRef.get()) {
-                s->UpdateByShop(SalesStatus::Purchased);
-            }
-        });
+    engine::Ref<MenuShop> self(this);
+    DialogBox::Show(a.type + " : " + a.title + "\nPrice : " + Utils::IntToDigit(a.price) + " HC",
+                    DialogButton::OkCancel, [self, slotRef, a](int button) {
+                        // The card follows the profile: the new balance shows without being told.
+                        const MenuShop* shop = self.get();
+                        Profile* profile = shop != nullptr ? Profile::Of(*shop) : nullptr;
+                        if (button != 1 || profile == nullptr || !profile->Buy(a.id, a.price)) {
+                            return;
+                        }
+                        if (SlotAircraft* s = slotRef.get()) {
+                            s->UpdateByShop(SalesStatus::Purchased);
+                        }
+                    });
 }
 
 // --- MenuRepair --------------------------------------------------------------------------------
@@ -721,10 +731,11 @@ void MenuRepair::Click_SpendCoin() {
     SoundManager::PlayClick(buttonSoundId);
     PnlAircrafts* row = PnlAircrafts::active;
     SlotAircraft* slot = row != nullptr ? row->activeSlot.get() : nullptr;
-    if (slot == nullptr || !User::active || _repairing) {
+    const User* user = UserOf(*this);
+    if (slot == nullptr || user == nullptr || _repairing) {
         return;
     }
-    if (User::active->coin < slot->aircraft().repairCost) {
+    if (user->coin < slot->aircraft().repairCost) {
         DialogBox::Show("Not enough Coin! Watch video.", DialogButton::Ok);
         return;
     }
@@ -781,6 +792,21 @@ void MenuRepair::RepairComplated(LoadingStatus status, LoadingAction action) {
     PnlAircrafts* row = PnlAircrafts::active;
     SlotAircraft* slot = row != nullptr ? row->activeSlot.get() : nullptr;
     if (slot != nullptr) {
+        // Paid and repaired as one change; coins that ran short meanwhile leave it damaged.
+        Profile* profile = Profile::Of(*this);
+        const std::int32_t cost = _sender == 1 ? slot->aircraft().repairCost : 0;
+        if (profile == nullptr || !profile->Repair(slot->aircraft().id, cost)) {
+            spdlog::warn("repair: {} could not be paid; it stays damaged", slot->aircraft().id);
+            if (cost > 0) {
+                DialogBox::Show("Not enough Coin! Watch video.", DialogButton::Ok);
+            }
+            if (auto* c = canvas.get()) {
+                c->SetEnabled(false);
+            }
+            return;
+        }
+    }
+    if (slot != nullptr) {
         slot->UpdateByHangar(false);
     }
     if (MenuPlay* play = MenuPlay::active) {
@@ -788,17 +814,6 @@ void MenuRepair::RepairComplated(LoadingStatus status, LoadingAction action) {
     }
     if (PnlAircraft* preview = PnlAircraft::active) {
         preview->SetDamagedStatus(false);
-    }
-    if (slot != nullptr) {
-        if (_sender == 1 && User::active) {
-            User::active->coin -= slot->aircraft().repairCost;
-            User::Save();
-            if (PnlUser* card = PnlUser::active) {
-                card->UpdateCoinUI();
-            }
-        }
-        UserInventory::SetDamage(slot->aircraft().id, false);
-        UserInventory::Save();
     }
     if (auto* c = canvas.get()) {
         c->SetEnabled(false);

@@ -8,9 +8,8 @@
 #include "engine/audio/SoundComponents.h"
 #include "game/core/App.h"
 #include "game/core/Game.h"
+#include "game/data/Profile.h"
 #include "game/data/Settings.h"
-#include "game/data/User.h"
-#include "game/data/UserInventory.h"
 #include "game/effects/SoundManager.h"
 #include "game/menus/Hangar.h"
 #include "game/menus/MenuUtil.h"
@@ -224,8 +223,10 @@ void MenuPlay::Awake() {
 void MenuPlay::Start() {
     ShowObject(pnlGameModes, false);
     ShowObject(pnlKeybinds, false);
-    if (auto* d = difficulty.get(); d != nullptr && Settings::active) {
-        d->SetValueWithoutNotify(static_cast<int>(Settings::active->difficulty));
+    if (const Settings* s = Profile::SettingsOf(*this); s != nullptr) {
+        if (auto* d = difficulty.get()) {
+            d->SetValueWithoutNotify(static_cast<int>(s->difficulty));
+        }
     }
     SetGameMode(Game::gameMode != GameMode::None ? Game::gameMode : GameMode::Solo);
     UpdateModeButtons();
@@ -264,8 +265,9 @@ void MenuPlay::UpdateModeButtons() {
 }
 
 void MenuPlay::OnDifficulty_Changed(int value) {
-    if (Settings::active && value >= 0 && value <= 2) {
-        Settings::active->difficulty = static_cast<Difficulty>(value);
+    Profile* profile = Profile::Of(*this);
+    if (profile != nullptr && profile->settings && value >= 0 && value <= 2) {
+        profile->settings->difficulty = static_cast<Difficulty>(value);
     }
 }
 
@@ -287,7 +289,8 @@ void MenuPlay::Click_SelectMode(GameMode mode) {
 
 void MenuPlay::Click_Start() {
     SoundManager::PlayClick(buttonSoundId);
-    User* user = User::active.get();
+    Profile* profile = Profile::Of(*this);
+    User* user = profile != nullptr ? profile->user.get() : nullptr;
     if (user != nullptr && user->firstGame && !Showing(pnlKeybinds)) {
         ShowObject(pnlKeybinds, true);
         return;
@@ -309,8 +312,8 @@ void MenuPlay::Click_Training() {
         return;
     }
     SetGameMode(GameMode::Training);
-    if (User::active) {
-        User::active->firstGame = false;
+    if (Profile* profile = Profile::Of(*this); profile != nullptr && profile->user) {
+        profile->user->firstGame = false;
     }
     ShowObject(pnlKeybinds, false);
     if (NetworkLobby* lobby = NetworkLobby::active) {
@@ -432,9 +435,13 @@ void NetworkLobby::LoadGame(const std::string& map) {
             music->Pause();
         }
     }
-    User::Save();
-    Settings::Save();
-    UserInventory::Save();
+    if (const Profile* profile = Profile::Of(*this)) {
+        profile->SaveUser();
+        profile->SaveSettings();
+        profile->SaveInventory();
+    } else {
+        spdlog::warn("LoadGame: no profile to save");
+    }
     Game::selection.mode = _mode;
     Game::selection.inRoom = false;
     if (PnlAircraft* preview = PnlAircraft::active) {

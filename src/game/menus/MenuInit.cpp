@@ -4,11 +4,8 @@
 
 #include "game/core/App.h"
 #include "game/data/Device.h"
-#include "game/data/Settings.h"
+#include "game/data/Profile.h"
 #include "game/data/TextData.h"
-#include "game/data/User.h"
-#include "game/data/UserInventory.h"
-#include "game/data/UserStats.h"
 #include "game/menus/MenuUtil.h"
 #include "game/ui/LoadingScreens.h"
 
@@ -45,25 +42,28 @@ void MenuInit::Awake() {
     App::Initialize(onlineMode, simulateMobile || App::isMobilePlatform());
     TextData::Initialize();
     // The wire types join when the network seam exists; nothing to register before that.
-    User::Load();
-    UserStats::Load();
-    UserInventory::Load();
-    Settings::Load();
-    Settings::Apply(GetSystem<engine::EngineSettings>());
-    if (User::active && User::active->id == Device::uniqueIdentifier()) {
+    // The program loaded the save files before the first scene; here they are only judged.
+    Profile* profile = Profile::Of(*this);
+    if (profile == nullptr) {
+        spdlog::warn("MenuInit: the world has no profile; the profile screen shows");
+    } else {
+        profile->ApplySettings(world());
+    }
+    const User* user = profile != nullptr ? profile->user.get() : nullptr;
+    if (user != nullptr && user->id == Device::uniqueIdentifier()) {
         _profileLoaded = true;
-        if (!UserStats::active) {
-            UserStats::Create();
-            UserStats::Save();
+        if (!profile->stats) {
+            profile->stats = UserStats::Create();
+            profile->SaveStats();
         }
-        if (!UserInventory::active) {
-            UserInventory::Create(aircrafts);
-            UserInventory::Save();
+        if (!profile->inventory) {
+            profile->inventory = UserInventory::Create(aircrafts);
+            profile->SaveInventory();
         }
         LoadLobby();
         return;
     }
-    if (User::active) {
+    if (user != nullptr) {
         spdlog::info("user: the profile was made on another device; a new one is needed");
     }
     object().SetActive(true);
@@ -105,13 +105,18 @@ void MenuInit::Click_Next() {
         }
         return;
     }
+    Profile* profile = Profile::Of(*this);
+    if (profile == nullptr) {
+        spdlog::error("MenuInit: no profile to create the player in");
+        return;
+    }
     const std::string region = "none";
-    User::Create(name, region, startCoin, startLevel);
-    User::Save();
-    UserStats::Create();
-    UserStats::Save();
-    UserInventory::Create(aircrafts);
-    UserInventory::Save();
+    profile->user = User::Create(name, region, startCoin, startLevel);
+    profile->SaveUser();
+    profile->stats = UserStats::Create();
+    profile->SaveStats();
+    profile->inventory = UserInventory::Create(aircrafts);
+    profile->SaveInventory();
     _leaving = true;
     LoadingAnim::Show("Loading...");
     Invoke("LoadLobby", lobbyDelay, [this] { LoadLobby(); });

@@ -1,5 +1,6 @@
-// The boot scene's start-up: platform flags, text resources, the four save files, and either
-// the lobby at once or the profile-creation screen (a name, then Next).
+// The boot scene's start-up: platform flags, text resources, the settings applied and the
+// profile the program loaded judged, then either the lobby at once or the profile-creation
+// screen (a name, then Next).
 #pragma once
 
 #include <cstdint>

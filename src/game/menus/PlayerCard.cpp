@@ -1,8 +1,7 @@
 #include "game/menus/PlayerCard.h"
 
 #include "game/core/Utils.h"
-#include "game/data/User.h"
-#include "game/data/UserStats.h"
+#include "game/data/Profile.h"
 #include "game/effects/SoundManager.h"
 #include "game/menus/MenuUtil.h"
 #include "game/ui/BarController.h"
@@ -26,9 +25,14 @@ void Pop(engine::Graphic* g) {
     });
 }
 
-GameStatsData StatsOf(GameMode mode) {
-    if (UserStats::active) {
-        if (GameStatsData* g = UserStats::active->GetGame(mode)) {
+UserStats* StatsOf(const engine::Component& c) {
+    Profile* profile = Profile::Of(c);
+    return profile != nullptr ? profile->stats.get() : nullptr;
+}
+
+GameStatsData StatsOf(const engine::Component& c, GameMode mode) {
+    if (UserStats* stats = StatsOf(c)) {
+        if (GameStatsData* g = stats->GetGame(mode)) {
             return *g;
         }
     }
@@ -72,6 +76,37 @@ void PnlUser::Start() {
     UpdataAllUI();
 }
 
+void PnlUser::Update() {
+    // Every change of coins or levels, wherever it was made, shows here the next frame.
+    const Profile* profile = Profile::Of(*this);
+    if (profile == nullptr || profile->revision() == _shownRevision) {
+        return;
+    }
+    UpdateNameUI();
+    UpdateCoinUI();
+    if (const User* user = profile->user.get()) {
+        DrawLevel(*user);
+    }
+}
+
+namespace {
+
+struct PlayerCardMemory {
+    float levelPercent = 0.0f;
+};
+
+}  // namespace
+
+float& PnlUser::shownLevelPercent() {
+    engine::World* w = world();
+    return w != nullptr ? w->Ensure<PlayerCardMemory>().levelPercent : _levelPercentOutsideAWorld;
+}
+
+User* PnlUser::user() const {
+    Profile* profile = Profile::Of(*this);
+    return profile != nullptr ? profile->user.get() : nullptr;
+}
+
 void PnlUser::OnDestroy() {
     active.Clear(this);
 }
@@ -89,59 +124,72 @@ void PnlUser::UpdataAllUI() {
 
 void PnlUser::UpdateNameUI() {
     auto* field = menu::FindComponent<engine::InputField>(object(), "name");
-    if (field != nullptr && User::active) {
-        field->SetTextWithoutNotify(User::active->name.value_or(""));
+    if (const User* u = user(); field != nullptr && u != nullptr) {
+        field->SetTextWithoutNotify(u->name.value_or(""));
     }
 }
 
 void PnlUser::UpdateCoinUI() {
-    if (!User::active) {
+    const User* u = user();
+    if (u == nullptr) {
         return;
     }
-    SetValue("coin", Utils::IntToDigit(User::active->coin));
+    if (const Profile* profile = Profile::Of(*this)) {
+        _shownRevision = profile->revision();
+    }
+    SetValue("coin", Utils::IntToDigit(u->coin));
     if (engine::SceneObject* coin = menu::Find(object(), "coin")) {
         Pop(menu::FindComponent<engine::Graphic>(*coin, "value"));
     }
 }
 
 void PnlUser::UpdateLevelUI() {
-    User* user = User::active.get();
-    if (user == nullptr) {
+    User* u = user();
+    if (u == nullptr) {
         return;
     }
-    std::int32_t target = GetLevelInfo(user->level).targetPoints;
+    const std::int32_t target = GetLevelInfo(u->level).targetPoints;
     // A target of 0 would level up on every refresh: such a table entry never levels.
-    if (target > 0 && user->levelPoints >= target) {
-        user->level = Utils::SaturatingAdd(user->level, 1);
-        user->levelPoints -= target;
-        User::Save();
-        oldLevelPercent = 0.0f;
-        target = GetLevelInfo(user->level).targetPoints;
+    if (target > 0 && u->levelPoints >= target) {
+        u->level = Utils::SaturatingAdd(u->level, 1);
+        u->levelPoints -= target;
+        if (const Profile* profile = Profile::Of(*this)) {
+            profile->SaveUser();
+        }
+        shownLevelPercent() = 0.0f;
         Pop(menu::FindComponent<engine::Graphic>(object(), "level/icon"));
     }
-    menu::SetText(object(), "level/icon/value", std::to_string(user->level));
+    DrawLevel(*u);
+}
+
+void PnlUser::DrawLevel(const User& u) {
+    const std::int32_t target = GetLevelInfo(u.level).targetPoints;
+    menu::SetText(object(), "level/icon/value", std::to_string(u.level));
     const float percent =
-        menu::Percent(static_cast<float>(user->levelPoints), static_cast<float>(target));
+        menu::Percent(static_cast<float>(u.levelPoints), static_cast<float>(target));
     if (auto* bar = menu::FindComponent<BarController>(object(), "level/bar")) {
-        bar->SetPercent(oldLevelPercent);
+        bar->SetPercent(shownLevelPercent());
         bar->StartAnimation(percent);
     }
-    oldLevelPercent = percent;
+    shownLevelPercent() = percent;
 }
 
 void PnlUser::OnPlayerNameChanged() {
     auto* field = menu::FindComponent<engine::InputField>(object(), "name");
-    if (field == nullptr || !User::active) {
+    User* u = user();
+    if (field == nullptr || u == nullptr) {
         return;
     }
     const std::string name = menu::CleanName(field->text, maxNameLength, minNameLength);
     if (name.empty()) {
-        field->SetTextWithoutNotify(User::active->name.value_or(""));
+        field->SetTextWithoutNotify(u->name.value_or(""));
         return;
     }
     field->SetTextWithoutNotify(name);
-    User::active->name = name;
-    User::Save();
+    u->name = name;
+    if (const Profile* profile = Profile::Of(*this)) {
+        profile->SaveUser();
+    }
 }
 
 void PnlUser::SetValue(std::string_view field, const std::string& value) {
@@ -171,7 +219,7 @@ void PnlRank::OnDestroy() {
 
 void PnlRank::UpdateUI(GameMode mode) {
     menu::SetText(object(), "title", ModeName(mode) + " Rank");
-    const GameStatsData stats = StatsOf(mode);
+    const GameStatsData stats = StatsOf(*this, mode);
     const auto recent = static_cast<std::int32_t>(stats.matches.size());
     const bool ranked = recent >= UserStats::maxRankedMatchCount;
     const std::int32_t points = ranked ? stats.GetRankedAvgPoints() : 0;
@@ -224,7 +272,7 @@ void PnlStats::UpdateUI(GameMode mode) {
     if (g == nullptr) {
         return;
     }
-    const GameStatsData s = StatsOf(mode);
+    const GameStatsData s = StatsOf(*this, mode);
     g->ClearRows();
     const auto recent = static_cast<std::int64_t>(
         std::min<std::size_t>(s.matches.size(), UserStats::maxRankedMatchCount));
@@ -263,8 +311,8 @@ void PnlHighScore::UpdateUI() {
         return;
     }
     HighScoreData best;
-    if (UserStats::active && UserStats::active->highScore) {
-        best = *UserStats::active->highScore;
+    if (const UserStats* stats = StatsOf(*this); stats != nullptr && stats->highScore) {
+        best = *stats->highScore;
     }
     g->ClearRows();
     g->AddRow({{"level", std::int64_t{best.level}},

@@ -14,11 +14,11 @@ namespace game {
 
 class BarController;
 class GridControl;
+class User;
 
 class PnlUser : public UIElement {
 public:
     static inline engine::Active<PnlUser> active;
-    static inline float oldLevelPercent = 0.0f;
 
     std::int32_t maxNameLength = 16;
     std::int32_t minNameLength = 3;
@@ -36,7 +36,20 @@ public:
 
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
+
+private:
+    User* user() const;
+    // What the level bar showed when a card was last drawn in this world: the next card (after
+    // a match) animates from there.
+    float& shownLevelPercent();
+    // The level number and bar as they stand (no level-up).
+    void DrawLevel(const User& u);
+
+    // The profile revision the coins on show belong to.
+    std::uint64_t _shownRevision = 0;
+    float _levelPercentOutsideAWorld = 0.0f;
 };
 
 class PnlRank : public UIElement {

@@ -6,7 +6,7 @@
 
 #include "engine/input/Input.h"
 #include "game/aircraft/Aim.h"
-#include "game/data/Settings.h"
+#include "game/data/Profile.h"
 #include "game/hud/MenuDead.h"
 #include "game/hud/MenuEndGame.h"
 #include "game/menus/Hangar.h"
@@ -86,8 +86,8 @@ bool SettingsPanel::isOpen() const {
 }
 
 void SettingsPanel::Show() {
-    if (Settings::isReseted) {
-        Settings::Load();
+    if (Profile* profile = Profile::Of(*this); profile != nullptr && profile->settingsReseted) {
+        profile->LoadSettings();
     }
     object().SetActive(true);
     if (auto* c = canvas.get()) {
@@ -103,7 +103,7 @@ void SettingsPanel::Close() {
 }
 
 void SettingsPanel::UpdateUI() {
-    const Settings* s = Settings::active.get();
+    const Settings* s = Profile::SettingsOf(*this);
     if (s == nullptr) {
         return;
     }
@@ -154,12 +154,15 @@ void SettingsPanel::Color_OnClick(int id) {
 }
 
 void SettingsPanel::Reset_OnClick() {
-    Settings::Reset();
+    if (Profile* profile = Profile::Of(*this)) {
+        profile->ResetSettings();
+    }
     UpdateUI();
 }
 
 void SettingsPanel::Apply_OnClick() {
-    Settings* s = Settings::active.get();
+    Profile* profile = Profile::Of(*this);
+    Settings* s = profile != nullptr ? profile->settings.get() : nullptr;
     if (s == nullptr) {
         return;
     }
@@ -191,8 +194,8 @@ void SettingsPanel::Apply_OnClick() {
     if (auto* v = freeLookSens.get()) {
         s->freeLookSens = v->value;
     }
-    Settings::Save();
-    Settings::Apply(GetSystem<engine::EngineSettings>());
+    profile->SaveSettings();
+    profile->ApplySettings(world());
     Close();
 }
 

@@ -10,7 +10,7 @@
 #include "engine/time/Time.h"
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"
-#include "game/data/Settings.h"
+#include "game/data/Profile.h"
 #include "game/effects/Decal.h"
 #include "game/effects/Effect.h"
 #include "game/effects/Impact.h"
@@ -298,7 +298,7 @@ void Bullet::CreateExplosion(const RaycastHit& hit) {
 }
 
 void Bullet::CreateImpactAndDecal(PhysicsObject& surface, const RaycastHit& hit) {
-    if (const Settings* s = Settings::active.get(); s != nullptr && s->masterTextureLimit > 1) {
+    if (const Settings* s = Profile::SettingsOf(*this); s != nullptr && s->masterTextureLimit > 1) {
         return;
     }
     engine::World* w = world();

@@ -6,7 +6,7 @@
 
 #include "engine/time/Time.h"
 #include "game/core/App.h"
-#include "game/data/Settings.h"
+#include "game/data/Profile.h"
 #include "game/input/VirtualButton.h"
 #include "game/ui/UIManager.h"
 
@@ -94,13 +94,14 @@ void Ping::OnDestroy() {
 
 void Ping::Start() {
     _text = GetComponent<engine::Text>();
-    if (Settings::active) {
+    if (Profile::SettingsOf(*this) != nullptr) {
         ApplySettings();
     }
 }
 
 void Ping::ApplySettings() {
-    SetVisibility(App::isOnline() && Settings::active && Settings::active->showStats);
+    const Settings* settings = Profile::SettingsOf(*this);
+    SetVisibility(App::isOnline() && settings != nullptr && settings->showStats);
 }
 
 void Ping::Update() {
@@ -146,13 +147,14 @@ void Fps::OnDestroy() {
 void Fps::Start() {
     _text = GetComponent<engine::Text>();
     _fpsNextPeriod = engine::Clock::realtime() + _fpsMeasurePeriod;
-    if (Settings::active) {
+    if (Profile::SettingsOf(*this) != nullptr) {
         ApplySettings();
     }
 }
 
 void Fps::ApplySettings() {
-    SetVisibility(Settings::active && Settings::active->showStats);
+    const Settings* settings = Profile::SettingsOf(*this);
+    SetVisibility(settings != nullptr && settings->showStats);
 }
 
 void Fps::Update() {

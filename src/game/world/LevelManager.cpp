@@ -9,7 +9,7 @@
 #include "game/aircraft/BaseAircraft.h"
 #include "game/core/Game.h"
 #include "game/core/VectorXZ.h"
-#include "game/data/UserStats.h"
+#include "game/data/Profile.h"
 #include "game/flight/CameraController.h"
 #include "game/hud/MenuDead.h"
 #include "game/input/InputManager.h"
@@ -58,7 +58,8 @@ void LevelManager::Awake() {
                      object().name());
     }
     levelData = GetLevelData(0);
-    const UserStats* stats = UserStats::active.get();
+    const Profile* profile = Profile::Of(*this);
+    const UserStats* stats = profile != nullptr ? profile->stats.get() : nullptr;
     oldScore = stats != nullptr && stats->highScore ? stats->highScore->score : 0;
     if (engine::World* w = world()) {
         w->Set<HudRun>(this);
@@ -179,12 +180,11 @@ void LevelManager::OnEnemyDestroyed(const BaseObject& enemy) {
 }
 
 void LevelManager::SaveStats() {
-    UserStats* stats = UserStats::active.get();
-    if (stats == nullptr || score < oldScore) {
+    Profile* profile = Profile::Of(*this);
+    if (profile == nullptr || score < oldScore ||
+        !profile->SetHighScore(HighScoreData{level, kills, score})) {
         return;
     }
-    stats->highScore = HighScoreData{level, kills, score};
-    UserStats::Save();
     if (engine::World* w = world()) {
         if (BoardPoster* board = w->Get<BoardPoster>()) {
             board->PostScore(GameMode::HeliRun, score);

@@ -13,10 +13,7 @@
 #include "game/core/App.h"
 #include "game/core/Game.h"
 #include "game/core/Utils.h"
-#include "game/data/Settings.h"
-#include "game/data/User.h"
-#include "game/data/UserInventory.h"
-#include "game/data/UserStats.h"
+#include "game/data/Profile.h"
 #include "game/hud/HudMatch.h"
 #include "game/hud/MenuGame.h"
 #include "game/hud/UIKillBoard.h"
@@ -187,8 +184,8 @@ void NetworkGame::Start() {
         default:
             break;
     }
-    const Difficulty difficulty =
-        Settings::active ? Settings::active->difficulty : Difficulty::Easy;
+    const Settings* settings = Profile::SettingsOf(*this);
+    const Difficulty difficulty = settings != nullptr ? settings->difficulty : Difficulty::Easy;
     if (difficulty == Difficulty::Normal) {
         UpdatePoints(1.1f);
     } else if (difficulty == Difficulty::Hard) {
@@ -235,8 +232,8 @@ void NetworkGame::CreateMyCharacter() {
     }
     const RoomPlayer& me = net.localPlayer();
     std::string name = me.nickName;
-    if (name.empty() && User::active) {
-        name = User::active->name.value_or(std::string());
+    if (const Profile* profile = Profile::Of(*this); name.empty() && profile && profile->user) {
+        name = profile->user->name.value_or(std::string());
     }
     const int spawnerId = spawner != nullptr ? spawner->id : 0;
     const int teamId =
@@ -438,21 +435,13 @@ const MatchResult& NetworkGame::SaveResults() {
     }
     _result.rank = stats.rank;
     _result.score = CalcScore(stats, stats.rank);
-    if (User* user = User::active.get()) {
-        user->coin = Utils::SaturatingAdd(user->coin, _result.score);
-        user->levelPoints = Utils::SaturatingAdd(user->levelPoints, _result.score);
-        User::Save();
-        _result.credited = true;
-    }
-    if (UserStats::active) {
-        UserStats::active->AddMatch(mode, stats.isWin, stats.kills, _result.score);
-        UserStats::Save();
-        _result.recorded = true;
-    }
-    const bool damaged = mode == GameMode::Solo ? stats.rank > 3 : !stats.isWin;
-    if (damaged && UserInventory::active) {
-        UserInventory::SetDamage(me->id, true);
-        UserInventory::Save();
+    if (Profile* profile = Profile::Of(*this)) {
+        _result.credited = profile->Credit(_result.score);
+        _result.recorded = profile->AddMatch(mode, stats.isWin, stats.kills, _result.score);
+        const bool damaged = mode == GameMode::Solo ? stats.rank > 3 : !stats.isWin;
+        if (damaged) {
+            profile->MarkDamaged(me->id);
+        }
     }
     spdlog::info("match result: {} rank {} win {} kills {} hits {} crates {} score {}",
                  static_cast<int>(mode), stats.rank, stats.isWin, stats.kills, stats.hits,

@@ -13,7 +13,7 @@
 #include "game/ai/BotMatch.h"
 #include "game/aircraft/Aircraft.h"
 #include "game/core/Game.h"
-#include "game/data/Settings.h"
+#include "game/data/DataTestSupport.h"
 #include "game/objects/GroundUnits.h"
 #include "game/objects/Targets.h"
 #include "game/world/BotSpawner.h"
@@ -83,11 +83,11 @@ TEST_F(BotManagerTest, DifficultyScalesOnlyTheSpreadAndTheDamageToThePlayer) {
         {Difficulty::Normal, 4.5f, 11.0f},
         {Difficulty::Hard, 4.0f, 12.0f},
     };
-    auto saved = std::move(Settings::active);
+    test::WorldProfile profile(h.world);
     for (const Case& k : cases) {
         SCOPED_TRACE(static_cast<int>(k.difficulty));
-        Settings::active = std::make_unique<Settings>();
-        Settings::active->difficulty = k.difficulty;
+        profile.settings = std::make_unique<Settings>();
+        profile.settings->difficulty = k.difficulty;
         SceneObject& o = Deref(h.world.CreateObject("Roster"));
         auto& m = Deref(o.AddComponent<BotManager>());
         m.hitRate = 5.0f;
@@ -102,7 +102,6 @@ TEST_F(BotManagerTest, DifficultyScalesOnlyTheSpreadAndTheDamageToThePlayer) {
         h.world.Destroy(&o);
         h.Frame();
     }
-    Settings::active = std::move(saved);
 }
 
 TEST_F(BotManagerTest, ABotShotDealsTheRateOfItsTargetsKind) {

@@ -6,7 +6,7 @@
 #include "../support/GameState.h"
 #include "game/ai/BotManager.h"
 #include "game/core/Game.h"
-#include "game/data/UserStats.h"
+#include "game/data/DataTestSupport.h"
 #include "game/objects/GroundUnits.h"
 #include "game/world/BotSpawner.h"
 #include "game/world/LevelManager.h"
@@ -21,7 +21,8 @@ TEST(RunBots, BotsTakeTheLevelsVitalsAndTheirShotsItsDamage) {
     test::SavedGameState state;
     testing::WeaponsHarness h;
     Game::gameMode = GameMode::HeliRun;
-    UserStats::Create();
+    test::WorldProfile profile(h.world);
+    profile.stats = UserStats::Create();
     SceneObject& m = Deref(h.world.CreateObject("BotManager"));
     m.SetActive(false);
     auto* roster = m.AddComponent<BotManager>();

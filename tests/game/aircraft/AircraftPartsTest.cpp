@@ -7,7 +7,7 @@
 
 #include "AircraftHarness.h"
 #include "engine/widgets/UiGraphics.h"
-#include "game/data/Settings.h"
+#include "game/data/DataTestSupport.h"
 #include "game/support/GameState.h"
 
 namespace game::testing {
@@ -188,10 +188,11 @@ TEST_F(AircraftPartsTest, TheCrosshairTakesTheColourOfEveryApply) {
     Aim& aim = Deref(f.aim);
     auto* image = aim.object().AddComponent<engine::Image>();
     aim.icon = image;
-    Settings::active = std::make_unique<Settings>();
+    test::WorldProfile profile(f.h.world);
+    profile.settings = std::make_unique<Settings>();
     for (const std::int32_t index : {1, 3, 0, 4, 2}) {
-        Settings::active->crosshairColor = index;
-        Settings::Apply(nullptr);
+        profile.settings->crosshairColor = index;
+        profile.ApplySettings(&f.h.world);
         engine::Color wanted;
         ASSERT_TRUE(Aim::ColorOf(index, wanted));
         EXPECT_EQ(image->color, wanted) << index;

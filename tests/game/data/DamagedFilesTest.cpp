@@ -13,10 +13,8 @@
 
 #include "DataTestSupport.h"
 #include "game/data/DataFile.h"
+#include "game/data/Profile.h"
 #include "game/data/SavedRecords.h"
-#include "game/data/User.h"
-#include "game/data/UserInventory.h"
-#include "game/data/UserStats.h"
 #include "game/support/GameState.h"
 #include "nrbf/Nrbf.h"
 
@@ -39,6 +37,7 @@ protected:
 
     test::SavedGameState state;
     test::ScratchDirectory scratch;
+    Profile profile;
 };
 
 // The fixture's bytes with the first occurrence of one text replaced by another of its length.
@@ -105,14 +104,14 @@ TEST_F(DamagedFiles, ARecordWithAnUnknownOrMissingMemberIsDamaged) {
         test::LogCapture log;
         std::string loaded = "loaded";
         if (std::string_view(c.file) == "user") {
-            User::Load();
-            loaded = User::active ? "loaded" : "";
+            profile.user = User::Load();
+            loaded = profile.user ? "loaded" : "";
         } else if (std::string_view(c.file) == "inventory") {
-            UserInventory::Load();
-            loaded = UserInventory::active ? "loaded" : "";
+            profile.inventory = UserInventory::Load();
+            loaded = profile.inventory ? "loaded" : "";
         } else if (std::string_view(c.file) == "stats") {
-            UserStats::Load();
-            loaded = UserStats::active ? "loaded" : "";
+            profile.stats = UserStats::Load();
+            loaded = profile.stats ? "loaded" : "";
         } else {
             loaded = DataFile::Load<Settings>(c.file) ? "loaded" : "";
         }
@@ -134,17 +133,17 @@ TEST_F(DamagedFiles, TheFixturesStillLoadAndAStatisticsFileMayLackTheHighScore) 
         EXPECT_TRUE(kind->Check(Fixture(file), file, error)) << error.message;
     }
     Put("stats", Without("stats_nohighscore", "UserStats", "highScore"));
-    UserStats::Load();
-    ASSERT_NE(UserStats::active, nullptr);
-    EXPECT_EQ(UserStats::active->highScore, HighScoreData{});
+    profile.stats = UserStats::Load();
+    ASSERT_NE(profile.stats, nullptr);
+    EXPECT_EQ(profile.stats->highScore, HighScoreData{});
 }
 
 TEST_F(DamagedFiles, EachDamagedFileIsKeptBesideTheOlderOnes) {
     const std::vector<std::vector<std::uint8_t>> damaged = {{1, 2, 3}, {4, 5}, {6}};
     for (const auto& bytes : damaged) {
         Put("user", bytes);
-        User::Load();
-        EXPECT_EQ(User::active, nullptr);
+        profile.user = User::Load();
+        EXPECT_EQ(profile.user, nullptr);
     }
     EXPECT_EQ(Bytes("user.damaged"), damaged[0]);
     EXPECT_EQ(Bytes("user.damaged.1"), damaged[1]);
@@ -162,17 +161,16 @@ TEST_F(DamagedFiles, ADamagedFileThatCannotBeKeptIsNeverSavedOver) {
     const std::vector<std::uint8_t> damaged =
         Replaced(Fixture("settings"), "showStats", "showStatz");
     Put("settings", damaged);
-    test::KeepSettings keep;
     test::LogCapture log;
     const DataFileCalls normal = DataFile::calls;
     DataFile::calls.rename = &FailRename;
-    Settings::Load();
+    profile.LoadSettings();
     DataFile::calls = normal;
 
     // Play goes on with defaults in memory; the file stays as it was, through later saves too.
-    ASSERT_NE(Settings::active, nullptr);
-    EXPECT_EQ(Settings::active->targetFrameRate, 50);
-    Settings::Save();
+    ASSERT_NE(profile.settings, nullptr);
+    EXPECT_EQ(profile.settings->targetFrameRate, 50);
+    profile.SaveSettings();
     EXPECT_EQ(Bytes("settings"), damaged);
     EXPECT_NE(log.text().find("warning couldn't keep the damaged file"), std::string::npos);
     EXPECT_NE(log.text().find("warning not saved over "), std::string::npos) << log.text();
@@ -204,21 +202,21 @@ TEST_F(DamagedFiles, AFileThatCannotBeOpenedIsLeftAloneAndNothingIsSavedOverTheO
         Put("inventory", Fixture("inventory"));
         c.make(DataFile::GetPath("user"));
         test::LogCapture log;
-        User::Load();
-        UserStats::Load();
-        UserInventory::Load();
-        EXPECT_EQ(User::active, nullptr);
+        profile.user = User::Load();
+        profile.stats = UserStats::Load();
+        profile.inventory = UserInventory::Load();
+        EXPECT_EQ(profile.user, nullptr);
         EXPECT_NE(log.text().find("warning Class loading error : cannot "), std::string::npos)
             << log.text();
         EXPECT_FALSE(fs::exists(DataFile::GetPath("user.damaged")));
 
         // What profile creation's Next does.
-        User::Create("Pilot", "none", 10000, 1);
-        User::Save();
-        UserStats::Create();
-        UserStats::Save();
-        UserInventory::Create({"heli_x"});
-        UserInventory::Save();
+        profile.user = User::Create("Pilot", "none", 10000, 1);
+        profile.SaveUser();
+        profile.stats = UserStats::Create();
+        profile.SaveStats();
+        profile.inventory = UserInventory::Create({"heli_x"});
+        profile.SaveInventory();
         EXPECT_EQ(Bytes("stats"), Fixture("stats"));
         EXPECT_EQ(Bytes("inventory"), Fixture("inventory"));
         EXPECT_FALSE(fs::is_regular_file(DataFile::GetPath("user")));

@@ -12,12 +12,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "engine/scene/Scene.h"
 #include "game/data/DataPath.h"
 #include "game/data/Device.h"
-#include "game/data/Settings.h"
+#include "game/data/Profile.h"
 
 namespace game::test {
 
@@ -86,26 +86,21 @@ public:
     std::string path;
 };
 
-// Keeps the live settings record and its flags as they were before the test: the camera and
-// the readouts read it, so a test that leaves a record of zeros changes later tests.
-class KeepSettings {
+// A profile of the test's own, held by `world` while alive, as the program's is by its world;
+// the world's slot is freed when it goes, so the world never reads a profile that is gone.
+class WorldProfile : public Profile {
 public:
-    KeepSettings()
-        : _active(std::move(Settings::active)),
-          _reseted(Settings::isReseted),
-          _applied(Settings::isApplied) {}
-    ~KeepSettings() {
-        Settings::active = std::move(_active);
-        Settings::isReseted = _reseted;
-        Settings::isApplied = _applied;
+    explicit WorldProfile(engine::World& world) : _world(world) { _world.Set<Profile>(this); }
+    ~WorldProfile() {
+        if (_world.Get<Profile>() == this) {
+            _world.Set<Profile>(nullptr);
+        }
     }
-    KeepSettings(const KeepSettings&) = delete;
-    KeepSettings& operator=(const KeepSettings&) = delete;
+    WorldProfile(const WorldProfile&) = delete;
+    WorldProfile& operator=(const WorldProfile&) = delete;
 
 private:
-    std::unique_ptr<Settings> _active;
-    bool _reseted;
-    bool _applied;
+    engine::World& _world;
 };
 
 }  // namespace game::test

@@ -7,10 +7,7 @@
 
 #include "DataTestSupport.h"
 #include "game/data/DataFile.h"
-#include "game/data/Settings.h"
-#include "game/data/User.h"
-#include "game/data/UserInventory.h"
-#include "game/data/UserStats.h"
+#include "game/data/Profile.h"
 #include "game/support/GameState.h"
 #include "nrbf/Nrbf.h"
 
@@ -129,6 +126,7 @@ protected:
     }
     test::SavedGameState state;
     test::ScratchDirectory scratch;
+    Profile profile;
 };
 
 TEST_F(FixtureRecords, LoadToTheListedValues) {
@@ -167,11 +165,11 @@ TEST_F(FixtureRecords, LoadToTheListedValues) {
 
 TEST_F(FixtureRecords, AStatisticsFileWithoutHighScoreLoadsAZeroOne) {
     Install("stats_nohighscore", UserStats::className);
-    UserStats::Load();
-    ASSERT_NE(UserStats::active, nullptr);
-    ASSERT_TRUE(UserStats::active->highScore.has_value());
-    EXPECT_EQ(*UserStats::active->highScore, HighScoreData{});
-    EXPECT_TRUE(UserStats::active->games.empty());
+    profile.stats = UserStats::Load();
+    ASSERT_NE(profile.stats, nullptr);
+    ASSERT_TRUE(profile.stats->highScore.has_value());
+    EXPECT_EQ(*profile.stats->highScore, HighScoreData{});
+    EXPECT_TRUE(profile.stats->games.empty());
 }
 
 TEST_F(FixtureRecords, ADamagedOrForeignFileLeavesTheRecordMissing) {
@@ -179,9 +177,9 @@ TEST_F(FixtureRecords, ADamagedOrForeignFileLeavesTheRecordMissing) {
         SCOPED_TRACE(fixture);
         Install(fixture, User::className);
         test::LogCapture log;
-        User::active = std::make_unique<User>();
-        User::Load();
-        EXPECT_EQ(User::active, nullptr);
+        profile.user = std::make_unique<User>();
+        profile.user = User::Load();
+        EXPECT_EQ(profile.user, nullptr);
         EXPECT_NE(log.text().find("warning Class loading error : "), std::string::npos);
         EXPECT_TRUE(log.Has("info user -> load()")) << log.text();
     }

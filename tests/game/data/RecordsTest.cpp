@@ -6,10 +6,7 @@
 #include "DataTestSupport.h"
 #include "game/data/DataFile.h"
 #include "game/data/Device.h"
-#include "game/data/Settings.h"
-#include "game/data/User.h"
-#include "game/data/UserInventory.h"
-#include "game/data/UserStats.h"
+#include "game/data/Profile.h"
 #include "game/support/GameState.h"
 
 namespace game {
@@ -19,6 +16,7 @@ namespace {
 class RecordTest : public ::testing::Test {
 protected:
     test::SavedGameState state;
+    Profile profile;
 };
 using UserRecord = RecordTest;
 using InventoryRecord = RecordTest;
@@ -44,32 +42,32 @@ TEST_F(UserRecord, MapsOnlyExactLowerCaseCodesToRegions) {
 TEST_F(UserRecord, CreateMakesANewProfileOfThisDeviceWithoutSaving) {
     test::ScratchDirectory scratch;
     test::LogCapture log;
-    User::Create("Pilot", "none", 10000, 1);
-    ASSERT_NE(User::active, nullptr);
-    EXPECT_EQ(User::active->id, Device::uniqueIdentifier());
-    EXPECT_EQ(User::active->name, "Pilot");
-    EXPECT_EQ(User::active->serverRegion, "none");
-    EXPECT_TRUE(User::active->firstGame);
-    EXPECT_EQ(User::active->coin, 10000);
-    EXPECT_EQ(User::active->level, 1);
-    EXPECT_EQ(User::active->levelPoints, 0);
-    EXPECT_EQ(User::active->fileName, "user");
-    EXPECT_EQ(User::active->fileVersion, 1);
+    profile.user = User::Create("Pilot", "none", 10000, 1);
+    ASSERT_NE(profile.user, nullptr);
+    EXPECT_EQ(profile.user->id, Device::uniqueIdentifier());
+    EXPECT_EQ(profile.user->name, "Pilot");
+    EXPECT_EQ(profile.user->serverRegion, "none");
+    EXPECT_TRUE(profile.user->firstGame);
+    EXPECT_EQ(profile.user->coin, 10000);
+    EXPECT_EQ(profile.user->level, 1);
+    EXPECT_EQ(profile.user->levelPoints, 0);
+    EXPECT_EQ(profile.user->fileName, "user");
+    EXPECT_EQ(profile.user->fileVersion, 1);
     EXPECT_TRUE(log.Has("info user -> create()"));
     EXPECT_FALSE(DataFile::Exists("user"));
-    User::Save();
+    profile.SaveUser();
     EXPECT_TRUE(log.Has("info user -> save()"));
-    User::active.reset();
-    User::Load();
-    ASSERT_NE(User::active, nullptr);
-    EXPECT_EQ(User::active->name, "Pilot");
+    profile.user.reset();
+    profile.user = User::Load();
+    ASSERT_NE(profile.user, nullptr);
+    EXPECT_EQ(profile.user->name, "Pilot");
 }
 
 TEST_F(UserRecord, LoadOfAMissingFileLogsOnlyTheLoadLine) {
     test::ScratchDirectory scratch;
     test::LogCapture log;
-    User::Load();
-    EXPECT_EQ(User::active, nullptr);
+    profile.user = User::Load();
+    EXPECT_EQ(profile.user, nullptr);
     EXPECT_EQ(log.text(), "info user -> load()\n");
 }
 
@@ -77,37 +75,37 @@ TEST_F(UserRecord, LoadOfRandomBytesWarnsWithTheReadersMessage) {
     test::ScratchDirectory scratch;
     std::ofstream(scratch.engine() + "/user") << "this is not a save file";
     test::LogCapture log;
-    User::Load();
-    EXPECT_EQ(User::active, nullptr);
+    profile.user = User::Load();
+    EXPECT_EQ(profile.user, nullptr);
     EXPECT_NE(log.text().find("warning Class loading error : at byte 0"), std::string::npos)
         << log.text();
 }
 
 TEST_F(InventoryRecord, CreateWithStartersSelectsTheFirst) {
-    UserInventory::Create({"heli_a", "heli_b"});
-    ASSERT_NE(UserInventory::active, nullptr);
-    EXPECT_EQ(UserInventory::active->activeObjId, "heli_a");
-    ASSERT_EQ(UserInventory::active->aircrafts.size(), 2u);
-    EXPECT_EQ(UserInventory::active->aircrafts[1], (AircraftData{"heli_b", 0, false}));
+    profile.inventory = UserInventory::Create({"heli_a", "heli_b"});
+    ASSERT_NE(profile.inventory, nullptr);
+    EXPECT_EQ(profile.inventory->activeObjId, "heli_a");
+    ASSERT_EQ(profile.inventory->aircrafts.size(), 2u);
+    EXPECT_EQ(profile.inventory->aircrafts[1], (AircraftData{"heli_b", 0, false}));
 
-    UserInventory::Create({});
-    EXPECT_EQ(UserInventory::active->activeObjId, std::nullopt);
-    EXPECT_TRUE(UserInventory::active->aircrafts.empty());
+    profile.inventory = UserInventory::Create({});
+    EXPECT_EQ(profile.inventory->activeObjId, std::nullopt);
+    EXPECT_TRUE(profile.inventory->aircrafts.empty());
 }
 
 TEST_F(InventoryRecord, FindsAndDamagesOnlyOwnedAircraft) {
-    UserInventory::Create({"heli_a"});
-    UserInventory::SetDamage("heli_a", true);
-    UserInventory::SetDamage("heli_x", true);
-    ASSERT_NE(UserInventory::GetData("heli_a"), nullptr);
-    EXPECT_TRUE(UserInventory::GetData("heli_a")->damaged);
-    EXPECT_EQ(UserInventory::GetData("heli_x"), nullptr);
-    EXPECT_EQ(UserInventory::active->aircrafts.size(), 1u);
+    profile.inventory = UserInventory::Create({"heli_a"});
+    profile.inventory->SetDamage("heli_a", true);
+    profile.inventory->SetDamage("heli_x", true);
+    ASSERT_NE(profile.inventory->GetData("heli_a"), nullptr);
+    EXPECT_TRUE(profile.inventory->GetData("heli_a")->damaged);
+    EXPECT_EQ(profile.inventory->GetData("heli_x"), nullptr);
+    EXPECT_EQ(profile.inventory->aircrafts.size(), 1u);
 }
 
 TEST_F(StatsRecord, AFreshRecordCountsTheFirstMatch) {
-    UserStats::Create();
-    UserStats& stats = *UserStats::active;
+    profile.stats = UserStats::Create();
+    UserStats& stats = *profile.stats;
     ASSERT_TRUE(stats.highScore.has_value());
     EXPECT_EQ(*stats.highScore, HighScoreData{});
     EXPECT_TRUE(stats.games.empty());
@@ -199,15 +197,15 @@ TEST_F(SettingsRecord, LoadWithoutAFileSavesTheDefaults) {
     Device::SetGraphicsMemorySize(512);
     Device::SetSystemMemorySize(1024);
     test::LogCapture log;
-    Settings::Load();
+    profile.LoadSettings();
     Device::SetGraphicsMemorySize(std::nullopt);
     Device::SetSystemMemorySize(std::nullopt);
-    ASSERT_NE(Settings::active, nullptr);
-    EXPECT_TRUE(Settings::isReseted);
-    EXPECT_FALSE(Settings::isApplied);
+    ASSERT_NE(profile.settings, nullptr);
+    EXPECT_TRUE(profile.settingsReseted);
+    EXPECT_FALSE(profile.settingsApplied);
     const std::unique_ptr<Settings> saved = DataFile::Load<Settings>("settings");
     ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(*saved, *Settings::active);
+    EXPECT_EQ(*saved, *profile.settings);
     EXPECT_TRUE(saved->showStats);
     EXPECT_EQ(saved->targetFrameRate, 50);
     EXPECT_EQ(saved->masterTextureLimit, 1);
@@ -226,27 +224,27 @@ TEST_F(SettingsRecord, LoadWithoutAFileSavesTheDefaults) {
 
 TEST_F(SettingsRecord, AResetNotAppliedIsDiscardedByTheNextLoad) {
     test::ScratchDirectory scratch;
-    Settings::Load();
-    Settings::active->soundVolume = 0.25f;
-    Settings::Save();
-    Settings::Load();
-    EXPECT_FALSE(Settings::isReseted);
-    Settings::Reset();
-    EXPECT_TRUE(Settings::isReseted);
-    EXPECT_EQ(Settings::active->soundVolume, 1.0f);
-    Settings::Load();
-    EXPECT_EQ(Settings::active->soundVolume, 0.25f);
-    Settings::Apply(nullptr);
-    EXPECT_TRUE(Settings::isApplied);
+    profile.LoadSettings();
+    profile.settings->soundVolume = 0.25f;
+    profile.SaveSettings();
+    profile.LoadSettings();
+    EXPECT_FALSE(profile.settingsReseted);
+    profile.ResetSettings();
+    EXPECT_TRUE(profile.settingsReseted);
+    EXPECT_EQ(profile.settings->soundVolume, 1.0f);
+    profile.LoadSettings();
+    EXPECT_EQ(profile.settings->soundVolume, 0.25f);
+    profile.ApplySettings(nullptr);
+    EXPECT_TRUE(profile.settingsApplied);
 }
 
 TEST_F(SettingsRecord, CreateHoldsOnlyZerosAndTheFileName) {
-    Settings::Create();
+    profile.settings = Settings::Create();
     Settings expected;
-    EXPECT_EQ(*Settings::active, expected);
-    EXPECT_EQ(Settings::active->fileName, "settings");
-    EXPECT_FALSE(Settings::active->showStats);
-    EXPECT_EQ(Settings::active->difficulty, Difficulty::Easy);
+    EXPECT_EQ(*profile.settings, expected);
+    EXPECT_EQ(profile.settings->fileName, "settings");
+    EXPECT_FALSE(profile.settings->showStats);
+    EXPECT_EQ(profile.settings->difficulty, Difficulty::Easy);
 }
 
 }  // namespace
@@ -295,11 +293,11 @@ TEST_F(SettingsRecord, AValueOutOfRangeIsReportedAndReplacedByItsDefaultAlone) {
         c.spoil(bad);
         ASSERT_TRUE(DataFile::Save(Settings::className, bad));
         test::LogCapture log;
-        Settings::Load();
-        ASSERT_NE(Settings::active, nullptr);
+        profile.LoadSettings();
+        ASSERT_NE(profile.settings, nullptr);
         Settings expected = stored;
         c.fix(expected);
-        EXPECT_EQ(*Settings::active, expected);
+        EXPECT_EQ(*profile.settings, expected);
         EXPECT_NE(log.text().find(std::string("warning settings: ") + c.field + " "),
                   std::string::npos)
             << log.text();
@@ -310,8 +308,8 @@ TEST_F(SettingsRecord, AValueOutOfRangeIsReportedAndReplacedByItsDefaultAlone) {
     stored.freeLookSens = 20.0f;
     ASSERT_TRUE(DataFile::Save(Settings::className, stored));
     test::LogCapture log;
-    Settings::Load();
-    EXPECT_EQ(*Settings::active, stored);
+    profile.LoadSettings();
+    EXPECT_EQ(*profile.settings, stored);
     EXPECT_EQ(log.text().find("out of range"), std::string::npos) << log.text();
 }
 
@@ -323,12 +321,12 @@ TEST_F(StatsRecord, AModeNumberTheGameDoesNotKnowIsReportedAndCountsAsNone) {
     stored.AddMatch(static_cast<GameMode>(99), false, 2, 80);
     ASSERT_TRUE(DataFile::Save(UserStats::className, stored));
     test::LogCapture log;
-    UserStats::Load();
-    ASSERT_NE(UserStats::active, nullptr);
-    ASSERT_EQ(UserStats::active->games.size(), 2u);
-    EXPECT_EQ(UserStats::active->games[0], stored.games[0]);
-    EXPECT_EQ(UserStats::active->games[1].mode, GameMode::None);
-    EXPECT_EQ(UserStats::active->games[1].points, 80);
+    profile.stats = UserStats::Load();
+    ASSERT_NE(profile.stats, nullptr);
+    ASSERT_EQ(profile.stats->games.size(), 2u);
+    EXPECT_EQ(profile.stats->games[0], stored.games[0]);
+    EXPECT_EQ(profile.stats->games[1].mode, GameMode::None);
+    EXPECT_EQ(profile.stats->games[1].points, 80);
     EXPECT_NE(log.text().find("warning stats: games.mode 99 is out of range"), std::string::npos)
         << log.text();
 }

@@ -7,7 +7,7 @@
 
 #include "engine/app/EngineSettings.h"
 #include "engine/scene/Scene.h"
-#include "game/data/Settings.h"
+#include "game/data/Profile.h"
 #include "game/support/GameState.h"
 
 namespace game {
@@ -41,15 +41,16 @@ public:
 // Each test gets its own record and empty reader slots, and leaves the process as it was.
 class SettingsApplyTest : public ::testing::Test {
 protected:
-    test::SavedGameState _state;  // first made, last gone: restores the record and its flags
-    SettingsApplyTest() { Settings::active = std::make_unique<Settings>(); }
+    test::SavedGameState _state;  // first made, last gone
+    Profile profile;
+    SettingsApplyTest() { profile.settings = std::make_unique<Settings>(); }
     ~SettingsApplyTest() override {
         // Handles: a test may already have destroyed one of its readers.
         for (const engine::Ref<SceneObject>& o : _objects) {
             world.Destroy(o.get());
         }
         world.ProcessDestroys();
-        Settings::Apply(nullptr);  // frees the slots of the readers just destroyed
+        profile.ApplySettings(&world);  // frees the slots of the readers just destroyed
     }
     using SceneObject = engine::SceneObject;
 
@@ -83,15 +84,17 @@ TEST_F(SettingsApplyTest, PushesTheRecordToTheEngine) {
         {30, 2, 0.25f, false, {"fps 30", "textures 2", "volume 0.25", "paused"}},
     };
     for (const Case& c : cases) {
-        Settings::active->targetFrameRate = c.fps;
-        Settings::active->masterTextureLimit = c.textures;
-        Settings::active->soundVolume = c.volume;
-        Settings::active->soundActive = c.soundActive;
-        Settings::isApplied = false;
+        profile.settings->targetFrameRate = c.fps;
+        profile.settings->masterTextureLimit = c.textures;
+        profile.settings->soundVolume = c.volume;
+        profile.settings->soundActive = c.soundActive;
+        profile.settingsApplied = false;
         RecordingEngine engine;
-        Settings::Apply(&engine);
+        world.Set<engine::EngineSettings>(&engine);
+        profile.ApplySettings(&world);
+        world.Set<engine::EngineSettings>(nullptr);
         EXPECT_EQ(engine.calls, c.calls);
-        EXPECT_TRUE(Settings::isApplied);
+        EXPECT_TRUE(profile.settingsApplied);
     }
 }
 
@@ -100,16 +103,18 @@ TEST_F(SettingsApplyTest, ReadersRunInTheirSlotsOrderWhateverTheOrderTheyCameIn)
     Reader("sound", SettingsReader::SoundManager);
     Reader("fps", SettingsReader::FrameRateReadout);
     RecordingEngine engine;
-    Settings::Apply(&engine);
+    world.Set<engine::EngineSettings>(&engine);
+    profile.ApplySettings(&world);
+    world.Set<engine::EngineSettings>(nullptr);
     EXPECT_EQ(notes, (std::vector<std::string>{"fps", "sound", "camera"}));
     EXPECT_EQ(engine.calls.size(), 4u) << "the engine first";
 }
 
 TEST_F(SettingsApplyTest, WithoutAnEngineOnlyTheReadersRun) {
     Reader("camera", SettingsReader::Camera);
-    Settings::Apply(nullptr);
+    profile.ApplySettings(&world);
     EXPECT_EQ(notes, std::vector<std::string>{"camera"});
-    EXPECT_TRUE(Settings::isApplied);
+    EXPECT_TRUE(profile.settingsApplied);
 }
 
 // The active reader of a kind changes as scenes come and go: the newest holds the slot, an
@@ -118,15 +123,34 @@ TEST_F(SettingsApplyTest, ASlotFollowsItsNewestLiveReader) {
     NoteReader* first = Reader("first", SettingsReader::Camera);
     NoteReader* second = Reader("second", SettingsReader::Camera);
     Settings::ClearReader(SettingsReader::Camera, *first);
-    Settings::Apply(nullptr);
+    profile.ApplySettings(&world);
     EXPECT_EQ(notes, std::vector<std::string>{"second"});
 
     notes.clear();
     world.Destroy(&second->object());
     world.ProcessDestroys();
-    Settings::Apply(nullptr);
+    profile.ApplySettings(&world);
     EXPECT_TRUE(notes.empty()) << "a destroyed reader is never called";
-    EXPECT_FALSE(Settings::HasReader(SettingsReader::Camera));
+    EXPECT_FALSE(Settings::HasReader(world, SettingsReader::Camera));
+}
+
+// Readers belong to their world: applying one world's settings never reaches the other's
+// camera, and a camera arriving in one world leaves the other's in its slot.
+TEST_F(SettingsApplyTest, EachWorldAppliesToItsOwnReaders) {
+    Reader("here", SettingsReader::Camera);
+    engine::World other;
+    auto* there = other.CreateObject("there")->AddComponent<NoteReader>();
+    there->name = "there";
+    there->notes = &notes;
+    Settings::SetReader(SettingsReader::Camera, *there, &NoteReader::Apply);
+    profile.ApplySettings(&world);
+    EXPECT_EQ(notes, std::vector<std::string>{"here"});
+    notes.clear();
+    profile.ApplySettings(&other);
+    EXPECT_EQ(notes, std::vector<std::string>{"there"});
+    notes.clear();
+    profile.ApplySettings(nullptr);
+    EXPECT_TRUE(notes.empty()) << "no world, no readers";
 }
 
 }  // namespace

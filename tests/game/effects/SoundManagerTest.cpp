@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectsHarness.h"
-#include "game/data/Settings.h"
+#include "game/data/DataTestSupport.h"
 #include "game/effects/SoundManager.h"
 #include "game/support/GameState.h"
 
@@ -35,13 +35,10 @@ public:
         manager->lobbyMusic = EffectsHarness::Clip("music", 30.0f);
         manager->buttonSounds = {EffectsHarness::Clip("click0", 0.1f),
                                  EffectsHarness::Clip("click1", 0.1f)};
-        Settings::active = std::make_unique<Settings>();
-        Settings::active->musicActive = true;
+        profile.settings = std::make_unique<Settings>();
+        profile.settings->musicActive = true;
     }
-    ~SoundManagerTest() override {
-        Settings::active.reset();
-        SoundManager::active = nullptr;
-    }
+    ~SoundManagerTest() override { SoundManager::active = nullptr; }
 
 protected:
     void Start() {
@@ -54,6 +51,7 @@ protected:
     }
 
     EffectsHarness h;
+    test::WorldProfile profile{*h.world};
     engine::ObjectRegistry templateObjects;
     std::unique_ptr<SceneObject> oneShot;
     SoundSource* music = nullptr;
@@ -81,24 +79,24 @@ TEST_F(SoundManagerTest, MusicFollowsTheSettingsWithoutRestartingWhatPlays) {
     const float played = music->time();
     EXPECT_GT(played, 0.5f);
     // Applying the settings reaches the scene's manager.
-    Settings::Apply(nullptr);
+    profile.ApplySettings(h.world.get());
     EXPECT_GE(music->time(), played) << "not restarted";
-    Settings::active->musicActive = false;
-    Settings::Apply(nullptr);
+    profile.settings->musicActive = false;
+    profile.ApplySettings(h.world.get());
     EXPECT_FALSE(music->isPlaying());
-    Settings::active->musicActive = true;
-    Settings::Apply(nullptr);
+    profile.settings->musicActive = true;
+    profile.ApplySettings(h.world.get());
     EXPECT_TRUE(music->isPlaying());
     EXPECT_EQ(music->time(), 0.0f) << "from the beginning";
 }
 
 TEST_F(SoundManagerTest, WithoutSettingsOrMusicSourceNothingHappens) {
-    Settings::active.reset();
+    profile.settings.reset();
     Start();
     EXPECT_FALSE(music->isPlaying());
     manager->lobbyAudioSource = nullptr;
-    Settings::active = std::make_unique<Settings>();
-    Settings::active->musicActive = true;
+    profile.settings = std::make_unique<Settings>();
+    profile.settings->musicActive = true;
     manager->ApplySettings();
     EXPECT_FALSE(music->isPlaying());
 }

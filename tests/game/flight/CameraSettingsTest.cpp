@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "CameraHarness.h"
-#include "game/data/Settings.h"
+#include "game/data/DataTestSupport.h"
 #include "game/support/GameState.h"
 
 namespace game {
@@ -16,22 +16,25 @@ using testing::CameraHarness;
 
 TEST(CameraSettings, ApplyingTheSettingsReachesTheLiveRigOnly) {
     test::SavedGameState state;
-    Settings::active = std::make_unique<Settings>();
     {
         CameraHarness h;
+        test::WorldProfile profile(*h.world);
+        profile.settings = std::make_unique<Settings>();
         CameraController* rig = h.MakeRig();
         h.Activate();
         h.Frame();
-        Settings::active->normalAimSens = 4.5f;
-        Settings::active->zoomAimSens = 1.5f;
-        Settings::active->freeLookSens = 7.0f;
-        Settings::Apply(nullptr);
+        profile.settings->normalAimSens = 4.5f;
+        profile.settings->zoomAimSens = 1.5f;
+        profile.settings->freeLookSens = 7.0f;
+        profile.ApplySettings(h.world.get());
         EXPECT_EQ(rig->rotationSpeedNormal, 4.5f);
         EXPECT_EQ(rig->rotationSpeedZoom, 1.5f);
         EXPECT_EQ(rig->rotationSpeedFree, 7.0f);
-        EXPECT_TRUE(Settings::HasReader(SettingsReader::Camera));
+        EXPECT_TRUE(Settings::HasReader(*h.world, SettingsReader::Camera));
+        h.world->Destroy(&rig->object());
+        h.Frame();
+        EXPECT_FALSE(Settings::HasReader(*h.world, SettingsReader::Camera)) << "the rig left";
     }
-    EXPECT_FALSE(Settings::HasReader(SettingsReader::Camera)) << "the rig left with its world";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The boot and lobby scenes as the game runs them, headless: one world with the asset
-// database, input, widgets and the frame loop at a fixed 60 Hz; a scratch data directory; the
-// game's records and the menus' statics put back afterwards.
+// database, input, widgets, its own profile and the frame loop at a fixed 60 Hz; a scratch data
+// directory; the menus' statics put back afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,9 +21,6 @@
 #include "game/core/App.h"
 #include "game/core/Game.h"
 #include "game/data/DataTestSupport.h"
-#include "game/data/User.h"
-#include "game/data/UserInventory.h"
-#include "game/data/UserStats.h"
 #include "game/input/InputManager.h"
 #include "game/menus/MainMenu.h"
 #include "game/services/Ads.h"
@@ -65,9 +62,6 @@ public:
         Game::selection = {};
     }
     ~LobbyHarness() {
-        User::active.reset();
-        UserStats::active.reset();
-        UserInventory::active.reset();
         App::Initialize(false, false);
         Game::gameMode = GameMode::None;
         Game::selection = {};
@@ -82,8 +76,10 @@ public:
         }
     }
     void Seconds(float s) { Frames(static_cast<int>(s / kFrame) + 1); }
-    // Starts the game at the boot scene (build index 0) and lets it settle.
+    // Starts the game as the program does: the save files read into the profile, then the boot
+    // scene (build index 0), left to settle.
     void Boot() {
+        profile.Load();
         world.LoadScene(0);
         Frames(3);
     }
@@ -91,9 +87,9 @@ public:
 
     test::SavedGameState gameState;  // first made, last gone: the records and match statics
     test::ScratchDirectory scratch;
-    test::KeepSettings keepSettings;
     engine::AssetDatabase db{std::filesystem::path(RS_SOURCE_DIR) / "assets"};
     engine::World world;
+    test::WorldProfile profile{world};
     engine::FrameLoop loop{world};
     engine::ScriptedDevice device;
     engine::Input input;

@@ -54,14 +54,14 @@ void Click(engine::SceneObject& root, std::string_view path) {
 class Lobby : public ::testing::Test {
 protected:
     void Enter(std::int32_t level = 1, std::int32_t coin = 10000, bool damaged = false) {
-        User::Create("Maverick", "none", coin, level);
-        User::active->firstGame = false;
-        User::Save();
-        UserStats::Create();
-        UserStats::Save();
-        UserInventory::Create({"heli_wasp"});
-        UserInventory::SetDamage("heli_wasp", damaged);
-        UserInventory::Save();
+        h.profile.user = User::Create("Maverick", "none", coin, level);
+        h.profile.user->firstGame = false;
+        h.profile.SaveUser();
+        h.profile.stats = UserStats::Create();
+        h.profile.SaveStats();
+        h.profile.inventory = UserInventory::Create({"heli_wasp"});
+        h.profile.inventory->SetDamage("heli_wasp", damaged);
+        h.profile.SaveInventory();
         h.Boot();
         ASSERT_TRUE(h.InScene("lobby"));
         h.Frames(2);
@@ -85,12 +85,12 @@ TEST_F(Lobby, AFirstRunCreatesTheProfileAfterANameOfThreeLetters) {
     field.SetText("  Ünï  ");
     boot.Click_Next();
     EXPECT_EQ(Must(boot.infoPlayerName.get()).text, "");
-    ASSERT_TRUE(User::active);
-    EXPECT_EQ(User::active->name, "Ünï");
-    EXPECT_EQ(User::active->serverRegion, "none");
-    EXPECT_TRUE(User::active->firstGame);
-    EXPECT_EQ(User::active->coin, 10000);
-    EXPECT_EQ(User::active->levelPoints, 0);
+    ASSERT_TRUE(h.profile.user);
+    EXPECT_EQ(h.profile.user->name, "Ünï");
+    EXPECT_EQ(h.profile.user->serverRegion, "none");
+    EXPECT_TRUE(h.profile.user->firstGame);
+    EXPECT_EQ(h.profile.user->coin, 10000);
+    EXPECT_EQ(h.profile.user->levelPoints, 0);
     for (const char* f : {"user", "stats", "inventory", "settings"}) {
         EXPECT_TRUE(DataFile::Exists(f)) << f;
     }
@@ -98,18 +98,18 @@ TEST_F(Lobby, AFirstRunCreatesTheProfileAfterANameOfThreeLetters) {
     EXPECT_FALSE(h.InScene("lobby"));  // the loading animation shows for 1.5 s first
     h.Seconds(1.5f);
     EXPECT_TRUE(h.InScene("lobby"));
-    EXPECT_EQ(UserInventory::active->activeObjId, "heli_wasp");
+    EXPECT_EQ(h.profile.inventory->activeObjId, "heli_wasp");
 }
 
 TEST_F(Lobby, AValidProfileGoesStraightToTheLobbyAndMissingRecordsAreRecreated) {
-    User::Create("Iceman", "eu", 500, 4);
-    User::Save();
+    h.profile.user = User::Create("Iceman", "eu", 500, 4);
+    h.profile.SaveUser();
     h.Boot();
     EXPECT_TRUE(h.InScene("lobby"));
     EXPECT_TRUE(DataFile::Exists("stats"));
-    ASSERT_TRUE(UserInventory::active);
-    ASSERT_EQ(UserInventory::active->aircrafts.size(), 1u);
-    EXPECT_EQ(UserInventory::active->aircrafts[0].id, "heli_wasp");
+    ASSERT_TRUE(h.profile.inventory);
+    ASSERT_EQ(h.profile.inventory->aircrafts.size(), 1u);
+    EXPECT_EQ(h.profile.inventory->aircrafts[0].id, "heli_wasp");
     h.Frames(2);
     EXPECT_EQ(menu::GetText(LobbyRoot(), "User/coin/value"), "500");
 }
@@ -125,12 +125,29 @@ TEST_F(Lobby, ADamagedProfileIsKeptBesideAndTheProfileScreenShows) {
 }
 
 TEST_F(Lobby, AProfileOfAnotherDeviceShowsTheProfileScreen) {
-    User::Create("Goose", "none", 10000, 1);
-    User::active->id = "another-device";
-    User::Save();
+    h.profile.user = User::Create("Goose", "none", 10000, 1);
+    h.profile.user->id = "another-device";
+    h.profile.SaveUser();
     h.Boot();
     EXPECT_FALSE(h.InScene("lobby"));
     EXPECT_TRUE(Must(MenuInit::active).object().activeInHierarchy());
+}
+
+// A world the program gave no profile (a boot scene loaded on its own) shows the profile screen,
+// and Next only reports that there is nowhere to keep the player.
+TEST_F(Lobby, ABootWithoutAProfileShowsTheScreenAndNextKeepsNothing) {
+    h.world.Set<Profile>(nullptr);
+    test::LogCapture log;
+    h.world.LoadScene(0);
+    h.Frames(3);
+    MenuInit& boot = Must(MenuInit::active);
+    EXPECT_TRUE(boot.object().activeInHierarchy());
+    Must(boot.playerName.get()).SetText("Maverick");
+    boot.Click_Next();
+    h.Seconds(2.0f);
+    EXPECT_FALSE(h.InScene("lobby"));
+    EXPECT_FALSE(DataFile::Exists("user"));
+    EXPECT_NE(log.text().find("no profile to create the player in"), std::string::npos);
 }
 
 TEST_F(Lobby, TheHangarShowsTheOwnedAircraftOnItsStand) {
@@ -156,7 +173,7 @@ TEST_F(Lobby, TheHangarShowsTheOwnedAircraftOnItsStand) {
     // Skins wrap both ways and are kept in the live inventory on the hangar page.
     preview.Click_PreviousSkin();
     EXPECT_EQ(preview.skin(), 2);
-    EXPECT_EQ(UserInventory::GetData("heli_wasp")->skinId, 2);
+    EXPECT_EQ(h.profile.inventory->GetData("heli_wasp")->skinId, 2);
     preview.Click_NextSkin();
     EXPECT_EQ(preview.skin(), 0);
 }
@@ -176,17 +193,17 @@ TEST_F(Lobby, BuyingChecksLevelBeforeCoinsAndSavesAtOnce) {
     DialogBox::Close();
     // Skins changed on the shop page leave the inventory alone.
     Must(PnlAircraft::active).Click_NextSkin();
-    EXPECT_EQ(UserInventory::GetData("heli_falcon"), nullptr);
+    EXPECT_EQ(h.profile.inventory->GetData("heli_falcon"), nullptr);
 
-    User::active->level = 3;
+    h.profile.user->level = 3;
     Must(MenuShop::active).Click_Buy();
     EXPECT_EQ(DialogText(), "Heli : Falcon\nPrice : 15,000 HC");
     DialogBox::Button1_OnClick();
-    EXPECT_EQ(User::active->coin, 0);
+    EXPECT_EQ(h.profile.user->coin, 0);
     EXPECT_EQ(DataFile::Load<User>("user")->coin, 0);
     ASSERT_NE(DataFile::Load<UserInventory>("inventory")->aircrafts.size(), 1u);
     EXPECT_EQ(slots[1]->status, SalesStatus::Purchased);
-    EXPECT_EQ(UserInventory::active->activeObjId, "heli_wasp");  // buying is not selecting
+    EXPECT_EQ(h.profile.inventory->activeObjId, "heli_wasp");  // buying is not selecting
     Must(MenuShop::active).Click_Buy();
     EXPECT_EQ(DialogText(), "Purchased!");
     DialogBox::Close();
@@ -197,8 +214,50 @@ TEST_F(Lobby, BuyingChecksLevelBeforeCoinsAndSavesAtOnce) {
     ASSERT_EQ(slots.size(), 2u);
     EXPECT_EQ(slots[1]->aircraft().id, "heli_falcon");
     slots[1]->OnPointerClick({});
-    EXPECT_EQ(UserInventory::active->activeObjId, "heli_falcon");
+    EXPECT_EQ(h.profile.inventory->activeObjId, "heli_falcon");
     EXPECT_EQ(Must(PnlAircraft::active).previewName(), "heli_falcon");
+}
+
+// The card's coin counter follows the profile, whoever changed it: a credit made outside the
+// hangar shows (and pops) the next frame, a purchase too, and a frame without a change leaves it.
+TEST_F(Lobby, TheCoinCounterFollowsEveryChangeOfTheProfile) {
+    Enter(3, 500);
+    engine::Graphic& counter =
+        Must(menu::FindComponent<engine::Graphic>(LobbyRoot(), "User/coin/value"));
+    h.Seconds(1.0f);
+    ASSERT_FLOAT_EQ(counter.transform().localScale().x, 1.0f);
+    ASSERT_TRUE(h.profile.Credit(14500));
+    EXPECT_EQ(menu::GetText(LobbyRoot(), "User/coin/value"), "500") << "not before the frame";
+    h.Frames(1);
+    EXPECT_EQ(menu::GetText(LobbyRoot(), "User/coin/value"), "15,000");
+    EXPECT_LT(counter.transform().localScale().x, 1.0f) << "it pops";
+    h.Seconds(1.0f);
+    EXPECT_FLOAT_EQ(counter.transform().localScale().x, 1.0f) << "once";
+
+    Must(PnlTop::active).Click_Shop();
+    h.Frames(1);
+    Must(PnlAircrafts::active).SelectSlot(Must(PnlAircrafts::active).slots()[1]);
+    Must(MenuShop::active).Click_Buy();
+    DialogBox::Button1_OnClick();
+    h.Frames(1);
+    EXPECT_EQ(menu::GetText(LobbyRoot(), "User/coin/value"), "0");
+}
+
+// Level points credited while the card shows move its bar; the next lobby's card starts its bar
+// where this one left it.
+TEST_F(Lobby, TheLevelBarFollowsACreditAndTheNextLobbyStartsItThere) {
+    Enter(1, 0);
+    auto bar = [this] {
+        return Must(menu::FindComponent<BarController>(LobbyRoot(), "User/level/bar")).percent();
+    };
+    h.Seconds(2.0f);
+    EXPECT_NEAR(bar(), 0.0f, 0.5f);
+    ASSERT_TRUE(h.profile.Credit(750));  // half of level 1's 1500
+    h.Seconds(3.0f);
+    EXPECT_NEAR(bar(), 50.0f, 0.5f);
+    h.world.LoadScene(1);
+    h.Frames(3);
+    EXPECT_NEAR(bar(), 50.0f, 0.5f) << "not from empty nor full";
 }
 
 // A selection or skin changed in the hangar is saved with the next inventory save, never by
@@ -207,7 +266,7 @@ TEST_F(Lobby, LeavingTheLobbyDoesNotSaveTheInventory) {
     Enter();
     const std::vector<std::uint8_t> saved = test::ReadBytes(DataFile::GetPath("inventory"));
     Must(PnlAircraft::active).Click_NextSkin();
-    ASSERT_EQ(UserInventory::GetData("heli_wasp")->skinId, 1);
+    ASSERT_EQ(h.profile.inventory->GetData("heli_wasp")->skinId, 1);
     h.world.UnloadScene(*h.world.FindScene("lobby"));
     h.Frames(2);
     ASSERT_FALSE(PnlAircrafts::active);
@@ -221,7 +280,7 @@ TEST_F(Lobby, TooFewCoinsOnlyShowTheDialog) {
     Must(PnlAircrafts::active).SelectSlot(Must(PnlAircrafts::active).slots()[3]);
     Must(MenuShop::active).Click_Buy();
     EXPECT_EQ(DialogText(), "Your coin is not enough!");
-    EXPECT_EQ(User::active->coin, 100);
+    EXPECT_EQ(h.profile.user->coin, 100);
 }
 
 TEST_F(Lobby, ACoinRepairTakesTheCostWhenTheBarEnds) {
@@ -238,9 +297,9 @@ TEST_F(Lobby, ACoinRepairTakesTheCostWhenTheBarEnds) {
     EXPECT_TRUE(repair.visibility());
     EXPECT_EQ(menu::GetText(repair.object(), "btn_spendCoin/text"), "150 HC");
     repair.Click_SpendCoin();
-    EXPECT_EQ(User::active->coin, 150);  // nothing taken yet
+    EXPECT_EQ(h.profile.user->coin, 150);  // nothing taken yet
     h.Seconds(3.2f);
-    EXPECT_EQ(User::active->coin, 0);
+    EXPECT_EQ(h.profile.user->coin, 0);
     EXPECT_EQ(DataFile::Load<User>("user")->coin, 0);
     EXPECT_FALSE(DataFile::Load<UserInventory>("inventory")->aircrafts[0].damaged);
     EXPECT_FALSE(menu::IsActive(play.object(), "btn_repair"));
@@ -248,6 +307,23 @@ TEST_F(Lobby, ACoinRepairTakesTheCostWhenTheBarEnds) {
     EXPECT_FALSE(Selected()->damaged);
     EXPECT_FALSE(preview.damaged());
     EXPECT_FALSE(Must(preview.smoke.get()).activeSelf());
+}
+
+// Coins that run short while the repair bar runs leave the aircraft damaged and the balance
+// whole, instead of taking the cost anyway into a negative balance.
+TEST_F(Lobby, ACoinRepairWhoseCoinsRanShortMeanwhileTakesNothing) {
+    Enter(1, 150, true);
+    Click(Must(MenuPlay::active).object(), "btn_repair");
+    Must(MenuRepair::active).Click_SpendCoin();
+    ASSERT_TRUE(h.profile.Spend(100));
+    const std::vector<std::uint8_t> saved = test::ReadBytes(DataFile::GetPath("user"));
+    h.Seconds(3.2f);
+    EXPECT_EQ(h.profile.user->coin, 50);
+    EXPECT_EQ(test::ReadBytes(DataFile::GetPath("user")), saved);
+    EXPECT_TRUE(h.profile.inventory->GetData("heli_wasp")->damaged);
+    EXPECT_TRUE(DataFile::Load<UserInventory>("inventory")->aircrafts[0].damaged);
+    EXPECT_EQ(DialogText(), "Not enough Coin! Watch video.");
+    EXPECT_TRUE(menu::IsActive(Must(MenuPlay::active).object(), "btn_repair"));
 }
 
 TEST_F(Lobby, AVideoRepairHeadlessFailsAtOnceAndStillRepairsWithoutCoins) {
@@ -260,22 +336,22 @@ TEST_F(Lobby, AVideoRepairHeadlessFailsAtOnceAndStillRepairsWithoutCoins) {
     repair.Click_WatchVideo();  // no window: the clip fails at once, the repair starts
     EXPECT_TRUE(repair.isRepairing());
     h.Seconds(7.5f);
-    EXPECT_TRUE(UserInventory::GetData("heli_wasp")->damaged);
+    EXPECT_TRUE(h.profile.inventory->GetData("heli_wasp")->damaged);
     h.Seconds(0.7f);
-    EXPECT_FALSE(UserInventory::GetData("heli_wasp")->damaged);
-    EXPECT_EQ(User::active->coin, 100);
+    EXPECT_FALSE(h.profile.inventory->GetData("heli_wasp")->damaged);
+    EXPECT_EQ(h.profile.user->coin, 100);
 }
 
 TEST_F(Lobby, TheCardLevelsUpOncePerRefreshAndShowsTheName) {
-    User::Create("Jester", "none", 0, 3);
-    User::active->levelPoints = 1650;
-    User::Save();
-    UserStats::Create();
-    UserStats::Save();
+    h.profile.user = User::Create("Jester", "none", 0, 3);
+    h.profile.user->levelPoints = 1650;
+    h.profile.SaveUser();
+    h.profile.stats = UserStats::Create();
+    h.profile.SaveStats();
     h.Boot();
     h.Frames(2);
-    EXPECT_EQ(User::active->level, 4);
-    EXPECT_EQ(User::active->levelPoints, 150);
+    EXPECT_EQ(h.profile.user->level, 4);
+    EXPECT_EQ(h.profile.user->levelPoints, 150);
     EXPECT_EQ(DataFile::Load<User>("user")->level, 4);
     EXPECT_EQ(menu::GetText(LobbyRoot(), "User/level/icon/value"), "4");
     PnlUser& card = Must(PnlUser::active);
@@ -291,22 +367,22 @@ TEST_F(Lobby, TheCardLevelsUpOncePerRefreshAndShowsTheName) {
 
 TEST_F(Lobby, TheCardKeepsATopLevelInsteadOfWrappingIt) {
     constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
-    User::Create("Jester", "none", kTop, kTop);
-    User::active->levelPoints = kTop;
-    User::Save();
-    UserStats::Create();
-    UserStats::Save();
+    h.profile.user = User::Create("Jester", "none", kTop, kTop);
+    h.profile.user->levelPoints = kTop;
+    h.profile.SaveUser();
+    h.profile.stats = UserStats::Create();
+    h.profile.SaveStats();
     h.Boot();
     h.Frames(2);
-    EXPECT_EQ(User::active->level, kTop);
-    EXPECT_GE(User::active->levelPoints, 0);
+    EXPECT_EQ(h.profile.user->level, kTop);
+    EXPECT_GE(h.profile.user->levelPoints, 0);
     EXPECT_EQ(DataFile::Load<User>("user")->level, kTop);
 }
 
 TEST_F(Lobby, StatsShowTheFirstRankUntilTenMatchesAndTheHighScoreForHeliRun) {
     Enter();
     for (int i = 0; i < 9; ++i) {
-        UserStats::active->AddMatch(GameMode::Solo, i % 3 == 0, 2, 1200);
+        h.profile.stats->AddMatch(GameMode::Solo, i % 3 == 0, 2, 1200);
     }
     Must(PnlTop::active).Click_Stats();
     MenuStats& stats = Must(MenuStats::active);
@@ -316,7 +392,7 @@ TEST_F(Lobby, StatsShowTheFirstRankUntilTenMatchesAndTheHighScoreForHeliRun) {
     EXPECT_EQ(Must(rank.rankName.get()).text, "CADET");
     EXPECT_FLOAT_EQ(Must(rank.rankBar.get()).percent(), 90.0f);
     EXPECT_EQ(menu::GetText(rank.object(), "title"), "Solo Rank");
-    UserStats::active->AddMatch(GameMode::Solo, true, 2, 1200);
+    h.profile.stats->AddMatch(GameMode::Solo, true, 2, 1200);
     stats.UpdateUI();
     EXPECT_EQ(Must(rank.rankName.get()).text, "FLIGHT OFFICER");
     EXPECT_EQ(Must(rank.rankStatus.get()).text, "1,200 / 1,399");
@@ -329,9 +405,9 @@ TEST_F(Lobby, StatsShowTheFirstRankUntilTenMatchesAndTheHighScoreForHeliRun) {
 }
 
 TEST_F(Lobby, SettingsEditTheRecordOnlyOnApply) {
-    Settings::Load();
-    Settings::active->targetFrameRate = 45;
-    Settings::Save();
+    h.profile.LoadSettings();
+    h.profile.settings->targetFrameRate = 45;
+    h.profile.SaveSettings();
     Enter();
     SettingsPanel& panel = Must(SettingsPanel::active);
     EXPECT_FALSE(panel.isOpen());
@@ -341,7 +417,7 @@ TEST_F(Lobby, SettingsEditTheRecordOnlyOnApply) {
     Must(panel.soundVolume.get()).SetValue(0.25f);
     EXPECT_EQ(menu::GetText(Must(panel.soundVolume.get()).object(), "Value"), "%25");
     panel.Color_OnClick(3);
-    EXPECT_NE(Settings::active->soundVolume, 0.25f);
+    EXPECT_NE(h.profile.settings->soundVolume, 0.25f);
     panel.Apply_OnClick();
     EXPECT_FALSE(panel.isOpen());
     const auto saved = DataFile::Load<Settings>("settings");
@@ -358,7 +434,7 @@ TEST_F(Lobby, SettingsEditTheRecordOnlyOnApply) {
 
 // Picking a swatch gives the crosshair the colour the swatch shows.
 TEST_F(Lobby, EachCrosshairSwatchShowsTheColourItGivesTheCrosshair) {
-    Settings::Load();
+    h.profile.LoadSettings();
     Enter();
     const SettingsPanel& panel = Must(SettingsPanel::active);
     ASSERT_EQ(panel.crosshairColors.size(), 5u);
@@ -445,13 +521,13 @@ TEST_F(Lobby, StartingAnOfflineModeLoadsItsMapAfterTheLoadingScreens) {
     NetworkLobby& lobby = Must(NetworkLobby::active);
     lobby.games = {GameInfo{1, {GameMode::Training}, {"sample_map"}}};
     MenuPlay& play = Must(MenuPlay::active);
-    User::active->firstGame = true;
+    h.profile.user->firstGame = true;
     play.SetGameMode(GameMode::Training);
     play.Click_Start();  // the first start of a profile shows the controls help
     EXPECT_TRUE(Must(play.pnlKeybinds.get()).activeSelf());
     EXPECT_FALSE(h.InScene("sample_map"));
     Click(play.object(), "btn_keybinds_start");
-    EXPECT_FALSE(User::active->firstGame);
+    EXPECT_FALSE(h.profile.user->firstGame);
     h.Seconds(1.25f + 2.0f + 0.1f);
     EXPECT_TRUE(h.InScene("sample_map"));
     EXPECT_FALSE(h.InScene("lobby"));

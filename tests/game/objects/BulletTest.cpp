@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "WeaponsHarness.h"
-#include "game/data/Settings.h"
+#include "game/data/DataTestSupport.h"
 #include "game/effects/Effect.h"
 #include "game/effects/Impact.h"
 #include "game/effects/SoundManager.h"
@@ -185,9 +185,9 @@ TEST_F(BulletTest, TeamMatesAreNotDamagedButTheGroundStillShowsTheHit) {
 }
 
 TEST_F(BulletTest, LowestTextureQualityMakesNoImpacts) {
-    auto saved = std::move(Settings::active);
-    Settings::active = std::make_unique<Settings>();
-    Settings::active->masterTextureLimit = 2;
+    test::WorldProfile profile(h.world);
+    profile.settings = std::make_unique<Settings>();
+    profile.settings->masterTextureLimit = 2;
     Character& shooter = Shooter();
     auto& w = h.Mount<WeaponHeli>(shooter, "Weapons/wpn_mg_m30");
     w.magazineAmmoCount = 2;
@@ -195,11 +195,10 @@ TEST_F(BulletTest, LowestTextureQualityMakesNoImpacts) {
     w.FireSingle({0, 0, 60});
     Fly();
     EXPECT_TRUE(h.world.FindObjectsOfType<Impact>().empty());
-    Settings::active->masterTextureLimit = 1;
+    profile.settings->masterTextureLimit = 1;
     w.FireSingle({0, 0, 60});
     Fly();
     EXPECT_EQ(h.world.FindObjectsOfType<Impact>().size(), 1u);
-    Settings::active = std::move(saved);
 }
 
 TEST_F(BulletTest, RocketsExplodeOnScenery) {

@@ -1,4 +1,4 @@
-// Fails the test that leaves process-wide game state behind: a record left active, a widget's
+// Fails the test that leaves process-wide game state behind: a widget's
 // `active` pointing into a destroyed world, the platform flags or the match statics changed.
 // Whatever test runs next in the same process would otherwise inherit it (a frame counter
 // hidden by someone else's settings), so a leak is reported where it is made, not where it
@@ -15,10 +15,6 @@
 #include "engine/widgets/WidgetSystem.h"
 #include "game/core/App.h"
 #include "game/core/Game.h"
-#include "game/data/Settings.h"
-#include "game/data/User.h"
-#include "game/data/UserInventory.h"
-#include "game/data/UserStats.h"
 #include "game/effects/SoundManager.h"
 #include "game/flight/CameraController.h"
 #include "game/hud/UIScreen.h"
@@ -40,11 +36,6 @@ std::vector<std::string> Leaks() {
             leaks.emplace_back(what);
         }
     };
-    check(Settings::active == nullptr, "Settings::active");
-    check(!Settings::isReseted && !Settings::isApplied, "Settings::isReseted/isApplied");
-    check(User::active == nullptr, "User::active");
-    check(UserInventory::active == nullptr, "UserInventory::active");
-    check(UserStats::active == nullptr, "UserStats::active");
     check(!App::isOnline() && !App::isMobilePlatform(), "App flags (online, touch mode)");
     check(Game::active == nullptr, "Game::active");
     check(!Game::isOnline && !Game::isUIReady && !Game::hasExited &&

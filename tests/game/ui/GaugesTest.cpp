@@ -2,7 +2,7 @@
 
 #include "UiHarness.h"
 #include "game/core/App.h"
-#include "game/data/Settings.h"
+#include "game/data/DataTestSupport.h"
 #include "game/input/VirtualButton.h"
 #include "game/ui/Gauges.h"
 
@@ -66,8 +66,9 @@ TEST(PingTest, ShowsTheRegionOverTheRoundTripOrTheWordPing) {
 }
 
 TEST(PingTest, IsShownOnlyOnlineWithStatistics) {
-    UiHarness h;  // puts the settings and the platform flags back afterwards
-    Settings::active = std::make_unique<Settings>();
+    UiHarness h;  // puts the platform flags back afterwards
+    test::WorldProfile profile(h.world);
+    profile.settings = std::make_unique<Settings>();
     auto* ping = h.Ui("Ping")->AddComponent<Ping>();
     struct Case {
         bool online;
@@ -77,7 +78,7 @@ TEST(PingTest, IsShownOnlyOnlineWithStatistics) {
     for (const Case c :
          {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
         App::Initialize(c.online, false);
-        Settings::active->showStats = c.stats;
+        profile.settings->showStats = c.stats;
         ping->ApplySettings();
         EXPECT_EQ(ping->object().activeSelf(), c.shown);
     }
@@ -87,15 +88,16 @@ TEST(PingTest, IsShownOnlyOnlineWithStatistics) {
 // panel shows them again without a new scene.
 TEST(ReadoutsTest, BothFollowTheStatisticsOnEveryApply) {
     UiHarness h;
-    Settings::active = std::make_unique<Settings>();
+    test::WorldProfile profile(h.world);
+    profile.settings = std::make_unique<Settings>();
     App::Initialize(true, false);
-    Settings::active->showStats = true;
+    profile.settings->showStats = true;
     auto* fps = h.Ui("Fps")->AddComponent<Fps>();
     auto* ping = h.Ui("Ping")->AddComponent<Ping>();
     h.Frame();
     for (const bool stats : {false, true, false}) {
-        Settings::active->showStats = stats;
-        Settings::Apply(nullptr);
+        profile.settings->showStats = stats;
+        profile.ApplySettings(&h.world);
         EXPECT_EQ(fps->object().activeSelf(), stats);
         EXPECT_EQ(ping->object().activeSelf(), stats);
     }

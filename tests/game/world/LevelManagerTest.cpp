@@ -11,7 +11,6 @@
 #include "../objects/ObjectsHarness.h"
 #include "../support/GameState.h"
 #include "game/aircraft/BaseAircraft.h"
-#include "game/data/UserStats.h"
 #include "game/input/InputManager.h"
 #include "game/objects/GroundUnits.h"
 #include "game/objects/Targets.h"
@@ -39,7 +38,7 @@ protected:
     LevelManagerTest() {
         Game::gameMode = GameMode::HeliRun;
         Game::isUIReady = true;
-        UserStats::Create();
+        profile.stats = UserStats::Create();
         InputManager::Initialize();
     }
     ~LevelManagerTest() override { Game::isUIReady = false; }
@@ -63,6 +62,7 @@ protected:
     test::SavedGameState _state;  // first in, last out
     test::ScratchDirectory _dir;
     testing::ObjectsHarness h;
+    test::WorldProfile profile{h.world};
 };
 
 TEST_F(LevelManagerTest, EachLevelTakesTheFirstRowThatReachesItAndTheLastRowAboveThem) {
@@ -193,7 +193,7 @@ TEST_F(LevelManagerTest, TwoDeathsRespawnAfterFourSecondsAndTheThirdBringsTheMen
 }
 
 TEST_F(LevelManagerTest, TheHighScoreIsWrittenAndPostedWhenTheRunReachesTheOldOne) {
-    UserStats::active->highScore = HighScoreData{4, 9, 300};
+    profile.stats->highScore = HighScoreData{4, 9, 300};
     struct Poster : BoardPoster {
         std::vector<std::int32_t> scores;
         void PostScore(GameMode mode, std::int32_t score) override {
@@ -212,15 +212,14 @@ TEST_F(LevelManagerTest, TheHighScoreIsWrittenAndPostedWhenTheRunReachesTheOldOn
         run.score = c.score;
         run.level = 7;
         run.SaveStats();
-        EXPECT_EQ(UserStats::active->highScore->score, c.stored) << c.score;
+        EXPECT_EQ(profile.stats->highScore->score, c.stored) << c.score;
     }
-    EXPECT_EQ(UserStats::active->highScore->level, 7);
+    EXPECT_EQ(profile.stats->highScore->level, 7);
     EXPECT_EQ(poster.scores, (std::vector<std::int32_t>{300, 450})) << "not the one below";
     h.world.Set<BoardPoster>(nullptr);
-    UserStats::active.reset();
-    UserStats::Load();
-    ASSERT_TRUE(UserStats::active);
-    EXPECT_EQ(UserStats::active->highScore->score, 450) << "saved";
+    const std::unique_ptr<UserStats> saved = UserStats::Load();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->highScore->score, 450) << "saved";
 }
 
 TEST_F(LevelManagerTest, TheForwardFlightGoesSlowWhileTheRouteAheadIsOutOfView) {

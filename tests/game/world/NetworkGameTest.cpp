@@ -14,10 +14,6 @@
 #include "../data/DataTestSupport.h"
 #include "../objects/ObjectsHarness.h"
 #include "../support/GameState.h"
-#include "game/data/Settings.h"
-#include "game/data/User.h"
-#include "game/data/UserInventory.h"
-#include "game/data/UserStats.h"
 #include "game/objects/Item.h"
 #include "game/objects/Team.h"
 #include "game/world/BoardPoster.h"
@@ -50,7 +46,7 @@ protected:
         const std::string from = "\"type\": \"Character\"";
         text.replace(text.find(from), from.size(), "\"type\": \"MatchTestPilot\"");
         _pilotTemplate = h.db.ParseTemplate(text, "tests/MatchTestPilot.json");
-        Settings::Create();  // Easy
+        profile.settings = Settings::Create();  // Easy
     }
     ~NetworkGameTest() override {
         PlayerSpawner::Initialize();
@@ -118,6 +114,7 @@ protected:
     test::SavedGameState _state;  // first in, last out
     test::ScratchDirectory _dir;
     testing::ObjectsHarness h;
+    test::WorldProfile profile{h.world};
     std::unique_ptr<SceneObject> _pilotTemplate;
 };
 
@@ -167,7 +164,7 @@ TEST_F(NetworkGameTest, TheChosenDifficultyScalesTheRatesOnceAtTheStart) {
                           {Difficulty::Hard, 120, 60, 1200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.difficulty));
-        Settings::active->difficulty = c.difficulty;
+        profile.settings->difficulty = c.difficulty;
         NetworkGame& g = Match(GameMode::Training);
         Seconds(2.0f);
         EXPECT_EQ(g.hitPoints, 1);
@@ -468,9 +465,9 @@ TEST_F(NetworkGameTest, TheEndPaysRecordsAndDamagesOnlyInTheOnlineModes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         poster.posts.clear();
-        User::Create("Me", "none", c.coins, 1);
-        UserStats::Create();
-        UserInventory::Create({"heli_test"});
+        profile.user = User::Create("Me", "none", c.coins, 1);
+        profile.stats = UserStats::Create();
+        profile.inventory = UserInventory::Create({"heli_test"});
         Game::isUIReady = true;
         NetworkGame& g = Match(c.mode, 2, {1, 2});
         Pilot& me = SpawnPilot("u-1", {}, c.mode == GameMode::Team ? 1 : 0);
@@ -501,21 +498,19 @@ TEST_F(NetworkGameTest, TheEndPaysRecordsAndDamagesOnlyInTheOnlineModes) {
             const int score = 20 + 200 + 50 + 1000 / rank;
             EXPECT_EQ(result->score, score);
             const std::int64_t coins = std::min<std::int64_t>(std::int64_t{c.coins} + score, kTop);
-            EXPECT_EQ(User::active->coin, coins);
-            EXPECT_EQ(User::active->levelPoints, score);
+            EXPECT_EQ(profile.user->coin, coins);
+            EXPECT_EQ(profile.user->levelPoints, score);
             EXPECT_EQ(poster.posts,
                       (std::vector<std::pair<GameMode, std::int32_t>>{{c.mode, score}}));
         } else {
-            EXPECT_EQ(User::active->coin, c.coins);
-            EXPECT_EQ(User::active->levelPoints, 0);
+            EXPECT_EQ(profile.user->coin, c.coins);
+            EXPECT_EQ(profile.user->levelPoints, 0);
             EXPECT_TRUE(poster.posts.empty());
         }
 
         // What the files hold now.
-        UserStats::active.reset();
-        UserStats::Load();
-        const GameStatsData* played =
-            UserStats::active ? UserStats::active->GetGame(c.mode) : nullptr;
+        profile.stats = UserStats::Load();
+        const GameStatsData* played = profile.stats ? profile.stats->GetGame(c.mode) : nullptr;
         if (c.paid) {
             ASSERT_NE(played, nullptr);
             EXPECT_EQ(played->matchCount, 1);
@@ -525,17 +520,15 @@ TEST_F(NetworkGameTest, TheEndPaysRecordsAndDamagesOnlyInTheOnlineModes) {
         } else {
             EXPECT_EQ(played, nullptr);
         }
-        UserInventory::active.reset();
-        UserInventory::Load();
+        profile.inventory = UserInventory::Load();
         const AircraftData* heli =
-            UserInventory::active ? UserInventory::GetData("heli_test") : nullptr;
+            profile.inventory ? profile.inventory->GetData("heli_test") : nullptr;
         EXPECT_EQ(heli != nullptr && heli->damaged, c.damaged);
         // Once per match.
         g.SaveResults();
-        UserStats::active.reset();
-        UserStats::Load();
+        profile.stats = UserStats::Load();
         if (c.paid) {
-            EXPECT_EQ(Deref(UserStats::active->GetGame(c.mode)).matchCount, 1);
+            EXPECT_EQ(Deref(profile.stats->GetGame(c.mode)).matchCount, 1);
         }
         EXPECT_LE(poster.posts.size(), 1u);
 

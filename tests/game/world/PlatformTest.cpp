@@ -11,7 +11,6 @@
 #include "../objects/ObjectsHarness.h"
 #include "../support/GameState.h"
 #include "engine/physics/PhysicsComponents.h"
-#include "game/data/UserStats.h"
 #include "game/input/InputManager.h"
 #include "game/objects/Item.h"
 #include "game/world/BotSpawner.h"
@@ -386,7 +385,8 @@ TEST_F(PlatformTest, APieceCutPastWithoutAVisitGoesOnceTheRouteIsBeyondItAndTheP
 }
 
 TEST_F(PlatformTest, TheForwardFlightIsFullWhileTheActiveExitIsInView) {
-    UserStats::Create();
+    test::WorldProfile profile(h.world);
+    profile.stats = UserStats::Create();
     InputManager::Initialize();
     Route({});
     SceneObject& o = Deref(h.world.CreateObject("LevelManager"));

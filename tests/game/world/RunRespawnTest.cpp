@@ -6,7 +6,6 @@
 #include "../aircraft/AircraftHarness.h"
 #include "../data/DataTestSupport.h"
 #include "../support/GameState.h"
-#include "game/data/UserStats.h"
 #include "game/world/LevelManager.h"
 
 namespace game::testing {
@@ -18,7 +17,8 @@ TEST(RunRespawn, ACrashCostsAHeartAndOnlyTheRunBringsTheHelicopterBack) {
     test::SavedGameState state;
     test::ScratchDirectory dir;
     AircraftHarness f;
-    UserStats::Create();
+    test::WorldProfile profile(f.h.world);
+    profile.stats = UserStats::Create();
     Game::gameMode = GameMode::HeliRun;
     Game& game = Deref(Game::active.get());
     game.respawnActive = true;  // a map's timer that would bring it back after 3 s
