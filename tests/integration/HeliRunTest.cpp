@@ -231,9 +231,6 @@ RunRecord Fly(std::uint64_t seed, const fs::path& data, float seconds, bool endu
     if (!UserStats::active) {
         UserStats::Create();
     }
-    Game::selection = {GameMode::HeliRun, "heli_wasp", 0, false};
-    Game::Initialize(false);
-    engine::Random::Seed(seed);
 
     RunRecord record;
     engine::RuntimeOptions options;
@@ -244,6 +241,10 @@ RunRecord Fly(std::uint64_t seed, const fs::path& data, float seconds, bool endu
     options.platform.headless = true;
     engine::Runtime runtime(options);
     engine::World& world = runtime.app().world();
+    // The match choice and the seed are the run's world's.
+    Game::selection = {GameMode::HeliRun, "heli_wasp", 0, false};
+    Game::Initialize(false);
+    engine::Random::Seed(seed);
     engine::SceneObject* pilot = world.CreateObject("TestPilot");
     world.KeepAcrossLoads(pilot);
     auto* flying = pilot->AddComponent<TestPilot>();

@@ -10,6 +10,7 @@
 #include "engine/app/App.h"
 #include "engine/app/Runtime.h"
 #include "engine/input/ScriptedDevice.h"
+#include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "engine/widgets/Widgets.h"
 #include "game/GameComponents.h"
@@ -146,9 +147,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--bots and --seat-difficulty need --report\n");
         return 1;
     }
-    if (!botsOnly && cli.count("--seed") > 0) {
-        engine::Random::Seed(botMatch.seed);
-    }
     platform.headless = options.headless;
     options.fixedStep = dtOption->count() > 0;
     platform.window.vsync = !noVsync;
@@ -178,14 +176,21 @@ int main(int argc, char** argv) {
     if (!dataDir.empty()) {
         game::DataPath::SetDataDirectoryOverride(dataDir);
     }
-    if (!mode.empty()) {
-        const game::GameMode chosen = mode == "training"  ? game::GameMode::Training
-                                      : mode == "helirun" ? game::GameMode::HeliRun
-                                      : mode == "solo"    ? game::GameMode::Solo
-                                                          : game::GameMode::Team;
-        SetUpMatch(chosen, aircraft, difficulty, botsOnly);
-    }
     engine::Runtime runtime({options, platform, {}}, std::move(script));
+    {
+        // The seed and the match choice belong to the run's world.
+        const engine::World::Scope scope(runtime.app().world());
+        if (!botsOnly && cli.count("--seed") > 0) {
+            engine::Random::Seed(botMatch.seed);
+        }
+        if (!mode.empty()) {
+            const game::GameMode chosen = mode == "training"  ? game::GameMode::Training
+                                          : mode == "helirun" ? game::GameMode::HeliRun
+                                          : mode == "solo"    ? game::GameMode::Solo
+                                                              : game::GameMode::Team;
+            SetUpMatch(chosen, aircraft, difficulty, botsOnly);
+        }
+    }
     std::unique_ptr<game::BotMatch> match;
     if (botsOnly) {
         botMatch.map = options.scene;

@@ -38,6 +38,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/core/Context.h"
 #include "engine/core/Handle.h"
 #include "engine/scene/Fields.h"
 #include "engine/tasks/Tasks.h"

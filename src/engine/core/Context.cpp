@@ -1,0 +1,54 @@
+#include "engine/core/Context.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+// The worlds' contexts alive on this thread, oldest first.
+thread_local std::vector<Context*> tLive;
+
+}  // namespace
+
+std::size_t detail::NextContextSlot() {
+    static std::size_t next = 0;
+    return next++;
+}
+
+std::size_t Context::NextActiveSlot() {
+    static std::size_t next = 0;
+    return next++;
+}
+
+Context::Context(World* world) : random(std::random_device{}()), _world(world) {
+    if (world != nullptr) {
+        const Context& process = Process();
+        screenWidth = process.screenWidth;
+        screenHeight = process.screenHeight;
+        tLive.push_back(this);
+    }
+}
+
+Context::~Context() {
+    if (_world != nullptr) {
+        if (auto it = std::find(tLive.rbegin(), tLive.rend(), this); it != tLive.rend()) {
+            tLive.erase(std::next(it).base());
+        }
+    }
+    // A scope left open on a context that goes would leave a dangling current one.
+    if (_entered == this) {
+        _entered = nullptr;
+    }
+}
+
+Context& Context::Process() {
+    static Context process;
+    return process;
+}
+
+Context& Context::Fallback() {
+    return tLive.empty() ? Process() : *tLive.back();
+}
+
+}  // namespace engine
