@@ -72,7 +72,7 @@ struct Match {
     ~Match() {
         loop.RemoveSystem(physics);
         world.Clear();
-        game::Game::initialized = false;
+        game::Game::initialized() = false;
         game::BaseObject::Initialize();
         engine::Clock::Reset();
     }
@@ -194,7 +194,7 @@ struct AirMatch {
     ~AirMatch() {
         loop.RemoveSystem(physics);
         world.Clear();
-        game::Game::initialized = false;
+        game::Game::initialized() = false;
         game::BaseObject::Initialize();
         game::MapArea::active.Reset();
         engine::Clock::Reset();

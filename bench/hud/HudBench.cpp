@@ -82,7 +82,7 @@ void HudOf16PlayerMatch(benchmark::State& state) {
     }
     Match match;
     world.Set<game::HudMatch>(&match);
-    game::Game::gameMode = game::GameMode::Team;
+    game::Game::gameMode() = game::GameMode::Team;
     loop.Step(1.0f / 60.0f);
     engine::SceneObject* cam = world.CreateObject("Camera");
     cam->AddComponent<engine::Camera>();

@@ -20,7 +20,7 @@ struct Field {
     game::BaseObject* shooter = nullptr;
 
     Field() {
-        game::Game::initialized = true;
+        game::Game::initialized() = true;
         game::BaseObject::Initialize();
         game::Team::Initialize();
         for (int id = 1; id <= 2; ++id) {
@@ -48,7 +48,7 @@ struct Field {
     ~Field() {
         game::BaseObject::Initialize();
         game::Team::Initialize();
-        game::Game::initialized = false;
+        game::Game::initialized() = false;
     }
 };
 
@@ -58,7 +58,7 @@ void BM_NearestEnemyAmong200(benchmark::State& state) {
         game::BaseObject* enemy = game::BaseObject::FindNearestEnemy(*field.shooter, 5000.0f);
         benchmark::DoNotOptimize(enemy);
     }
-    state.counters["objects"] = static_cast<double>(game::BaseObject::objects.size());
+    state.counters["objects"] = static_cast<double>(game::BaseObject::objects().size());
 }
 BENCHMARK(BM_NearestEnemyAmong200)->Unit(benchmark::kMicrosecond);
 

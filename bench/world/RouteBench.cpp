@@ -21,7 +21,7 @@ void BM_LayAndFillRoutePiece(benchmark::State& state) {
     if (!game::UserStats::active) {
         game::UserStats::Create();
     }
-    game::Game::selection = {game::GameMode::HeliRun, "heli_wasp", 0, false};
+    game::Game::selection() = {game::GameMode::HeliRun, "heli_wasp", 0, false};
     game::Game::Initialize(false);
     engine::RuntimeOptions options;
     options.app.headless = true;
@@ -68,8 +68,8 @@ void BM_LayAndFillRoutePiece(benchmark::State& state) {
     state.counters["laid"] =
         benchmark::Counter(static_cast<double>(laid) / static_cast<double>(state.iterations()));
     runtime.reset();
-    game::Game::initialized = false;
-    game::Game::isUIReady = false;
+    game::Game::initialized() = false;
+    game::Game::isUIReady() = false;
 }
 BENCHMARK(BM_LayAndFillRoutePiece)->Unit(benchmark::kMicrosecond);
 

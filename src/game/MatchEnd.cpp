@@ -40,7 +40,7 @@ HudPlayerResult ResultOf(const PlayerStats& stats, const Character* me) {
 
 HudMatchResult BuildMatchResult() {
     HudMatchResult r;
-    r.mode = Game::gameMode;
+    r.mode = Game::gameMode();
     if (r.mode == GameMode::HeliRun) {
         if (const LevelManager* run = LevelManager::active) {
             r.run = {run->level, run->kills, run->score, run->oldScore};
@@ -77,7 +77,7 @@ HudMatchResult BuildMatchResult() {
 
 bool IsEarlyExit() {
     const NetworkGame* match = NetworkGame::active;
-    if (match == nullptr || !IsOnlineMode(Game::gameMode)) {
+    if (match == nullptr || !IsOnlineMode(Game::gameMode())) {
         return false;
     }
     return match->isGameStarting && !match->isGameCompleted &&
@@ -106,7 +106,7 @@ void WireMatchMenus() {
         }
         if (!menu->onLeaveRoom) {
             menu->onLeaveRoom = [w = menu->world()] {
-                if (w != nullptr && Game::isOnline) {
+                if (w != nullptr && Game::isOnline()) {
                     Network::Of(*w).LeaveRoom();
                 }
             };

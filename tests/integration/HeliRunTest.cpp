@@ -242,7 +242,7 @@ RunRecord Fly(std::uint64_t seed, const fs::path& data, float seconds, bool endu
     engine::Runtime runtime(options);
     engine::World& world = runtime.app().world();
     // The match choice and the seed are the run's world's.
-    Game::selection = {GameMode::HeliRun, "heli_wasp", 0, false};
+    Game::selection() = {GameMode::HeliRun, "heli_wasp", 0, false};
     Game::Initialize(false);
     engine::Random::Seed(seed);
     engine::SceneObject* pilot = world.CreateObject("TestPilot");

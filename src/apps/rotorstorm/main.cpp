@@ -39,7 +39,7 @@ void SetUpMatch(game::GameMode mode, const std::string& aircraft, const std::str
     if (!game::UserStats::active) {
         game::UserStats::Create();
     }
-    game::MatchSelection& choice = game::Game::selection;
+    game::MatchSelection& choice = game::Game::selection();
     choice.mode = mode;
     choice.inRoom = false;
     choice.heliName = aircraft;

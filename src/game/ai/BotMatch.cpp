@@ -64,7 +64,7 @@ const char* TeamResult(const Team& team, GameMode mode) {
         return "none";
     }
     const Team* rival = nullptr;
-    for (const std::shared_ptr<Team>& t : Team::teams) {
+    for (const std::shared_ptr<Team>& t : Team::teams()) {
         if (t && t.get() != &team) {
             rival = t.get();
             break;
@@ -109,7 +109,7 @@ void BotMatch::OnDamage(const Character* dealer, const Character& victim, float 
 std::string BotMatch::Report() const {
     using nlohmann::json;
     const NetworkGame* match = NetworkGame::active;
-    const GameMode mode = Game::gameMode;
+    const GameMode mode = Game::gameMode();
     const Difficulty difficulty =
         Settings::active ? Settings::active->difficulty : Difficulty::Easy;
     json report = json::object();
@@ -168,7 +168,7 @@ std::string BotMatch::Report() const {
     }
     report["participants"] = std::move(participants);
     json teams = json::array();
-    for (const std::shared_ptr<Team>& t : Team::teams) {
+    for (const std::shared_ptr<Team>& t : Team::teams()) {
         if (!t) {
             continue;
         }
@@ -222,7 +222,7 @@ void BotMatch::SetUpSeat() {
     _seatSet = true;
     // With no human every pad is free, so the seat is the first pad in the players' order.
     const PlayerSpawner* seat =
-        PlayerSpawner::spawners.empty() ? nullptr : PlayerSpawner::spawners.front().get();
+        PlayerSpawner::spawners().empty() ? nullptr : PlayerSpawner::spawners().front().get();
     if (seat == nullptr) {
         return;
     }

@@ -120,7 +120,7 @@ void Aircraft::Start() {
     const Vector3 e = t.eulerAngles();
     t.SetEulerAngles({e.x + initialRotation, e.y, e.z});
     _spawnHeight = t.position().y;
-    if (!Game::initialized) {
+    if (!Game::initialized()) {
         return;
     }
     Character::Start();
@@ -164,7 +164,7 @@ void Aircraft::Start() {
 // --- the frame loop -----------------------------------------------------------------------------
 
 void Aircraft::Update() {
-    if (!Game::initialized || !Game::isUIReady) {
+    if (!Game::initialized() || !Game::isUIReady()) {
         return;
     }
     const MatchClock* clock = world() != nullptr ? world()->Get<MatchClock>() : nullptr;
@@ -512,7 +512,7 @@ void Aircraft::GetNearbyItems() {
         return;
     }
     const Vector3 center = centerPosition();
-    for (const engine::Ref<Item>& ref : Item::items) {
+    for (const engine::Ref<Item>& ref : Item::items()) {
         Item* item = ref.get();
         if (item == nullptr || !item->active || item->isHeld() || item->isRequested()) {
             continue;
@@ -688,7 +688,7 @@ void Aircraft::OnStartGame() {
 
 void Aircraft::OnEndGame() {
     StopAutoRun();
-    switch (Game::gameMode) {
+    switch (Game::gameMode()) {
         case GameMode::Training:
             DialogBox::Show(kTrainingCompleted, DialogButton::Ok, [](int) {
                 if (MenuGame* menu = MenuGame::active) {
@@ -754,12 +754,12 @@ void Aircraft::OnDead() {
                 shake->StartShake(kDeathShakeAmount, kDeathShakeTime);
             }
         }
-        if (Game::gameMode == GameMode::HeliRun && AircraftHooks::onPlayerDead) {
+        if (Game::gameMode() == GameMode::HeliRun && AircraftHooks::onPlayerDead) {
             AircraftHooks::onPlayerDead();
         }
         // A run's hearts bring the player back; the map's respawn timer never does.
         const Game* game = Game::active;
-        if (game != nullptr && game->respawnActive && Game::gameMode != GameMode::HeliRun) {
+        if (game != nullptr && game->respawnActive && Game::gameMode() != GameMode::HeliRun) {
             engine::Ref<Aircraft> self(this);
             auto respawn = [self](LoadingStatus, LoadingAction) {
                 if (Aircraft* me = self.get()) {

@@ -8,6 +8,7 @@
 
 #include "engine/scene/Component.h"
 #include "game/core/GameMode.h"
+#include "game/core/Match.h"
 
 namespace game {
 
@@ -22,19 +23,22 @@ struct MatchSelection {
 
 class Game : public engine::Component {
 public:
-    // --- process-wide state of the current match ---
+    // --- the state of this world's match (see Match.h) ---
     static inline engine::Active<Game> active;
-    static inline bool initialized = false;
-    static inline bool isOnline = false;
-    static inline bool isUIReady = false;
-    static inline bool hasExited = false;
-    static inline GameMode gameMode = GameMode::None;
-    static inline std::string heliName;
-    static inline int heliSkinId = 0;
-    static bool isOffline() { return !isOnline; }
+    static bool& initialized() { return Match::Current().initialized; }
+    static bool& isOnline() { return Match::Current().isOnline; }
+    static bool& isUIReady() { return Match::Current().isUIReady; }
+    static bool& hasExited() { return Match::Current().hasExited; }
+    static GameMode& gameMode() { return Match::Current().gameMode; }
+    static std::string& heliName() { return Match::Current().heliName; }
+    static int& heliSkinId() { return Match::Current().heliSkinId; }
+    static bool isOffline() { return !isOnline(); }
 
-    // What the lobby chose for the next match; Initialize(false) takes it over.
-    static inline MatchSelection selection;
+    // What the lobby chose for the next match; Initialize(false) takes it over. The world
+    // keeps it across scene loads and matches.
+    static MatchSelection& selection() {
+        return engine::Context::Current().Ensure<MatchSelection>();
+    }
 
     // --- per-map settings ---
     bool lockCursor = false;
@@ -51,8 +55,9 @@ public:
 
     static void DescribeFields(engine::FieldTable& t);
 
-    // Sets up the statics for a new match: restart is false when entered from the lobby,
-    // true when the same map is played again (mode, aircraft, skin and online flag are kept).
+    // Sets up a new match in the current world (a fresh Match): restart is false when entered from
+    // the lobby, true when the same map is played again (mode, aircraft, skin and online flag are
+    // kept).
     static void Initialize(bool restart);
     // The HUD is loaded and set up: runs the steps that show the widgets the mode needs and
     // hand the map's camera to the match camera.

@@ -122,10 +122,10 @@ void MenuGame::ExitGame() {
 }
 
 void MenuGame::ExitGame(int btn) {
-    if (btn != 1 || Game::hasExited) {
+    if (btn != 1 || Game::hasExited()) {
         return;
     }
-    Game::hasExited = true;
+    Game::hasExited() = true;
     if (onExit) {
         onExit();
     }
@@ -146,7 +146,7 @@ void MenuGame::ExitGame(int btn) {
             if (w == nullptr) {
                 return;
             }
-            Game::initialized = false;
+            Game::initialized() = false;
             w->LoadScene(1);
         });
     });

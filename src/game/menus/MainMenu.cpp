@@ -227,7 +227,7 @@ void MenuPlay::Start() {
     if (auto* d = difficulty.get(); d != nullptr && Settings::active) {
         d->SetValueWithoutNotify(static_cast<int>(Settings::active->difficulty));
     }
-    SetGameMode(Game::gameMode != GameMode::None ? Game::gameMode : GameMode::Solo);
+    SetGameMode(Game::gameMode() != GameMode::None ? Game::gameMode() : GameMode::Solo);
     UpdateModeButtons();
     UpdateUI();
 }
@@ -435,11 +435,11 @@ void NetworkLobby::LoadGame(const std::string& map) {
     User::Save();
     Settings::Save();
     UserInventory::Save();
-    Game::selection.mode = _mode;
-    Game::selection.inRoom = false;
+    Game::selection().mode = _mode;
+    Game::selection().inRoom = false;
     if (PnlAircraft* preview = PnlAircraft::active) {
-        Game::selection.heliName = preview->previewName();
-        Game::selection.heliSkinId = preview->skin();
+        Game::selection().heliName = preview->previewName();
+        Game::selection().heliSkinId = preview->skin();
     }
     Game::Initialize(false);
     _loadingMap = map;

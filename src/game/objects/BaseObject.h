@@ -34,9 +34,9 @@ class Team;
 class BaseObject : public NetworkBehaviour, public ScreenTarget {
 public:
     // --- registry ---
-    static inline std::vector<engine::Ref<BaseObject>> objects;
-    static inline std::vector<engine::Ref<BaseObject>> builds;
-    static inline std::vector<engine::Ref<Character>> characters;
+    static std::vector<engine::Ref<BaseObject>>& objects();    // this world's match's
+    static std::vector<engine::Ref<BaseObject>>& builds();     // this world's match's
+    static std::vector<engine::Ref<Character>>& characters();  // this world's match's
 
     static void Initialize();
     static void Register(BaseObject& obj);

@@ -116,7 +116,7 @@ void Character::DescribeFields(engine::FieldTable& t) {
 // --- look-ups -------------------------------------------------------------------------------
 
 Character* Character::FindByViewId(int viewId) {
-    for (const auto& r : characters) {
+    for (const auto& r : characters()) {
         if (Character* c = r.get(); c != nullptr && c->viewId() == viewId) {
             return c;
         }
@@ -125,7 +125,7 @@ Character* Character::FindByViewId(int viewId) {
 }
 
 Character* Character::FindByPlayerId(std::string_view playerId) {
-    for (const auto& r : characters) {
+    for (const auto& r : characters()) {
         if (Character* c = r.get(); c != nullptr && c->playerId == playerId) {
             return c;
         }
@@ -836,7 +836,7 @@ void Character::ReadCreationData() {
 }
 
 engine::Task Character::WaitForUIReady() {
-    while (!Game::isUIReady) {
+    while (!Game::isUIReady()) {
         co_await engine::NextFrame();
     }
     OnUIReady();

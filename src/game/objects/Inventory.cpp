@@ -149,7 +149,7 @@ bool Inventory::ItemIsReceivable(const Item& item) const {
 
 bool Inventory::isOnline() const {
     engine::World* w = world();
-    return Game::isOnline && w != nullptr && !Network::Of(*w).isOffline();
+    return Game::isOnline() && w != nullptr && !Network::Of(*w).isOffline();
 }
 
 void Inventory::RequestItem(Item& item) {

@@ -31,7 +31,7 @@ class WeaponBase;
 
 class Item : public NetworkBehaviour {
 public:
-    static inline std::vector<engine::Ref<Item>> items;
+    static std::vector<engine::Ref<Item>>& items();  // this world's match's
 
     // Seconds an ownership request stays open before the item may be asked for again.
     static constexpr float kRequestWindow = 3.0f;

@@ -112,7 +112,7 @@ void Build::Start() {
     _isAlive = true;
     MakeFullHealth();
     object().SetLayer(CollisionLayer::Body);
-    SetTeam(Team::Find(Game::gameMode == GameMode::Team ? teamId : soloTeamId));
+    SetTeam(Team::Find(Game::gameMode() == GameMode::Team ? teamId : soloTeamId));
     if (Team* t = team()) {
         t->AddObject(*this);
     }
@@ -120,7 +120,7 @@ void Build::Start() {
 }
 
 engine::Task Build::WaitForUIReady() {
-    while (!Game::isUIReady) {
+    while (!Game::isUIReady()) {
         co_await engine::NextFrame();
     }
     // A fuel depot or a practice target shows no health bar.

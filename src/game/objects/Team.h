@@ -26,7 +26,7 @@ class Team {
 public:
     // The match's teams in registration order. Shared: an object keeps its team alive even
     // when the list is replaced under it.
-    static inline std::vector<std::shared_ptr<Team>> teams;
+    static std::vector<std::shared_ptr<Team>>& teams();  // this world's match's
 
     std::int32_t id = 0;
     std::string name;

@@ -87,7 +87,7 @@ bool NetworkGame::IsPlayer(const BaseObject& obj) {
 
 std::vector<Character*> NetworkGame::GetPlayers() const {
     std::vector<Character*> players;
-    for (const engine::Ref<Character>& ref : BaseObject::characters) {
+    for (const engine::Ref<Character>& ref : BaseObject::characters()) {
         if (Character* c = ref.get(); c != nullptr && IsPlayerType(c->type)) {
             players.push_back(c);
         }
@@ -174,7 +174,7 @@ void NetworkGame::Start() {
             CreateObjects();
         }
     }
-    switch (Game::gameMode) {
+    switch (Game::gameMode()) {
         case GameMode::Team:
             remainingGameTime = teamGameTime;
             break;
@@ -221,13 +221,13 @@ void NetworkGame::CreateMyCharacter() {
         return;
     }
     // A map opened on its own (a preview, a look at the scenery) has no aircraft chosen.
-    if (Game::heliName.empty()) {
+    if (Game::heliName().empty()) {
         spdlog::info("NetworkGame: no aircraft chosen, no character");
         return;
     }
     PlayerSpawner* spawner = PlayerSpawner::ScanAndFind(1.0f);
     engine::AssetDatabase* db = GetSystem<engine::AssetDatabase>();
-    const std::string path = "Characters/" + Game::heliName;
+    const std::string path = "Characters/" + Game::heliName();
     engine::SceneObject* tpl = db != nullptr ? db->LoadTemplate(path) : nullptr;
     if (tpl == nullptr) {
         spdlog::warn("NetworkGame: no character template {}", path);
@@ -240,9 +240,9 @@ void NetworkGame::CreateMyCharacter() {
     }
     const int spawnerId = spawner != nullptr ? spawner->id : 0;
     const int teamId =
-        Game::gameMode == GameMode::Team && spawner != nullptr ? spawner->groupId : 0;
+        Game::gameMode() == GameMode::Team && spawner != nullptr ? spawner->groupId : 0;
     engine::InstanceData data =
-        Character::CreateData(true, me.userId, name, Game::heliSkinId, spawnerId, teamId);
+        Character::CreateData(true, me.userId, name, Game::heliSkinId(), spawnerId, teamId);
     const engine::Vector3 at =
         spawner != nullptr ? spawner->transform().position() : engine::Vector3::zero();
     const engine::Quaternion rotation =
@@ -253,7 +253,7 @@ void NetworkGame::CreateMyCharacter() {
 }
 
 void NetworkGame::Update() {
-    if (!Game::isUIReady || Game::hasExited || !isConnected || !isMaster()) {
+    if (!Game::isUIReady() || Game::hasExited() || !isConnected || !isMaster()) {
         return;
     }
     if (App::isConsolePlatform()) {
@@ -305,7 +305,7 @@ void NetworkGame::Update() {
     if (online) {
         SendToAll("CmdGameTime", {NetValue(remainingGameTime)});
     }
-    if (CheckGameCompleted(Game::gameMode)) {
+    if (CheckGameCompleted(Game::gameMode())) {
         if (online) {
             SendToAll("CmdEndGame", {});
         } else {
@@ -360,7 +360,7 @@ void NetworkGame::OnStartGame() {
 }
 
 engine::Task NetworkGame::StartMyCharacter() {
-    while (Character::active == nullptr || !Game::isUIReady) {
+    while (Character::active == nullptr || !Game::isUIReady()) {
         co_await engine::NextFrame();
     }
     if (UIObjects* list = UIObjects::active; list != nullptr && list->isActiveAndEnabled()) {
@@ -387,7 +387,7 @@ bool NetworkGame::CheckGameCompleted(GameMode mode) const {
         return true;
     }
     if (mode == GameMode::Team) {
-        for (const std::shared_ptr<Team>& t : Team::teams) {
+        for (const std::shared_ptr<Team>& t : Team::teams()) {
             if (t && t->GetAliveObjectCount() <= 0) {
                 return true;
             }
@@ -417,7 +417,7 @@ const MatchResult& NetworkGame::SaveResults() {
         return _result;
     }
     _resultSaved = true;
-    const GameMode mode = Game::gameMode;
+    const GameMode mode = Game::gameMode();
     _result.mode = mode;
     // Training and the run credit nothing here: Training ends with its own dialog and the run
     // keeps its high score itself.
@@ -491,13 +491,13 @@ void NetworkGame::CreateItems() {
     const Game* game = Game::active;
     const bool destroyHelpers = game != nullptr && game->destroyHelpers;
     // Spawning may register items and a removed spawner leaves the list: walk a copy.
-    const std::vector<engine::Ref<ItemSpawner>> spawners = ItemSpawner::spawners;
+    const std::vector<engine::Ref<ItemSpawner>> spawners = ItemSpawner::spawners();
     for (const engine::Ref<ItemSpawner>& ref : spawners) {
         ItemSpawner* spawner = ref.get();
         if (spawner == nullptr) {
             continue;
         }
-        if (master && static_cast<int>(Item::items.size()) < maxItemCount &&
+        if (master && static_cast<int>(Item::items().size()) < maxItemCount &&
             !Destroyer::IsDestroying(spawner->object())) {
             spawner->Spawn();
         }
@@ -510,7 +510,7 @@ void NetworkGame::CreateItems() {
 }
 
 void NetworkGame::CreateBots() {
-    const std::vector<engine::Ref<BotSpawner>> spawners = BotSpawner::spawners;
+    const std::vector<engine::Ref<BotSpawner>> spawners = BotSpawner::spawners();
     for (const engine::Ref<BotSpawner>& ref : spawners) {
         BotSpawner* spawner = ref.get();
         if (spawner == nullptr || Destroyer::IsDestroying(spawner->object())) {

@@ -10,7 +10,7 @@ namespace game {
 
 class PlayerSpawner : public HelperObject {
 public:
-    static inline std::vector<engine::Ref<PlayerSpawner>> spawners;
+    static std::vector<engine::Ref<PlayerSpawner>>& spawners();  // this world's match's
 
     static void DescribeFields(engine::FieldTable& t);
 

@@ -54,7 +54,7 @@ protected:
     }
     ~BotManagerTest() override {
         BotSpawner::Initialize();
-        Game::gameMode = GameMode::None;
+        Game::gameMode() = GameMode::None;
     }
     BotSpawner& Spawner(int id, BotType type, Vector3 at = {}) {
         SceneObject& o = Deref(h.world.CreateObject("Spawner"));
@@ -142,7 +142,7 @@ TEST_F(BotManagerTest, ASpawnedBotTakesItsSpawnersDataIdAndTeam) {
     EXPECT_FLOAT_EQ(gun.maxHealth, 300.0f);
     EXPECT_NE(gun.weapon(), nullptr);
 
-    Game::gameMode = GameMode::Team;
+    Game::gameMode() = GameMode::Team;
     BotSpawner& t = Spawner(13, BotType::AntiAircraft, {25, 0, 7});
     t.soloTeamId = 2;
     t.groupId = 1;

@@ -56,7 +56,7 @@ Played Play(GameMode mode, const char* modeName, std::uint64_t seed, int bots,
         fs::remove(options.reportPath);
         BotMatch match(h.world, options, [&played] { played.quit = true; });
         h.loop.AddSystem(match);
-        Game::selection = {mode, "", 0, false};
+        Game::selection() = {mode, "", 0, false};
         Game::Initialize(false);
         h.world.LoadScene("bot_arena");
         for (int i = 0; i < 20000 && !played.quit; ++i) {

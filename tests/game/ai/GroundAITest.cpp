@@ -375,7 +375,7 @@ TEST_F(VehicleTest, ABotControlledElsewhereNeitherThinksNorDrivesHere) {
     testing::RoomNetwork net{h.world};
     AIVehicle& ai = SpawnBot<AIVehicle>(Spawner(1, BotType::Robot, {0, 0, -40}));
     Character& car = Deref(ai.owner());
-    Game::isOnline = true;
+    Game::isOnline() = true;
     net.SetOwnerOf(car, 0);  // a room object, as the master creates bots
     net.master = 2;
     ASSERT_FALSE(car.isMine());
@@ -390,7 +390,7 @@ TEST_F(VehicleTest, ABotControlledElsewhereNeitherThinksNorDrivesHere) {
     h.Run(2.0f);
     EXPECT_TRUE(Deref(nav.agent).enabled());
     EXPECT_NE(ai.enemy.get(), nullptr);
-    Game::isOnline = false;
+    Game::isOnline() = false;
 }
 
 }  // namespace

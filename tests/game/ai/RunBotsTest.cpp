@@ -20,7 +20,7 @@ using testing::Deref;
 TEST(RunBots, BotsTakeTheLevelsVitalsAndTheirShotsItsDamage) {
     test::SavedGameState state;
     testing::WeaponsHarness h;
-    Game::gameMode = GameMode::HeliRun;
+    Game::gameMode() = GameMode::HeliRun;
     UserStats::Create();
     SceneObject& m = Deref(h.world.CreateObject("BotManager"));
     m.SetActive(false);

@@ -138,7 +138,7 @@ TEST_F(AircraftPartsTest, AReloadIsRefusedWithoutAGunSpareRoundsRoomOrWhileOneRu
 }
 
 TEST_F(AircraftPartsTest, OutsideAMatchARotorDropsItsDiscAndDroopsTheBladesItHas) {
-    Game::initialized = false;
+    Game::initialized() = false;
     engine::SceneObject& rotorObject = Deref(f.h.world.CreateObject("rotor"));
     rotorObject.SetActive(false);
     for (const char* name : {"wing1", "wing3", "propeller"}) {
@@ -156,7 +156,7 @@ TEST_F(AircraftPartsTest, OutsideAMatchARotorDropsItsDiscAndDroopsTheBladesItHas
         const float pitch = Deref(w.get()).transform().localEulerAngles().x;
         EXPECT_NEAR(pitch > 180 ? pitch - 360 : pitch, -9.0f, 1e-3f);
     }
-    Game::initialized = true;
+    Game::initialized() = true;
 }
 
 TEST_F(AircraftPartsTest, RotorsSpinUpWithTheEngineAndARotorWithoutBladesStaysStill) {

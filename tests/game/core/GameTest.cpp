@@ -76,29 +76,29 @@ protected:
 };
 
 TEST_F(GameTest, InitializeFromTheLobbyTakesTheSelectionAndARestartKeepsIt) {
-    Game::selection = {GameMode::Team, "Gunship", 3, false};
+    Game::selection() = {GameMode::Team, "Gunship", 3, false};
     Game::Initialize(false);
-    EXPECT_EQ(Game::gameMode, GameMode::Team);
-    EXPECT_EQ(Game::heliName, "Gunship");
-    EXPECT_EQ(Game::heliSkinId, 3);
-    EXPECT_FALSE(Game::isOnline) << "connected but not in a room plays offline";
-    EXPECT_TRUE(Game::initialized);
+    EXPECT_EQ(Game::gameMode(), GameMode::Team);
+    EXPECT_EQ(Game::heliName(), "Gunship");
+    EXPECT_EQ(Game::heliSkinId(), 3);
+    EXPECT_FALSE(Game::isOnline()) << "connected but not in a room plays offline";
+    EXPECT_TRUE(Game::initialized());
 
-    Game::isUIReady = true;
-    Game::hasExited = true;
-    Game::selection = {GameMode::HeliRun, "Scout", 1, true};
+    Game::isUIReady() = true;
+    Game::hasExited() = true;
+    Game::selection() = {GameMode::HeliRun, "Scout", 1, true};
     Game::Initialize(true);
-    EXPECT_EQ(Game::gameMode, GameMode::Team);
-    EXPECT_EQ(Game::heliName, "Gunship");
-    EXPECT_EQ(Game::heliSkinId, 3);
-    EXPECT_FALSE(Game::isOnline);
-    EXPECT_FALSE(Game::isUIReady);
-    EXPECT_FALSE(Game::hasExited);
-    EXPECT_TRUE(Game::initialized);
+    EXPECT_EQ(Game::gameMode(), GameMode::Team);
+    EXPECT_EQ(Game::heliName(), "Gunship");
+    EXPECT_EQ(Game::heliSkinId(), 3);
+    EXPECT_FALSE(Game::isOnline());
+    EXPECT_FALSE(Game::isUIReady());
+    EXPECT_FALSE(Game::hasExited());
+    EXPECT_TRUE(Game::initialized());
 
     Game::Initialize(false);
-    EXPECT_EQ(Game::gameMode, GameMode::HeliRun);
-    EXPECT_TRUE(Game::isOnline);
+    EXPECT_EQ(Game::gameMode(), GameMode::HeliRun);
+    EXPECT_TRUE(Game::isOnline());
 }
 
 TEST_F(GameTest, InitializeGivesAFreshKeyTable) {

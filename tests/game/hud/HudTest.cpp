@@ -509,13 +509,13 @@ TEST_F(HudWidgets, PauseMenuStopsTheClockOfflineOnly) {
     m->AddComponent<engine::Image>();
     auto* menu = m->AddComponent<MenuGame>();
     h.Frame();
-    Game::isOnline = false;
+    Game::isOnline() = false;
     menu->ShowMenu();
     EXPECT_TRUE(menu->isMenuShowing());
     EXPECT_EQ(engine::Clock::timeScale(), 0.0f);
     menu->CloseMenu();
     EXPECT_EQ(engine::Clock::timeScale(), before);
-    Game::isOnline = true;
+    Game::isOnline() = true;
     menu->ShowMenu();
     EXPECT_EQ(engine::Clock::timeScale(), before);
     menu->CloseMenu();
@@ -523,7 +523,7 @@ TEST_F(HudWidgets, PauseMenuStopsTheClockOfflineOnly) {
     int exits = 0;
     menu->onExit = [&]() { ++exits; };
     menu->ExitGame(2);
-    EXPECT_FALSE(Game::hasExited);
+    EXPECT_FALSE(Game::hasExited());
     menu->ExitGame(1);
     menu->ExitGame(1);
     h.Frames(3 * 60);
@@ -583,7 +583,7 @@ public:
 
     // A Training match under way: the player, enemies around, a zone, kills on the board.
     void Populate() {
-        Game::gameMode = GameMode::Training;
+        Game::gameMode() = GameMode::Training;
         loop.Step(kDt);
         engine::Asset<engine::Sprite> picture("Sprites/mapimg_valley");
         db.Resolve(picture);
@@ -663,7 +663,7 @@ TEST(HudSceneLoad, LoadsCleanAndFillsTheWidgetsHeadless) {
         ADD_FAILURE() << e.ToString();
     }
     s.Populate();
-    EXPECT_TRUE(Game::isUIReady);
+    EXPECT_TRUE(Game::isUIReady());
     EXPECT_TRUE(Deref(s.Find("UIGame")).activeSelf());
     EXPECT_FALSE(Deref(s.Find("UIStart")).activeSelf());
     EXPECT_EQ(Deref(UIMapMini::active).objects.size(), 4u);
@@ -831,7 +831,7 @@ TEST(HudEndGame, ARunShowsItsScoreAndTheEndScreensLeadOnOnce) {
     engine::AssetDatabase db{std::filesystem::path(RS_SOURCE_DIR) / "assets"};
     HudScene s(db);
     ASSERT_TRUE(s.loaded);
-    Game::hasExited = false;
+    Game::hasExited() = false;
     MenuEndGame& end = Deref(MenuEndGame::active);
     bool connected = false;
     std::vector<GameMode> boards;
@@ -872,10 +872,10 @@ TEST(HudEndGame, ARunShowsItsScoreAndTheEndScreensLeadOnOnce) {
     end.Next_OnClick();
     end.Next_OnClick();
     ASSERT_EQ(videos.size(), 1u);
-    EXPECT_FALSE(Game::hasExited);
+    EXPECT_FALSE(Game::hasExited());
     videos[0]();
-    EXPECT_TRUE(Game::hasExited);
-    Game::hasExited = false;
+    EXPECT_TRUE(Game::hasExited());
+    Game::hasExited() = false;
 
     // The death menu: Enter continues after its video (once), Escape goes on to the results.
     MenuDead& dead = Deref(MenuDead::active);

@@ -29,14 +29,14 @@ TEST(TouchHud, OnScreenControlsExistOnlyOnATouchDevice) {
         test::SavedGameState state;
         App::Initialize(false, touch);
         RegisterGameComponents();
-        Game::selection = {GameMode::Training, "heli_wasp", 0, false};
-        Game::Initialize(false);
         engine::RuntimeOptions options;
         options.app.headless = true;
         options.app.scene = "map_valley";
         options.app.frames = 90;
         options.platform.headless = true;
         auto runtime = std::make_unique<engine::Runtime>(options);
+        Game::selection() = {GameMode::Training, "heli_wasp", 0, false};
+        Game::Initialize(false);
         ASSERT_EQ(runtime->Run(), 0);
         for (const Key key : kTouchKeys) {
             const VirtualButton* button = InputManager::GetKeyButton(key).get();

@@ -61,16 +61,16 @@ public:
         loop.AddSystem(widgets);
         Ads::Reset();
         PnlTop::activeMenuId = -1;
-        Game::gameMode = GameMode::None;
-        Game::selection = {};
+        Game::gameMode() = GameMode::None;
+        Game::selection() = {};
     }
     ~LobbyHarness() {
         User::active.reset();
         UserStats::active.reset();
         UserInventory::active.reset();
         App::Initialize(false, false);
-        Game::gameMode = GameMode::None;
-        Game::selection = {};
+        Game::gameMode() = GameMode::None;
+        Game::selection() = {};
         Ads::Reset();
     }
     LobbyHarness(const LobbyHarness&) = delete;

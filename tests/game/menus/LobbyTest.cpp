@@ -455,8 +455,8 @@ TEST_F(Lobby, StartingAnOfflineModeLoadsItsMapAfterTheLoadingScreens) {
     h.Seconds(1.25f + 2.0f + 0.1f);
     EXPECT_TRUE(h.InScene("sample_map"));
     EXPECT_FALSE(h.InScene("lobby"));
-    EXPECT_EQ(Game::gameMode, GameMode::Training);
-    EXPECT_EQ(Game::heliName, "heli_wasp");
+    EXPECT_EQ(Game::gameMode(), GameMode::Training);
+    EXPECT_EQ(Game::heliName(), "heli_wasp");
     EXPECT_FALSE(DataFile::Load<User>("user")->firstGame);  // saved before the map loads
 }
 

@@ -281,9 +281,9 @@ TEST_F(BulletTest, AHitAfterTheShooterIsGoneDealsNothing) {
 }
 
 TEST_F(BulletTest, ALaggingConnectionDealsNoDamageOnline) {
-    Game::isOnline = true;
+    Game::isOnline() = true;
     struct Restore {
-        ~Restore() { Game::isOnline = false; }
+        ~Restore() { Game::isOnline() = false; }
     } restore;
     struct SlowRoom : testing::RoomNetwork {
         using RoomNetwork::RoomNetwork;

@@ -463,7 +463,7 @@ TEST_F(CharacterTest, OnUIReadyRunsOnceOnTheFirstFrameTheHudIsReady) {
     auto* c = Deref(h.world.CreateObject("Counting")).AddComponent<CountingCharacter>();
     h.Frames(5);
     EXPECT_EQ(c->uiReady, 0);
-    Game::isUIReady = true;
+    Game::isUIReady() = true;
     h.Frames(3);
     EXPECT_EQ(c->uiReady, 1);
 }

@@ -197,7 +197,7 @@ public:
         RegisterGameComponents();
         engine::Clock::Reset();
         engine::Random::Seed(13);
-        Game::selection = {};
+        Game::selection() = {};
         Game::Initialize(false);
         db.Serve(world);
         world.Set<MatchRules>(&rules);
@@ -213,9 +213,9 @@ public:
     ~ObjectsHarness() {
         loop.RemoveSystem(physics);
         world.Clear();
-        Game::initialized = false;
-        Game::isUIReady = false;
-        Game::isOnline = false;
+        Game::initialized() = false;
+        Game::isUIReady() = false;
+        Game::isOnline() = false;
         Character::active.Reset();
         Team::Initialize();
         BaseObject::Initialize();

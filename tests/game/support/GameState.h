@@ -28,14 +28,14 @@ public:
           _online(App::isOnline()),
           _mobile(App::isMobilePlatform()),
           _game(Game::active),
-          _initialized(Game::initialized),
-          _isOnline(Game::isOnline),
-          _isUIReady(Game::isUIReady),
-          _hasExited(Game::hasExited),
-          _gameMode(Game::gameMode),
-          _heliName(Game::heliName),
-          _heliSkinId(Game::heliSkinId),
-          _selection(Game::selection) {
+          _initialized(Game::initialized()),
+          _isOnline(Game::isOnline()),
+          _isUIReady(Game::isUIReady()),
+          _hasExited(Game::hasExited()),
+          _gameMode(Game::gameMode()),
+          _heliName(Game::heliName()),
+          _heliSkinId(Game::heliSkinId()),
+          _selection(Game::selection()) {
         Clear();
     }
     ~SavedGameState() {
@@ -47,14 +47,14 @@ public:
         Settings::isApplied = _isApplied;
         App::Initialize(_online, _mobile);
         Game::active = _game;
-        Game::initialized = _initialized;
-        Game::isOnline = _isOnline;
-        Game::isUIReady = _isUIReady;
-        Game::hasExited = _hasExited;
-        Game::gameMode = _gameMode;
-        Game::heliName = _heliName;
-        Game::heliSkinId = _heliSkinId;
-        Game::selection = _selection;
+        Game::initialized() = _initialized;
+        Game::isOnline() = _isOnline;
+        Game::isUIReady() = _isUIReady;
+        Game::hasExited() = _hasExited;
+        Game::gameMode() = _gameMode;
+        Game::heliName() = _heliName;
+        Game::heliSkinId() = _heliSkinId;
+        Game::selection() = _selection;
     }
     SavedGameState(const SavedGameState&) = delete;
     SavedGameState& operator=(const SavedGameState&) = delete;
@@ -65,14 +65,14 @@ private:
         Settings::isApplied = false;
         App::Initialize(false, false);
         Game::active = nullptr;
-        Game::initialized = false;
-        Game::isOnline = false;
-        Game::isUIReady = false;
-        Game::hasExited = false;
-        Game::gameMode = GameMode::None;
-        Game::heliName.clear();
-        Game::heliSkinId = 0;
-        Game::selection = MatchSelection();
+        Game::initialized() = false;
+        Game::isOnline() = false;
+        Game::isUIReady() = false;
+        Game::hasExited() = false;
+        Game::gameMode() = GameMode::None;
+        Game::heliName().clear();
+        Game::heliSkinId() = 0;
+        Game::selection() = MatchSelection();
     }
 
     std::unique_ptr<Settings> _settings;

@@ -47,10 +47,10 @@ std::vector<std::string> Leaks() {
     check(UserStats::active == nullptr, "UserStats::active");
     check(!App::isOnline() && !App::isMobilePlatform(), "App flags (online, touch mode)");
     check(Game::active == nullptr, "Game::active");
-    check(!Game::isOnline && !Game::isUIReady && !Game::hasExited &&
-              Game::gameMode == GameMode::None && Game::heliName.empty() && Game::heliSkinId == 0 &&
-              Game::selection.mode == GameMode::None && Game::selection.heliName.empty() &&
-              !Game::selection.inRoom,
+    check(!Game::isOnline() && !Game::isUIReady() && !Game::hasExited() &&
+              Game::gameMode() == GameMode::None && Game::heliName().empty() &&
+              Game::heliSkinId() == 0 && Game::selection().mode == GameMode::None &&
+              Game::selection().heliName.empty() && !Game::selection().inRoom,
           "Game's match statics");
     check(CameraController::active == nullptr, "CameraController::active");
     check(SoundManager::active == nullptr, "SoundManager::active");

@@ -37,12 +37,12 @@ LevelData Row(int maxLevel, float length, float speed = 30.0f) {
 class LevelManagerTest : public ::testing::Test {
 protected:
     LevelManagerTest() {
-        Game::gameMode = GameMode::HeliRun;
-        Game::isUIReady = true;
+        Game::gameMode() = GameMode::HeliRun;
+        Game::isUIReady() = true;
         UserStats::Create();
         InputManager::Initialize();
     }
-    ~LevelManagerTest() override { Game::isUIReady = false; }
+    ~LevelManagerTest() override { Game::isUIReady() = false; }
 
     LevelManager& Run(std::vector<LevelData> levels, int hearts = 3) {
         SceneObject& o = Deref(h.world.CreateObject("LevelManager"));

@@ -239,11 +239,11 @@ TEST_F(NetworkZoneTest, OutsideTheStartedZoneAHelicopterIsToldTheStagesDamage) {
 }
 
 TEST_F(NetworkZoneTest, ModesWithoutAZoneRemoveItAndItsParts) {
-    Game::gameMode = GameMode::Team;
+    Game::gameMode() = GameMode::Team;
     EXPECT_EQ(TryMake(30, Stage(60, 10, 500, 2), R"(["Training", "Team"])"), nullptr);
     EXPECT_EQ(NetworkZone::active.get(), nullptr);
     EXPECT_TRUE(h.world.FindObjectsOfType<NetworkZone>().empty());
-    Game::gameMode = GameMode::Solo;
+    Game::gameMode() = GameMode::Solo;
     NetworkZone& z = Make(30, Stage(60, 10, 500, 2), R"(["Training", "Team"])");
     EXPECT_EQ(NetworkZone::active.get(), &z);
     const engine::ObjectRef marker = z.safeZone;

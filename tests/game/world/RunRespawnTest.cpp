@@ -19,7 +19,7 @@ TEST(RunRespawn, ACrashCostsAHeartAndOnlyTheRunBringsTheHelicopterBack) {
     test::ScratchDirectory dir;
     AircraftHarness f;
     UserStats::Create();
-    Game::gameMode = GameMode::HeliRun;
+    Game::gameMode() = GameMode::HeliRun;
     Game& game = Deref(Game::active.get());
     game.respawnActive = true;  // a map's timer that would bring it back after 3 s
     game.respawnTimePlayer = 3.0f;
