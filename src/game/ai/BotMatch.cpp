@@ -85,6 +85,7 @@ BotMatch::BotMatch(engine::World& world, BotMatchOptions options, std::function<
       _options(std::move(options)),
       _quit(std::move(quit)),
       _wallStart(std::chrono::steady_clock::now()) {
+    const engine::World::Scope scope(_world);
     engine::Random::Seed(_options.seed);
     _world.Set<BotMatch>(this);
     _world.Set<CombatTally>(this);
@@ -108,6 +109,8 @@ void BotMatch::OnDamage(const Character* dealer, const Character& victim, float 
 
 std::string BotMatch::Report() const {
     using nlohmann::json;
+    // Whoever asks, the record is this match's world's.
+    const engine::World::Scope scope(_world);
     const NetworkGame* match = NetworkGame::active;
     const GameMode mode = Game::gameMode();
     const Difficulty difficulty =

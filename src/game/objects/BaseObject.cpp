@@ -143,7 +143,8 @@ BaseObject* BaseObject::FindNearestEnemy(const BaseObject& from, float maxDistan
     const Vector3 origin = from.position();
     BaseObject* best = nullptr;
     float bestSq = maxDistance * maxDistance;
-    for (const auto& r : objects()) {
+    // The list of `from`'s own world: a bot never sees another world's objects.
+    for (const auto& r : Match::Of(from).Part<BaseObjectLists>().objects) {
         BaseObject* o = r.get();
         if (o == nullptr || o == &from || !o->isAlive() || !from.IsEnemy(*o)) {
             continue;
