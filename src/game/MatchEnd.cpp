@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/time/Time.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/data/UserInventory.h"
 #include "game/hud/MenuDead.h"
@@ -106,7 +107,7 @@ void WireMatchMenus() {
         }
         if (!menu->onLeaveRoom) {
             menu->onLeaveRoom = [w = menu->world()] {
-                if (w != nullptr && Game::isOnline()) {
+                if (w != nullptr && Connection::IsOnline()) {
                     Network::Of(*w).LeaveRoom();
                 }
             };

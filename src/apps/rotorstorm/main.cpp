@@ -170,9 +170,6 @@ int main(int argc, char** argv) {
     }
     spdlog::info("Rotorstorm{}", options.headless ? " (headless)" : "");
     game::RegisterGameComponents();
-    if (touch) {
-        game::App::Initialize(false, true);
-    }
     if (!dataDir.empty()) {
         game::DataPath::SetDataDirectoryOverride(dataDir);
     }
@@ -180,6 +177,9 @@ int main(int argc, char** argv) {
     {
         // The seed and the match choice belong to the run's world.
         const engine::World::Scope scope(runtime.app().world());
+        if (touch) {
+            game::App::Initialize(true);
+        }
         if (!botsOnly && cli.count("--seed") > 0) {
             engine::Random::Seed(botMatch.seed);
         }

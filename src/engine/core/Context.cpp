@@ -23,7 +23,10 @@ std::size_t Context::NextActiveSlot() {
 
 Context::Context(World* world) : random(std::random_device{}()), _world(world) {
     if (world != nullptr) {
+        // What start-up code (or a test) set before the world existed carries over.
         const Context& process = Process();
+        clock = process.clock;
+        random = process.random;
         screenWidth = process.screenWidth;
         screenHeight = process.screenHeight;
         tLive.push_back(this);

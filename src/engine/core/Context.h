@@ -46,7 +46,9 @@ std::size_t ContextSlot() {
 class Context {
 public:
     // A world's context (world == nullptr: a free-standing one, e.g. the process's own). A
-    // world's context takes the process's screen size (the window may open before any world).
+    // world's context starts with a copy of the process's clock, random stream and screen size
+    // (start-up code may seed or open the window before any world exists); from then on the
+    // two are separate.
     explicit Context(World* world = nullptr);
     ~Context();
     Context(const Context&) = delete;

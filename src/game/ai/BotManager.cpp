@@ -10,6 +10,7 @@
 #include "game/ai/AIGround.h"
 #include "game/ai/BotMatch.h"
 #include "game/aircraft/BaseAircraft.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"
 #include "game/core/Utils.h"
@@ -158,7 +159,7 @@ engine::SceneObject* BotManager::Spawn(BotSpawner& spawner) {
     engine::InstanceData data = Character::CreateData(false, c->id + std::to_string(spawner.id),
                                                       c->title, skinId, spawner.id, teamId);
     const engine::Transform& at = spawner.transform();
-    if (Game::isOnline()) {
+    if (Connection::IsOnline()) {
         NetworkView* view = Network::Of(*w).InstantiateRoomObject(
             "Characters/" + tpl->name(), at.position(), at.rotation(), std::move(data));
         return view != nullptr ? &view->object() : nullptr;

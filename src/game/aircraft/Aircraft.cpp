@@ -15,6 +15,7 @@
 #include "game/aircraft/MatchClock.h"
 #include "game/aircraft/Rotor.h"
 #include "game/core/App.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"
 #include "game/flight/CameraController.h"
@@ -544,7 +545,7 @@ void Aircraft::ApplyZoneDamage(float damageRate) {
     if (healthValue() <= 0.0f) {
         Dead();
         // Offline nothing is sent: the zone's kills are the room's record only.
-        if (!Game::isOffline()) {
+        if (!Connection::IsOffline()) {
             SendWriteZoneDead();
         }
     }

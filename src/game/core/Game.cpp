@@ -38,7 +38,6 @@ void Game::Initialize(bool restart) {
     match.gameMode = restart ? previous.gameMode : choice.mode;
     match.heliName = restart ? previous.heliName : choice.heliName;
     match.heliSkinId = restart ? previous.heliSkinId : choice.heliSkinId;
-    match.isOnline = restart ? previous.isOnline : choice.inRoom;
     match.initialized = true;
     // The fresh match has empty lists; the steps the subsystems added fill what a match
     // starts with (the key table).

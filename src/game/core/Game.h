@@ -26,13 +26,11 @@ public:
     // --- the state of this world's match (see Match.h) ---
     static inline engine::Active<Game> active;
     static bool& initialized() { return Match::Current().initialized; }
-    static bool& isOnline() { return Match::Current().isOnline; }
     static bool& isUIReady() { return Match::Current().isUIReady; }
     static bool& hasExited() { return Match::Current().hasExited; }
     static GameMode& gameMode() { return Match::Current().gameMode; }
     static std::string& heliName() { return Match::Current().heliName; }
     static int& heliSkinId() { return Match::Current().heliSkinId; }
-    static bool isOffline() { return !isOnline(); }
 
     // What the lobby chose for the next match; Initialize(false) takes it over. The world
     // keeps it across scene loads and matches.

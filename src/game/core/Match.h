@@ -44,7 +44,6 @@ public:
     bool initialized = false;
     bool isUIReady = false;
     bool hasExited = false;
-    bool isOnline = false;
     GameMode gameMode = GameMode::None;
     std::string heliName;
     int heliSkinId = 0;

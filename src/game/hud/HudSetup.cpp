@@ -1,6 +1,7 @@
 #include "game/hud/HudSetup.h"
 
 #include "engine/assets/Assets.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIMap.h"
@@ -40,7 +41,7 @@ void SetupMaps() {
 }
 
 void ShowModeWidgets() {
-    const bool online = Game::isOnline();
+    const bool online = Connection::IsOnline();
     const GameMode mode = Game::gameMode();
     // Before an online start: the waiting text and the joined count; the zone only where the
     // match has one (it hides itself without); the object list in Team and Training.
@@ -59,7 +60,7 @@ void ShowModeWidgets() {
     }
     SetupMaps();
     if (Ping::active != nullptr) {
-        Ping::active->SetVisibility(Game::isOnline());
+        Ping::active->SetVisibility(Connection::IsOnline());
     }
     if (Game::gameMode() == GameMode::HeliRun) {
         for (Key key : {Key::Zoom, Key::FreeViewing}) {

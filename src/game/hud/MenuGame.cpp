@@ -2,6 +2,7 @@
 
 #include "engine/time/Time.h"
 #include "game/core/App.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/Utils.h"
 #include "game/effects/SoundManager.h"
@@ -80,7 +81,7 @@ void MenuGame::ShowMenu() {
     engine::Graphic* panel = p != nullptr ? p->object().GetComponent<engine::Graphic>() : nullptr;
     // Offline nothing else runs the match: its clock stops while the menu shows, and with it
     // the tweens, so the menu stands at once instead of popping.
-    if (Game::isOffline()) {
+    if (Connection::IsOffline()) {
         if (!_pausedClock) {
             _savedTimeScale = engine::Clock::timeScale();
             engine::Clock::SetTimeScale(0.0f);

@@ -7,6 +7,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/audio/SoundComponents.h"
 #include "game/core/App.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/data/Settings.h"
 #include "game/data/User.h"
@@ -121,7 +122,7 @@ void PnlTop::Click_Play() {
     }
     ShowObject(pnlAircraft, true);
     ShowObject(pnlAircrafts, true);
-    ShowObject(pnlServer, App::isOnline());
+    ShowObject(pnlServer, Connection::IsOnline());
     UpdateStatsPosition();
     if (PnlAircrafts* row = PnlAircrafts::active) {
         row->ShowHangarAircrafts();

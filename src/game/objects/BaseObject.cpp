@@ -7,6 +7,7 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/World.h"
 #include "engine/widgets/Sprite.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/Match.h"
 #include "game/core/VectorXZ.h"
@@ -164,7 +165,7 @@ BaseObject* BaseObject::FindNearestEnemy(const BaseObject& from, float maxDistan
 // --- identity -------------------------------------------------------------------------------
 
 bool BaseObject::isMine() const {
-    return Game::isOffline() || NetworkBehaviour::isMine();
+    return Connection::IsOffline() || NetworkBehaviour::isMine();
 }
 
 // --- position -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/scene/World.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/VectorXZ.h"
 #include "game/net/Network.h"
@@ -29,7 +30,7 @@ namespace {
 
 // The seam when this match runs in a room; offline commands run here at once.
 Network* OnlineNetwork(engine::World* world) {
-    if (Game::isOffline() || world == nullptr) {
+    if (Connection::IsOffline() || world == nullptr) {
         return nullptr;
     }
     Network& net = Network::Of(*world);

@@ -6,6 +6,7 @@
 
 #include "engine/time/Time.h"
 #include "game/core/App.h"
+#include "game/core/Connection.h"
 #include "game/data/Settings.h"
 #include "game/input/VirtualButton.h"
 #include "game/ui/UIManager.h"
@@ -100,7 +101,7 @@ void Ping::Start() {
 }
 
 void Ping::ApplySettings() {
-    SetVisibility(App::isOnline() && Settings::active && Settings::active->showStats);
+    SetVisibility(Connection::IsOnline() && Settings::active && Settings::active->showStats);
 }
 
 void Ping::Update() {

@@ -6,6 +6,7 @@
 
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/World.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/Match.h"
 #include "game/core/Utils.h"
@@ -134,7 +135,7 @@ engine::SceneObject* ItemSpawner::CreateItem(const engine::SceneObject& item,
     const engine::Quaternion rotation = engine::Quaternion::Euler(
         tplItem->groundRotation.x, static_cast<float>(Utils::RandomRange(0, 360)),
         tplItem->groundRotation.z);
-    if (Game::isOnline()) {
+    if (Connection::IsOnline()) {
         Network& net = Network::Of(*w);
         if (!net.isOffline()) {
             NetworkView* view = net.InstantiateRoomObject(path, at, rotation, std::move(data));

@@ -11,6 +11,7 @@
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/core/App.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/Utils.h"
 #include "game/data/Settings.h"
@@ -66,7 +67,7 @@ void NetworkGame::DescribeFields(engine::FieldTable& t) {
 }
 
 bool NetworkGame::isMaster() const {
-    if (Game::isOffline()) {
+    if (Connection::IsOffline()) {
         return true;
     }
     engine::World* w = const_cast<NetworkGame*>(this)->world();
@@ -167,7 +168,7 @@ void NetworkGame::Awake() {
 void NetworkGame::Start() {
     PlayerSpawner::Sort();
     CreateMyCharacter();
-    if (Game::isOffline()) {
+    if (Connection::IsOffline()) {
         remainingTime = 0;
         isCountdown = true;
         if (createObjects) {
@@ -215,7 +216,7 @@ void NetworkGame::CreateMyCharacter() {
         return;
     }
     Network& net = Network::Of(*w);
-    if (!Game::isOffline() && !net.isOffline()) {
+    if (!Connection::IsOffline() && !net.isOffline()) {
         net.Instantiate("Network/NetworkPlayer", engine::Vector3::zero(),
                         engine::Quaternion::identity());
         return;
@@ -264,7 +265,7 @@ void NetworkGame::Update() {
             return;
         }
     }
-    const bool online = !Game::isOffline();
+    const bool online = !Connection::IsOffline();
     if (!isGameStarting) {
         if (!Tick()) {
             return;
@@ -354,7 +355,7 @@ void NetworkGame::OnStartGame() {
         start->EndTime();
     }
     StartTask(StartMyCharacter(), "StartMyCharacter");
-    if (!Game::isOffline() && createObjects) {
+    if (!Connection::IsOffline() && createObjects) {
         CreateObjects();
     }
 }
@@ -533,7 +534,7 @@ void NetworkGame::CreateZone() {
         return;
     }
     Network& net = Network::Of(*w);
-    if (!Game::isOffline() && !net.isOffline()) {
+    if (!Connection::IsOffline() && !net.isOffline()) {
         net.InstantiateRoomObject("Network/" + tpl->name(), engine::Vector3::zero(),
                                   engine::Quaternion::identity());
         return;
@@ -544,7 +545,7 @@ void NetworkGame::CreateZone() {
 // --- the room's events -------------------------------------------------------------------------
 
 void NetworkGame::OnDisconnected(const std::string& cause) {
-    if (Game::isOffline()) {
+    if (Connection::IsOffline()) {
         return;
     }
     isConnected = false;

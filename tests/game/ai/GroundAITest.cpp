@@ -373,9 +373,10 @@ TEST_F(VehicleTest, AVehicleWithoutANavigationTemplateStandsButStillFights) {
 // A bot thinks only on the client that controls it: here the room's master is another client.
 TEST_F(VehicleTest, ABotControlledElsewhereNeitherThinksNorDrivesHere) {
     testing::RoomNetwork net{h.world};
+    net.offline = true;
     AIVehicle& ai = SpawnBot<AIVehicle>(Spawner(1, BotType::Robot, {0, 0, -40}));
     Character& car = Deref(ai.owner());
-    Game::isOnline() = true;
+    net.offline = false;
     net.SetOwnerOf(car, 0);  // a room object, as the master creates bots
     net.master = 2;
     ASSERT_FALSE(car.isMine());
@@ -390,7 +391,6 @@ TEST_F(VehicleTest, ABotControlledElsewhereNeitherThinksNorDrivesHere) {
     h.Run(2.0f);
     EXPECT_TRUE(Deref(nav.agent).enabled());
     EXPECT_NE(ai.enemy.get(), nullptr);
-    Game::isOnline() = false;
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include "engine/time/Time.h"
 #include "game/GameComponents.h"
 #include "game/core/App.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/flight/CameraController.h"
 #include "game/input/InputManager.h"
 #include "game/support/GameState.h"
+#include "game/support/OnlineSeam.h"
 
 namespace game {
 namespace {
@@ -45,7 +47,7 @@ protected:
         _loop = std::make_unique<engine::FrameLoop>(*_world);
         _input.SetDevice(&_device);
         _world->Set<engine::Input>(&_input);
-        App::Initialize(false, false);
+        App::Initialize(false);
     }
     void TearDown() override {
         _loop.reset();
@@ -81,7 +83,6 @@ TEST_F(GameTest, InitializeFromTheLobbyTakesTheSelectionAndARestartKeepsIt) {
     EXPECT_EQ(Game::gameMode(), GameMode::Team);
     EXPECT_EQ(Game::heliName(), "Gunship");
     EXPECT_EQ(Game::heliSkinId(), 3);
-    EXPECT_FALSE(Game::isOnline()) << "connected but not in a room plays offline";
     EXPECT_TRUE(Game::initialized());
 
     Game::isUIReady() = true;
@@ -91,14 +92,32 @@ TEST_F(GameTest, InitializeFromTheLobbyTakesTheSelectionAndARestartKeepsIt) {
     EXPECT_EQ(Game::gameMode(), GameMode::Team);
     EXPECT_EQ(Game::heliName(), "Gunship");
     EXPECT_EQ(Game::heliSkinId(), 3);
-    EXPECT_FALSE(Game::isOnline());
     EXPECT_FALSE(Game::isUIReady());
     EXPECT_FALSE(Game::hasExited());
     EXPECT_TRUE(Game::initialized());
 
     Game::Initialize(false);
     EXPECT_EQ(Game::gameMode(), GameMode::HeliRun);
-    EXPECT_TRUE(Game::isOnline());
+}
+
+// Online is one answer, the world's network seam's: not the lobby's choice, not another
+// world's seam.
+TEST_F(GameTest, AWorldIsOnlineExactlyWhenItsNetworkSeamSaysSo) {
+    Game::selection() = {GameMode::Team, "Gunship", 0, true};
+    Game::Initialize(false);
+    EXPECT_FALSE(Connection::IsOnline()) << "a room chosen, but no seam: offline";
+    {
+        test::OnlineSeam seam(*_world);
+        EXPECT_TRUE(Connection::IsOnline());
+        seam.online = false;
+        EXPECT_TRUE(Connection::IsOffline());
+        seam.online = true;
+        engine::World other;
+        EXPECT_TRUE(Connection::IsOffline()) << "the newest world has no seam";
+        const engine::World::Scope scope(*_world);
+        EXPECT_TRUE(Connection::IsOnline());
+    }
+    EXPECT_TRUE(Connection::IsOffline()) << "the seam went with its scope";
 }
 
 TEST_F(GameTest, InitializeGivesAFreshKeyTable) {
@@ -163,7 +182,7 @@ TEST_F(GameTest, AMenuOrTheMapFreesTheCursorBeforeTheClickRule) {
 }
 
 TEST_F(GameTest, OnATouchDeviceTheCursorIsNeverTouched) {
-    App::Initialize(false, true);
+    App::Initialize(true);
     Game::Initialize(false);
     LoadMap();
     Game::UIReady();

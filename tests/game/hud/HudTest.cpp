@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/OnlineSeam.h"
 #include "../ui/UiHarness.h"
 #include "engine/platform/Window.h"
 #include "game/HudFeed.h"
@@ -509,13 +510,13 @@ TEST_F(HudWidgets, PauseMenuStopsTheClockOfflineOnly) {
     m->AddComponent<engine::Image>();
     auto* menu = m->AddComponent<MenuGame>();
     h.Frame();
-    Game::isOnline() = false;
+    test::OnlineSeam seam(h.world, false);
     menu->ShowMenu();
     EXPECT_TRUE(menu->isMenuShowing());
     EXPECT_EQ(engine::Clock::timeScale(), 0.0f);
     menu->CloseMenu();
     EXPECT_EQ(engine::Clock::timeScale(), before);
-    Game::isOnline() = true;
+    seam.online = true;
     menu->ShowMenu();
     EXPECT_EQ(engine::Clock::timeScale(), before);
     menu->CloseMenu();

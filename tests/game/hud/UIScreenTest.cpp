@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/OnlineSeam.h"
 #include "../ui/UiHarness.h"
 #include "game/core/Game.h"
 #include "game/hud/UIScreen.h"
@@ -206,7 +207,7 @@ TEST(UIReadyTest, ShowsAndHidesTheHudWidgetsByMode) {
         throttle->SetActive(false);
 
         Game::gameMode() = c.mode;
-        Game::isOnline() = c.online;
+        const test::OnlineSeam seam(h.world, c.online);
         Game::UIReady();
         EXPECT_TRUE(Game::isUIReady());
         const int mode = static_cast<int>(c.mode);
@@ -218,7 +219,6 @@ TEST(UIReadyTest, ShowsAndHidesTheHudWidgetsByMode) {
         EXPECT_TRUE(throttle->activeSelf()) << mode;
     }
     Game::gameMode() = GameMode::None;
-    Game::isOnline() = false;
 }
 
 TEST(UIReadyTest, AHudWithoutTheWidgetsIsFine) {

@@ -27,7 +27,6 @@ TEST(TouchHud, OnScreenControlsExistOnlyOnATouchDevice) {
     for (const bool touch : {false, true}) {
         SCOPED_TRACE(touch ? "touch device" : "desktop");
         test::SavedGameState state;
-        App::Initialize(false, touch);
         RegisterGameComponents();
         engine::RuntimeOptions options;
         options.app.headless = true;
@@ -35,6 +34,7 @@ TEST(TouchHud, OnScreenControlsExistOnlyOnATouchDevice) {
         options.app.frames = 90;
         options.platform.headless = true;
         auto runtime = std::make_unique<engine::Runtime>(options);
+        App::Initialize(touch);
         Game::selection() = {GameMode::Training, "heli_wasp", 0, false};
         Game::Initialize(false);
         ASSERT_EQ(runtime->Run(), 0);

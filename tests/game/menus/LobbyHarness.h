@@ -68,7 +68,7 @@ public:
         User::active.reset();
         UserStats::active.reset();
         UserInventory::active.reset();
-        App::Initialize(false, false);
+        App::Initialize(false);
         Game::gameMode() = GameMode::None;
         Game::selection() = {};
         Ads::Reset();

@@ -380,7 +380,6 @@ TEST_F(WeaponPickupTest, AWeaponMountedStraightFromItsTemplateNeitherGrowsNorGlo
 
 class ItemHandOverTest : public ItemTest {
 protected:
-    ItemHandOverTest() { Game::isOnline() = true; }
     HandOverNetwork net{h.world};
 };
 

@@ -142,7 +142,9 @@ public:
     std::vector<Sent> sent;
     std::vector<std::string> roomObjects;
 
-    bool isOffline() const override { return false; }
+    // A room that plays offline until the test says (the world's one online flag).
+    bool offline = false;
+    bool isOffline() const override { return offline; }
     bool isConnected() const override { return true; }
     bool inRoom() const override { return true; }
     const RoomPlayer& localPlayer() const override { return room.front(); }
@@ -215,7 +217,6 @@ public:
         world.Clear();
         Game::initialized() = false;
         Game::isUIReady() = false;
-        Game::isOnline() = false;
         Character::active.Reset();
         Team::Initialize();
         BaseObject::Initialize();

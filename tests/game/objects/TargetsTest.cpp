@@ -347,7 +347,6 @@ TEST_F(TargetsTest, TheStateStreamCarriesLifeAndTruncatedHealth) {
 // This client is actor 1 ("u-1") and the master; actor 2 flies "p2".
 class TargetsOnlineTest : public TargetsTest {
 protected:
-    TargetsOnlineTest() { Game::isOnline() = true; }
     Character& Pilot(const std::string& id, std::int32_t owner) {
         SceneObject& o = Deref(h.world.Instantiate(*h.characterTemplate, Vector3(),
                                                    engine::Quaternion::identity(), nullptr,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/OnlineSeam.h"
 #include "UiHarness.h"
 #include "game/core/App.h"
 #include "game/data/Settings.h"
@@ -76,7 +77,7 @@ TEST(PingTest, IsShownOnlyOnlineWithStatistics) {
     };
     for (const Case c :
          {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
-        App::Initialize(c.online, false);
+        const test::OnlineSeam seam(h.world, c.online);
         Settings::active->showStats = c.stats;
         ping->ApplySettings();
         EXPECT_EQ(ping->object().activeSelf(), c.shown);
@@ -88,7 +89,7 @@ TEST(PingTest, IsShownOnlyOnlineWithStatistics) {
 TEST(ReadoutsTest, BothFollowTheStatisticsOnEveryApply) {
     UiHarness h;
     Settings::active = std::make_unique<Settings>();
-    App::Initialize(true, false);
+    const test::OnlineSeam seam(h.world);
     Settings::active->showStats = true;
     auto* fps = h.Ui("Fps")->AddComponent<Fps>();
     auto* ping = h.Ui("Ping")->AddComponent<Ping>();

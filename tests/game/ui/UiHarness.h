@@ -101,7 +101,7 @@ public:
         canvas->AddComponent<engine::Canvas>();
         manager = canvas->AddComponent<UIManager>();
     }
-    ~UiHarness() { App::Initialize(false, false); }
+    ~UiHarness() { App::Initialize(false); }
     UiHarness(const UiHarness&) = delete;
     UiHarness& operator=(const UiHarness&) = delete;
 

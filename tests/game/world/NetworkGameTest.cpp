@@ -259,7 +259,6 @@ TEST_F(NetworkGameTest, AMapLoadedFirstThingStartsItsMatchAtOnceToo) {
 TEST_F(NetworkGameTest, OnlineTheMasterClosesTheRoomThenStartsFiveTicksLater) {
     test::LogCapture log;
     testing::RoomNetwork room{h.world};
-    Game::isOnline() = true;
     Game::isUIReady() = true;
     struct Announcer : MatchPartners {
         std::vector<std::string> sent;
@@ -310,7 +309,6 @@ TEST_F(NetworkGameTest, OnlineTheMasterClosesTheRoomThenStartsFiveTicksLater) {
 
 TEST_F(NetworkGameTest, OfTwoRequestsForOneFreeItemTheFirstWins) {
     testing::RoomNetwork room{h.world};
-    Game::isOnline() = true;
     NetworkGame& g = Match(GameMode::Solo);
     Character& two = SpawnPilot("p2");
     SpawnPilot("p3");
@@ -347,7 +345,6 @@ public:
 TEST_F(NetworkGameTest, ALeaverBeforeTheStartLosesItsHelicopterAndALostConnectionStopsTheLoop) {
     test::LogCapture log;
     DestroyingRoom room{h.world};
-    Game::isOnline() = true;
     NetworkGame& g = Match(GameMode::Solo);
     Character& two = SpawnPilot("p2");
     g.OnPlayerLeftRoom(room.room[1]);

@@ -291,7 +291,6 @@ public:
 
 TEST_F(WorldTest, OnlineTheItemsAreTheRoomsObjectsByResourcePath) {
     RecordingRoom room{h.world};
-    Game::isOnline() = true;
     ItemSpawner& s = Loot({}, 100, {{1, {Template("ammo_m260"), Template("crate_ammo")}}});
     s.Spawn();
     EXPECT_EQ(room.roomObjects, (std::vector<std::string>{"Items/ammo_m260", "Items/crate_ammo"}));
