@@ -73,7 +73,6 @@ struct Match {
         loop.RemoveSystem(physics);
         world.Clear();
         game::Game::initialized() = false;
-        game::BaseObject::Initialize();
         engine::Clock::Reset();
     }
     void Box(const char* name, Vector3 at, Vector3 size) {
@@ -195,7 +194,6 @@ struct AirMatch {
         loop.RemoveSystem(physics);
         world.Clear();
         game::Game::initialized() = false;
-        game::BaseObject::Initialize();
         game::MapArea::active.Reset();
         engine::Clock::Reset();
     }

@@ -90,7 +90,6 @@ struct Flight {
         game::Game::initialized() = false;
         game::Game::isUIReady() = false;
         game::Character::active.Reset();
-        game::BaseObject::Initialize();
         engine::Clock::Reset();
     }
     // Full throttle, the view turning a little each frame (a wide circle).

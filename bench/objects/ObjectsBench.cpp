@@ -21,8 +21,6 @@ struct Field {
 
     Field() {
         game::Game::initialized() = true;
-        game::BaseObject::Initialize();
-        game::Team::Initialize();
         for (int id = 1; id <= 2; ++id) {
             auto t = std::make_shared<game::Team>();
             t->id = id;
@@ -45,11 +43,7 @@ struct Field {
             }
         }
     }
-    ~Field() {
-        game::BaseObject::Initialize();
-        game::Team::Initialize();
-        game::Game::initialized() = false;
-    }
+    ~Field() { game::Game::initialized() = false; }
 };
 
 void BM_NearestEnemyAmong200(benchmark::State& state) {

@@ -77,7 +77,7 @@ void PnlTop::DescribeFields(engine::FieldTable& t) {
 void PnlTop::Awake() {
     Initialize();
     active.Set(this);
-    activeMenuId = -1;
+    activeMenuId() = -1;
     _activeMenu = nullptr;
     menu::Bind(object(), "btn_play", [this] { Click_Play(); });
     menu::Bind(object(), "btn_shop", [this] { Click_Shop(); });
@@ -97,7 +97,7 @@ void PnlTop::OnDestroy() {
 }
 
 bool PnlTop::ShowMenu(int id) {
-    if (id < 0 || static_cast<std::size_t>(id) >= menus.size() || id == activeMenuId) {
+    if (id < 0 || static_cast<std::size_t>(id) >= menus.size() || id == activeMenuId()) {
         return false;
     }
     SoundManager::PlayClick(buttonSoundId);
@@ -107,7 +107,7 @@ bool PnlTop::ShowMenu(int id) {
             b->color = colorBtnNormal;
         }
     }
-    activeMenuId = id;
+    activeMenuId() = id;
     _activeMenu = &menus[static_cast<std::size_t>(id)];
     ShowObject(_activeMenu->content, true);
     if (auto* b = _activeMenu->button.get()) {

@@ -115,7 +115,7 @@ void PnlUser::UpdateLevelUI() {
         user->level = Utils::SaturatingAdd(user->level, 1);
         user->levelPoints -= target;
         User::Save();
-        oldLevelPercent = 0.0f;
+        oldLevelPercent() = 0.0f;
         target = GetLevelInfo(user->level).targetPoints;
         Pop(menu::FindComponent<engine::Graphic>(object(), "level/icon"));
     }
@@ -123,10 +123,10 @@ void PnlUser::UpdateLevelUI() {
     const float percent =
         menu::Percent(static_cast<float>(user->levelPoints), static_cast<float>(target));
     if (auto* bar = menu::FindComponent<BarController>(object(), "level/bar")) {
-        bar->SetPercent(oldLevelPercent);
+        bar->SetPercent(oldLevelPercent());
         bar->StartAnimation(percent);
     }
-    oldLevelPercent = percent;
+    oldLevelPercent() = percent;
 }
 
 void PnlUser::OnPlayerNameChanged() {

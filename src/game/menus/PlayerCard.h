@@ -16,9 +16,16 @@ class BarController;
 class GridControl;
 
 class PnlUser : public UIElement {
+    struct LevelBar {
+        float percent = 0.0f;
+    };
+
 public:
     static inline engine::Active<PnlUser> active;
-    static inline float oldLevelPercent = 0.0f;
+    // The level bar's last figure, the world's: the next card animates from it.
+    static float& oldLevelPercent() {
+        return engine::Context::Current().Ensure<LevelBar>().percent;
+    }
 
     std::int32_t maxNameLength = 16;
     std::int32_t minNameLength = 3;

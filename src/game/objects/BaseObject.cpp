@@ -88,12 +88,6 @@ void BaseObject::DescribeFields(engine::FieldTable& t) {
 
 // --- registry -------------------------------------------------------------------------------
 
-void BaseObject::Initialize() {
-    objects().clear();
-    builds().clear();
-    characters().clear();
-}
-
 void BaseObject::Register(BaseObject& obj) {
     objects().emplace_back(&obj);
     if (obj.isBuild()) {

@@ -69,10 +69,6 @@ void Ammo::DescribeFields(engine::FieldTable& t) {
 
 // --- registry -------------------------------------------------------------------------------
 
-void Item::Initialize() {
-    items().clear();
-}
-
 void Item::Register(Item& item) {
     items().emplace_back(&item);
 }

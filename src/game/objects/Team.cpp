@@ -56,10 +56,6 @@ bool Team::isMyTeamWinning() {
     return rival != nullptr && rival->GetAliveObjectCount() < own->GetAliveObjectCount();
 }
 
-void Team::Initialize() {
-    teams().clear();
-}
-
 void Team::Add(std::shared_ptr<Team> team) {
     if (team != nullptr) {
         teams().push_back(std::move(team));

@@ -48,7 +48,6 @@ public:
     // units standing than the rival's. A tie, or no two teams to compare, is no win.
     static bool isMyTeamWinning();
 
-    static void Initialize();
     static void Add(std::shared_ptr<Team> team);
     static void Remove(const Team* team);
     static std::shared_ptr<Team> Find(std::int32_t id);

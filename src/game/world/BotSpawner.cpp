@@ -30,10 +30,6 @@ void BotSpawner::DescribeFields(engine::FieldTable& t) {
     t.Add("data", &BotSpawner::data);
 }
 
-void BotSpawner::Initialize() {
-    spawners().clear();
-}
-
 void BotSpawner::Register(BotSpawner& spawner) {
     spawners().emplace_back(&spawner);
 }

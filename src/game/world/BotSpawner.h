@@ -29,7 +29,6 @@ public:
 
     static void DescribeFields(engine::FieldTable& t);
 
-    static void Initialize();
     static void Register(BotSpawner& spawner);
     static BotSpawner* Find(int id);
     // The first with that id on that platform (no platform matches no platform).

@@ -72,10 +72,6 @@ void ItemSpawner::DescribeFields(engine::FieldTable& t) {
     t.Add("list", &ItemSpawner::list);
 }
 
-void ItemSpawner::Initialize() {
-    spawners().clear();
-}
-
 void ItemSpawner::Awake() {
     if (Destroyer::IsDestroying(object())) {
         return;

@@ -45,8 +45,6 @@ public:
 
     static void DescribeFields(engine::FieldTable& t);
 
-    static void Initialize();
-
     // Places one drawn entry by chance; the number of items placed.
     int Spawn();
     // One item from its template: "Items/" or "Weapons/" + the template's name; nullptr

@@ -28,10 +28,6 @@ void PlayerSpawner::DescribeFields(engine::FieldTable& t) {
     HelperObject::DescribeFields(t);
 }
 
-void PlayerSpawner::Initialize() {
-    spawners().clear();
-}
-
 void PlayerSpawner::Register(PlayerSpawner& point) {
     spawners().emplace_back(&point);
 }

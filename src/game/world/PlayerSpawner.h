@@ -14,7 +14,6 @@ public:
 
     static void DescribeFields(engine::FieldTable& t);
 
-    static void Initialize();
     static void Register(PlayerSpawner& point);
     // By id ascending.
     static void Sort();

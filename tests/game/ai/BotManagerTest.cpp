@@ -52,10 +52,7 @@ protected:
         manager->robot.characters = {h.db.LoadTemplate("Characters/ugv_jackal")};
         m.SetActive(true);
     }
-    ~BotManagerTest() override {
-        BotSpawner::Initialize();
-        Game::gameMode() = GameMode::None;
-    }
+    ~BotManagerTest() override { Game::gameMode() = GameMode::None; }
     BotSpawner& Spawner(int id, BotType type, Vector3 at = {}) {
         SceneObject& o = Deref(h.world.CreateObject("Spawner"));
         o.SetActive(false);

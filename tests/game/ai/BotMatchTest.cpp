@@ -78,10 +78,6 @@ Played Play(GameMode mode, const char* modeName, std::uint64_t seed, int bots,
         }
         h.world.Clear();
     }
-    PlayerSpawner::Initialize();
-    ItemSpawner::Initialize();
-    BotSpawner::Initialize();
-    Item::Initialize();
     MapArea::active.Reset();
     return played;
 }

@@ -65,7 +65,6 @@ protected:
         m.SetActive(true);
         EXPECT_TRUE(h.db.errors().empty());
     }
-    ~GroundAITest() override { BotSpawner::Initialize(); }
 
     BotSpawner& Spawner(int id, BotType type, Vector3 at) {
         SceneObject& o = Deref(h.world.CreateObject("Spawner " + std::to_string(id)));
@@ -365,7 +364,7 @@ TEST_F(VehicleTest, AVehicleWithoutANavigationTemplateStandsButStillFights) {
         h.world.Destroy(&heli.object());
         h.world.Destroy(&car.object());
         Character::active.Reset();
-        BotSpawner::Initialize();
+        BotSpawner::spawners().clear();
         h.Frame();
     }
 }

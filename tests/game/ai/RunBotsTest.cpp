@@ -81,7 +81,6 @@ TEST(RunBots, BotsTakeTheLevelsVitalsAndTheirShotsItsDamage) {
         EXPECT_FLOAT_EQ(roster->GetDamageRate(me), c.damage) << "the player, level " << c.level;
         EXPECT_FLOAT_EQ(roster->GetDamageRate(unit), c.damage) << "a gun, level " << c.level;
     }
-    BotSpawner::Initialize();
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ public:
         loop.AddSystem(poll);
         loop.AddSystem(widgets);
         Ads::Reset();
-        PnlTop::activeMenuId = -1;
+        PnlTop::activeMenuId() = -1;
         Game::gameMode() = GameMode::None;
         Game::selection() = {};
     }

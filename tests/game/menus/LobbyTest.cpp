@@ -136,7 +136,7 @@ TEST_F(Lobby, AProfileOfAnotherDeviceShowsTheProfileScreen) {
 TEST_F(Lobby, TheHangarShowsTheOwnedAircraftOnItsStand) {
     Enter();
     PnlAircraft& preview = Must(PnlAircraft::active);
-    EXPECT_EQ(PnlTop::activeMenuId, 0);
+    EXPECT_EQ(PnlTop::activeMenuId(), 0);
     ASSERT_NE(Selected(), nullptr);
     EXPECT_EQ(Selected()->aircraft().id, "heli_wasp");
     EXPECT_EQ(menu::GetText(preview.object(), "name/value"), "Wasp");
@@ -402,7 +402,7 @@ TEST_F(Lobby, EnterAndEscapeWorkOnTheTopScreen) {
     // Escape leaves the Shop and Stats pages for Play.
     Must(PnlTop::active).Click_Shop();
     EXPECT_TRUE(live.Press(false));
-    EXPECT_EQ(PnlTop::activeMenuId, 0);
+    EXPECT_EQ(PnlTop::activeMenuId(), 0);
     EXPECT_FALSE(live.Press(false));
 }
 

@@ -218,8 +218,6 @@ public:
         Game::initialized() = false;
         Game::isUIReady() = false;
         Character::active.Reset();
-        Team::Initialize();
-        BaseObject::Initialize();
         if (characterTemplate) {
             engine::SceneObject::DeleteDetached(characterTemplate.release());
         }

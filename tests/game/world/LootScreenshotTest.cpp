@@ -38,9 +38,6 @@ TEST(LootScreenshotTest, ThePadCacheFloatsAndGlowsBesideThePad) {
             engine::Screen::SetSize(1280, 720);
             Game::gameMode() = GameMode::None;
             Game::isUIReady() = false;
-            PlayerSpawner::Initialize();
-            ItemSpawner::Initialize();
-            BotSpawner::Initialize();
             MapArea::active.Reset();
         }
     } restore;

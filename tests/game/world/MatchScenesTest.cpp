@@ -56,10 +56,6 @@ protected:
     }
     ~MatchScenesTest() override {
         h.world.Set<MatchPartners>(nullptr);
-        PlayerSpawner::Initialize();
-        ItemSpawner::Initialize();
-        BotSpawner::Initialize();
-        Item::Initialize();
         MapArea::active.Reset();
     }
     test::SavedGameState _state;  // first in, last out

@@ -53,10 +53,6 @@ protected:
         Settings::Create();  // Easy
     }
     ~NetworkGameTest() override {
-        PlayerSpawner::Initialize();
-        ItemSpawner::Initialize();
-        BotSpawner::Initialize();
-        Item::Initialize();
         if (_pilotTemplate) {
             SceneObject::DeleteDetached(_pilotTemplate.release());
         }
@@ -543,8 +539,10 @@ TEST_F(NetworkGameTest, TheEndPaysRecordsAndDamagesOnlyInTheOnlineModes) {
         }
         h.Frame();
         Character::active.Reset();
-        BaseObject::Initialize();
-        Team::Initialize();
+        BaseObject::objects().clear();
+        BaseObject::builds().clear();
+        BaseObject::characters().clear();
+        Team::teams().clear();
         std::filesystem::remove_all(_dir.engine());
         std::filesystem::create_directories(_dir.engine());
     }

@@ -88,10 +88,6 @@ protected:
     ~PlatformTest() override {
         h.world.Set<MatchPartners>(nullptr);
         Game::isUIReady() = false;
-        PlayerSpawner::Initialize();
-        ItemSpawner::Initialize();
-        BotSpawner::Initialize();
-        Item::Initialize();
         MapArea::active.Reset();
     }
 

@@ -32,10 +32,6 @@ class WorldTest : public ::testing::Test {
 protected:
     ~WorldTest() override {
         Game::gameMode() = GameMode::None;
-        PlayerSpawner::Initialize();
-        ItemSpawner::Initialize();
-        BotSpawner::Initialize();
-        Item::Initialize();
         MapArea::active.Reset();
     }
     // An inactive object to dress, then woken with SetActive(true).
@@ -321,7 +317,7 @@ TEST_F(WorldTest, ADestroyerRemovesItsObjectInItsModesAndOnlyItselfInTheOthers) 
             h.world.Destroy(&base);
             h.Frame();
         }
-        PlayerSpawner::Initialize();
+        PlayerSpawner::spawners().clear();
     }
 }
 
