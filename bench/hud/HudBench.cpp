@@ -67,10 +67,10 @@ void HudOf16PlayerMatch(benchmark::State& state) {
     engine::RegisterWidgetComponents();
     game::RegisterGameComponents();
     engine::Clock::Reset();
-    game::InputManager::Initialize();
     engine::AssetDatabase db{std::filesystem::path(RS_ASSETS_DIR)};
     engine::RegisterWidgetAssets(db);
     engine::World world;
+    game::InputManager::Initialize();
     db.Serve(world);
     engine::FrameLoop loop{world};
     engine::WidgetSystem widgets{world};

@@ -64,10 +64,6 @@ void BM_TrainingMatchStep(benchmark::State& state) {
         loop.RemoveSystem(physics);
         world.Clear();
     }
-    game::Game::initialized() = false;
-    game::Game::isUIReady() = false;
-    game::Game::selection() = {};
-    engine::Clock::Reset();
 }
 BENCHMARK(BM_TrainingMatchStep)->Unit(benchmark::kMicrosecond);
 
@@ -168,10 +164,6 @@ void BM_TeamBotMatch(benchmark::State& state) {
     state.counters["helicopters"] = helicopters;
     state.counters["ground"] = ground;
     state.counters["realtime_x"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
-    game::Game::initialized() = false;
-    game::Game::isUIReady() = false;
-    game::Game::selection() = {};
-    engine::Clock::Reset();
 }
 BENCHMARK(BM_TeamBotMatch)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -21,14 +21,15 @@ void BM_LayAndFillRoutePiece(benchmark::State& state) {
     if (!game::UserStats::active) {
         game::UserStats::Create();
     }
-    game::Game::selection() = {game::GameMode::HeliRun, "heli_wasp", 0, false};
-    game::Game::Initialize(false);
     engine::RuntimeOptions options;
     options.app.headless = true;
     options.app.scene = "map_helirun";
     options.app.frames = 60;
     options.platform.headless = true;
     auto runtime = std::make_unique<engine::Runtime>(options);
+    // The match choice is the run's world's.
+    game::Game::selection() = {game::GameMode::HeliRun, "heli_wasp", 0, false};
+    game::Game::Initialize(false);
     if (runtime->Run() != 0) {
         state.SkipWithError("the map did not run");
         return;
@@ -68,8 +69,6 @@ void BM_LayAndFillRoutePiece(benchmark::State& state) {
     state.counters["laid"] =
         benchmark::Counter(static_cast<double>(laid) / static_cast<double>(state.iterations()));
     runtime.reset();
-    game::Game::initialized() = false;
-    game::Game::isUIReady() = false;
 }
 BENCHMARK(BM_LayAndFillRoutePiece)->Unit(benchmark::kMicrosecond);
 

@@ -7,7 +7,7 @@ namespace engine {
 namespace {
 
 // The worlds' contexts alive on this thread, oldest first.
-thread_local std::vector<Context*> tLive;
+thread_local std::vector<Context*> tLive __attribute__((tls_model("initial-exec")));
 
 }  // namespace
 
@@ -30,6 +30,7 @@ Context::Context(World* world) : random(std::random_device{}()), _world(world) {
         screenWidth = process.screenWidth;
         screenHeight = process.screenHeight;
         tLive.push_back(this);
+        _newest = this;
     }
 }
 
@@ -38,6 +39,7 @@ Context::~Context() {
         if (auto it = std::find(tLive.rbegin(), tLive.rend(), this); it != tLive.rend()) {
             tLive.erase(std::next(it).base());
         }
+        _newest = tLive.empty() ? nullptr : tLive.back();
     }
     // A scope left open on a context that goes would leave a dangling current one.
     if (_entered == this) {
@@ -48,10 +50,6 @@ Context::~Context() {
 Context& Context::Process() {
     static Context process;
     return process;
-}
-
-Context& Context::Fallback() {
-    return tLive.empty() ? Process() : *tLive.back();
 }
 
 }  // namespace engine

@@ -54,7 +54,10 @@ public:
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
-    static Context& Current() { return _entered != nullptr ? *_entered : Fallback(); }
+    static Context& Current() {
+        Context* c = _entered != nullptr ? _entered : _newest;
+        return c != nullptr ? *c : Process();
+    }
     // The context of the process itself, current when no world is alive.
     static Context& Process();
 
@@ -112,8 +115,13 @@ public:
     }
 
 private:
-    static Context& Fallback();
-    static inline thread_local Context* _entered = nullptr;
+    // Initial-exec: one load off the thread pointer instead of a call per read (the engine is
+    // linked into its programs, never loaded later).
+    static inline thread_local Context* _entered __attribute__((tls_model("initial-exec"))) =
+        nullptr;
+    // The newest live world's context (what answers outside every scope), or none.
+    static inline thread_local Context* _newest __attribute__((tls_model("initial-exec"))) =
+        nullptr;
 
     World* _world;
     std::vector<Handle> _active;

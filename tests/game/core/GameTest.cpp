@@ -100,6 +100,24 @@ TEST_F(GameTest, InitializeFromTheLobbyTakesTheSelectionAndARestartKeepsIt) {
     EXPECT_EQ(Game::gameMode(), GameMode::HeliRun);
 }
 
+// The lobby's choice belongs to the world, which outlives its scenes and its matches; another
+// world has its own.
+TEST_F(GameTest, TheChoiceOutlivesSceneLoadsAndMatchesAndIsEachWorldsOwn) {
+    Game::selection() = {GameMode::Solo, "Gunship", 2, false};
+    LoadMap();
+    Game::Initialize(false);
+    _world->LoadScene("map");
+    Frame();
+    Frame();
+    EXPECT_EQ(Game::selection().heliName, "Gunship");
+    EXPECT_EQ(Game::gameMode(), GameMode::Solo);
+    engine::World other;
+    EXPECT_EQ(Game::selection().mode, GameMode::None) << "the newest world's choice is its own";
+    EXPECT_EQ(Game::gameMode(), GameMode::None);
+    const engine::World::Scope scope(*_world);
+    EXPECT_EQ(Game::selection().heliSkinId, 2);
+}
+
 // Online is one answer, the world's network seam's: not the lobby's choice, not another
 // world's seam.
 TEST_F(GameTest, AWorldIsOnlineExactlyWhenItsNetworkSeamSaysSo) {
