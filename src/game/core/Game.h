@@ -1,6 +1,7 @@
-// The match controller of a map scene: the mode, aircraft and skin of this match, whether it
-// runs in a network room, the reset of every match registry, the HUD scene loaded on top of
-// the map and, on desktop, the rules for locking the mouse cursor.
+// The match controller of a map scene: the mode, aircraft and skin of this world's match (its
+// Match, which a new match replaces whole), the HUD scene loaded on top of the map and, on
+// desktop, the rules for locking the mouse cursor. Whether the match is online is the world's
+// network seam's answer (Connection).
 #pragma once
 
 #include <string>
@@ -63,7 +64,8 @@ public:
 
     // Steps of Initialize and UIReady that belong to the game's higher floors (input, HUD,
     // flight); the game's registration table adds them once at start-up, in the order they
-    // must run. Adding a step twice keeps the first.
+    // must run (a constant table, the same for every world). Adding a step twice keeps the
+    // first.
     using Step = void (*)();
     static void AddInitializeStep(Step step);
     static void AddUIReadyStep(Step step);

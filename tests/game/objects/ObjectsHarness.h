@@ -215,13 +215,9 @@ public:
     ~ObjectsHarness() {
         loop.RemoveSystem(physics);
         world.Clear();
-        Game::initialized() = false;
-        Game::isUIReady() = false;
-        Character::active.Reset();
         if (characterTemplate) {
             engine::SceneObject::DeleteDetached(characterTemplate.release());
         }
-        engine::Clock::Reset();
     }
     ObjectsHarness(const ObjectsHarness&) = delete;
     ObjectsHarness& operator=(const ObjectsHarness&) = delete;
