@@ -21,8 +21,10 @@ std::size_t Context::NextActiveSlot() {
     return next++;
 }
 
-Context::Context(World* world) : random(std::random_device{}()), _world(world) {
-    if (world != nullptr) {
+Context::Context(World* world) : _world(world) {
+    if (world == nullptr) {
+        random.seed(std::random_device{}());
+    } else {
         // What start-up code (or a test) set before the world existed carries over.
         const Context& process = Process();
         clock = process.clock;

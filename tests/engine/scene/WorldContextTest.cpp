@@ -177,6 +177,27 @@ TEST(WorldContext, HandlersRunInTheirWorldAndOutsideAScopeTheNewestWorldAnswers)
     }
 }
 
+// Start-up code seeds the draws or opens the window before the world exists: the world starts
+// from what was set, and from then on the two are separate.
+TEST(WorldContext, WhatStartUpSetBeforeAnyWorldCarriesIntoTheWorld) {
+    Random::Seed(99);
+    Clock::Set(3.0f, 0.5f, 0.5f);
+    const int expected = [] {
+        Random::Seed(99);
+        return Random::Range(0, 1000000);
+    }();
+    Random::Seed(99);
+    {
+        World w;
+        EXPECT_EQ(Clock::time(), 3.0f);
+        EXPECT_EQ(Random::Range(0, 1000000), expected);
+        Clock::SetTime(8.0f);
+    }
+    EXPECT_EQ(Clock::time(), 3.0f) << "the world's clock went with it";
+    EXPECT_EQ(World::Current(), nullptr);
+    Clock::Reset();
+}
+
 TEST(WorldContext, AdoptingATreeFromAnotherRegistryCopiesItWithItsReferences) {
     World world;
     ObjectRegistry elsewhere;
