@@ -72,8 +72,7 @@ struct Match {
     ~Match() {
         loop.RemoveSystem(physics);
         world.Clear();
-        game::Game::initialized = false;
-        game::BaseObject::Initialize();
+        game::Game::initialized() = false;
         engine::Clock::Reset();
     }
     void Box(const char* name, Vector3 at, Vector3 size) {
@@ -194,8 +193,7 @@ struct AirMatch {
     ~AirMatch() {
         loop.RemoveSystem(physics);
         world.Clear();
-        game::Game::initialized = false;
-        game::BaseObject::Initialize();
+        game::Game::initialized() = false;
         game::MapArea::active.Reset();
         engine::Clock::Reset();
     }

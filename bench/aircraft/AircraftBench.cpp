@@ -71,8 +71,8 @@ struct Flight {
         hud->AddComponent<engine::Canvas>();
         world.CreateObject("Aim", &hud->transform())->AddComponent<game::Aim>();
         world.CreateObject("AimAssist", &hud->transform())->AddComponent<game::AimAssist>();
-        game::Game::initialized = true;
-        game::Game::isUIReady = true;
+        game::Game::initialized() = true;
+        game::Game::isUIReady() = true;
         const std::string& me = game::Network::Of(world).localPlayer().userId;
         engine::SceneObject* o = world.Instantiate(
             *db.LoadTemplate("Characters/heli_wasp"), {0, 120, 0}, engine::Quaternion::identity(),
@@ -87,10 +87,9 @@ struct Flight {
     ~Flight() {
         loop.RemoveSystem(physics);
         world.Clear();
-        game::Game::initialized = false;
-        game::Game::isUIReady = false;
+        game::Game::initialized() = false;
+        game::Game::isUIReady() = false;
         game::Character::active.Reset();
-        game::BaseObject::Initialize();
         engine::Clock::Reset();
     }
     // Full throttle, the view turning a little each frame (a wide circle).

@@ -67,10 +67,10 @@ void HudOf16PlayerMatch(benchmark::State& state) {
     engine::RegisterWidgetComponents();
     game::RegisterGameComponents();
     engine::Clock::Reset();
-    game::InputManager::Initialize();
     engine::AssetDatabase db{std::filesystem::path(RS_ASSETS_DIR)};
     engine::RegisterWidgetAssets(db);
     engine::World world;
+    game::InputManager::Initialize();
     db.Serve(world);
     engine::FrameLoop loop{world};
     engine::WidgetSystem widgets{world};
@@ -82,7 +82,7 @@ void HudOf16PlayerMatch(benchmark::State& state) {
     }
     Match match;
     world.Set<game::HudMatch>(&match);
-    game::Game::gameMode = game::GameMode::Team;
+    game::Game::gameMode() = game::GameMode::Team;
     loop.Step(1.0f / 60.0f);
     engine::SceneObject* cam = world.CreateObject("Camera");
     cam->AddComponent<engine::Camera>();

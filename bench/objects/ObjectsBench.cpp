@@ -20,9 +20,7 @@ struct Field {
     game::BaseObject* shooter = nullptr;
 
     Field() {
-        game::Game::initialized = true;
-        game::BaseObject::Initialize();
-        game::Team::Initialize();
+        game::Game::initialized() = true;
         for (int id = 1; id <= 2; ++id) {
             auto t = std::make_shared<game::Team>();
             t->id = id;
@@ -45,11 +43,7 @@ struct Field {
             }
         }
     }
-    ~Field() {
-        game::BaseObject::Initialize();
-        game::Team::Initialize();
-        game::Game::initialized = false;
-    }
+    ~Field() { game::Game::initialized() = false; }
 };
 
 void BM_NearestEnemyAmong200(benchmark::State& state) {
@@ -58,7 +52,7 @@ void BM_NearestEnemyAmong200(benchmark::State& state) {
         game::BaseObject* enemy = game::BaseObject::FindNearestEnemy(*field.shooter, 5000.0f);
         benchmark::DoNotOptimize(enemy);
     }
-    state.counters["objects"] = static_cast<double>(game::BaseObject::objects.size());
+    state.counters["objects"] = static_cast<double>(game::BaseObject::objects().size());
 }
 BENCHMARK(BM_NearestEnemyAmong200)->Unit(benchmark::kMicrosecond);
 

@@ -42,7 +42,7 @@ void BM_TrainingMatchStep(benchmark::State& state) {
         engine::FrameLoop loop{world};
         engine::PhysicsSystem physics{world};
         loop.AddSystem(physics);
-        game::Game::selection = {game::GameMode::Training, "test_heli", 0, false};
+        game::Game::selection() = {game::GameMode::Training, "test_heli", 0, false};
         game::Game::Initialize(false);
         world.LoadScene("map_valley");
         for (int i = 0; i < 10; ++i) {
@@ -64,10 +64,6 @@ void BM_TrainingMatchStep(benchmark::State& state) {
         loop.RemoveSystem(physics);
         world.Clear();
     }
-    game::Game::initialized = false;
-    game::Game::isUIReady = false;
-    game::Game::selection = {};
-    engine::Clock::Reset();
 }
 BENCHMARK(BM_TrainingMatchStep)->Unit(benchmark::kMicrosecond);
 
@@ -110,7 +106,7 @@ void BM_TeamBotMatch(benchmark::State& state) {
             (std::filesystem::temp_directory_path() / "rs_bench_team_match.json").string();
         game::BotMatch match(world, options, [&done] { done = true; });
         loop.AddSystem(match);
-        game::Game::selection = {game::GameMode::Team, "", 0, false};
+        game::Game::selection() = {game::GameMode::Team, "", 0, false};
         game::Game::Initialize(false);
         world.LoadScene("map_valley");
         world.ProcessSceneLoads();
@@ -168,10 +164,6 @@ void BM_TeamBotMatch(benchmark::State& state) {
     state.counters["helicopters"] = helicopters;
     state.counters["ground"] = ground;
     state.counters["realtime_x"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
-    game::Game::initialized = false;
-    game::Game::isUIReady = false;
-    game::Game::selection = {};
-    engine::Clock::Reset();
 }
 BENCHMARK(BM_TeamBotMatch)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -20,8 +20,6 @@ void BM_LayAndFillRoutePiece(benchmark::State& state) {
     engine::Random::Seed(11);
     game::Profile profile;
     profile.stats = game::UserStats::Create();
-    game::Game::selection = {game::GameMode::HeliRun, "heli_wasp", 0, false};
-    game::Game::Initialize(false);
     engine::RuntimeOptions options;
     options.app.headless = true;
     options.app.scene = "map_helirun";
@@ -29,6 +27,9 @@ void BM_LayAndFillRoutePiece(benchmark::State& state) {
     options.platform.headless = true;
     auto runtime = std::make_unique<engine::Runtime>(options);
     runtime->app().world().Set<game::Profile>(&profile);
+    // The match choice is the run's world's.
+    game::Game::selection() = {game::GameMode::HeliRun, "heli_wasp", 0, false};
+    game::Game::Initialize(false);
     if (runtime->Run() != 0) {
         state.SkipWithError("the map did not run");
         return;
@@ -68,8 +69,6 @@ void BM_LayAndFillRoutePiece(benchmark::State& state) {
     state.counters["laid"] =
         benchmark::Counter(static_cast<double>(laid) / static_cast<double>(state.iterations()));
     runtime.reset();
-    game::Game::initialized = false;
-    game::Game::isUIReady = false;
 }
 BENCHMARK(BM_LayAndFillRoutePiece)->Unit(benchmark::kMicrosecond);
 

@@ -80,14 +80,7 @@ namespace game {
 void RegisterGameComponents() {
     // Steps of a match start and of the HUD becoming ready, from the floors above the match
     // controller, in the order they run.
-    // Registries in the order: teams, items, damageable objects, spawn points, bot spawns, keys.
-    Game::AddInitializeStep(&Team::Initialize);
-    Game::AddInitializeStep(&Item::Initialize);
-    Game::AddInitializeStep(&BaseObject::Initialize);
-    // items and spawn points: the map's player points and loot points, then the bot points
-    Game::AddInitializeStep(&PlayerSpawner::Initialize);
-    Game::AddInitializeStep(&ItemSpawner::Initialize);
-    Game::AddInitializeStep(&BotSpawner::Initialize);
+    // The fresh match's lists start empty; the key table starts with its keys.
     Game::AddInitializeStep(&InputManager::Initialize);
     Game::AddUIReadyStep(&ShowModeWidgets);
     Game::AddUIReadyStep(&UIScoreboard::SetupForMode);

@@ -235,7 +235,7 @@ void HudFeed::OnEnemyDestroyed(BaseObject& victim) {
 
 int HudFeed::alivePlayerCount() const {
     int n = 0;
-    for (const auto& c : BaseObject::characters) {
+    for (const auto& c : BaseObject::characters()) {
         if (const Character* ch = c.get(); ch != nullptr && ch->isPlayer && ch->isAlive()) {
             ++n;
         }
@@ -271,12 +271,12 @@ HudTeam HudFeed::myTeam() const {
 
 HudTeam HudFeed::rivalTeam() const {
     // Without two teams there is no rival: everybody else is.
-    if (Team::teams.size() < 2) {
+    if (Team::teams().size() < 2) {
         HudTeam v;
         v.exists = true;
         v.color = engine::Color::red();
         const Character* me = Character::active;
-        for (const auto& ref : BaseObject::objects) {
+        for (const auto& ref : BaseObject::objects()) {
             const BaseObject* o = ref.get();
             if (o == nullptr || o == me) {
                 continue;
@@ -368,7 +368,7 @@ void HudFeed::SyncMaps() {
         if (map == nullptr) {
             continue;
         }
-        for (const auto& ref : BaseObject::objects) {
+        for (const auto& ref : BaseObject::objects()) {
             BaseObject* o = ref.get();
             if (o == nullptr) {
                 continue;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/time/Time.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/data/Profile.h"
 #include "game/hud/MenuDead.h"
@@ -40,7 +41,7 @@ HudPlayerResult ResultOf(const PlayerStats& stats, const Character* me) {
 
 HudMatchResult BuildMatchResult() {
     HudMatchResult r;
-    r.mode = Game::gameMode;
+    r.mode = Game::gameMode();
     if (r.mode == GameMode::HeliRun) {
         if (const LevelManager* run = LevelManager::active) {
             r.run = {run->level, run->kills, run->score, run->oldScore};
@@ -77,7 +78,7 @@ HudMatchResult BuildMatchResult() {
 
 bool IsEarlyExit() {
     const NetworkGame* match = NetworkGame::active;
-    if (match == nullptr || !IsOnlineMode(Game::gameMode)) {
+    if (match == nullptr || !IsOnlineMode(Game::gameMode())) {
         return false;
     }
     return match->isGameStarting && !match->isGameCompleted &&
@@ -107,7 +108,7 @@ void WireMatchMenus() {
         }
         if (!menu->onLeaveRoom) {
             menu->onLeaveRoom = [w = menu->world()] {
-                if (w != nullptr && Game::isOnline) {
+                if (w != nullptr && Connection::IsOnline()) {
                     Network::Of(*w).LeaveRoom();
                 }
             };

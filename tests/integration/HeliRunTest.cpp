@@ -27,7 +27,6 @@
 #include "game/flight/CameraController.h"
 #include "game/objects/Character.h"
 #include "game/objects/Targets.h"
-#include "game/support/GameState.h"
 #include "game/world/LevelManager.h"
 #include "game/world/Platform.h"
 
@@ -218,7 +217,6 @@ private:
 
 // One run of `seconds` at the fixed step, with this seed, its save files in `data`.
 RunRecord Fly(std::uint64_t seed, const fs::path& data, float seconds, bool endurance = false) {
-    test::SavedGameState state;
     RegisterGameComponents();
     DataPath::SetDataDirectoryOverride(data.string());
     // Start-up as the program makes it: the profile read once, held by the run's world.
@@ -227,9 +225,6 @@ RunRecord Fly(std::uint64_t seed, const fs::path& data, float seconds, bool endu
     if (!profile.stats) {
         profile.stats = UserStats::Create();
     }
-    Game::selection = {GameMode::HeliRun, "heli_wasp", 0, false};
-    Game::Initialize(false);
-    engine::Random::Seed(seed);
 
     RunRecord record;
     engine::RuntimeOptions options;
@@ -241,6 +236,10 @@ RunRecord Fly(std::uint64_t seed, const fs::path& data, float seconds, bool endu
     engine::Runtime runtime(options);
     engine::World& world = runtime.app().world();
     world.Set<Profile>(&profile);
+    // The match choice and the seed are the run's world's.
+    Game::selection() = {GameMode::HeliRun, "heli_wasp", 0, false};
+    Game::Initialize(false);
+    engine::Random::Seed(seed);
     engine::SceneObject* pilot = world.CreateObject("TestPilot");
     world.KeepAcrossLoads(pilot);
     auto* flying = pilot->AddComponent<TestPilot>();
@@ -266,7 +265,6 @@ TEST(HeliRun, ARunFliesTheRoutePastThreeLevelsSpendsItsHeartsAndKeepsItsHighScor
     EXPECT_LE(run.maxLivePieces, 12) << "passed pieces go";
 
     {
-        test::SavedGameState state;
         DataPath::SetDataDirectoryOverride(data.string());
         const std::unique_ptr<UserStats> stats = UserStats::Load();
         DataPath::SetDataDirectoryOverride({});

@@ -16,6 +16,7 @@
 #include "engine/app/Runtime.h"
 #include "engine/assets/Assets.h"
 #include "engine/input/ScriptedDevice.h"
+#include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "engine/widgets/Widgets.h"
 #include "game/GameComponents.h"
@@ -88,7 +89,7 @@ void SetUpMatch(game::Profile& profile, game::GameMode mode, const std::string& 
     if (!profile.stats) {
         profile.stats = game::UserStats::Create();
     }
-    game::MatchSelection& choice = game::Game::selection;
+    game::MatchSelection& choice = game::Game::selection();
     choice.mode = mode;
     choice.inRoom = false;
     choice.heliName = aircraft;
@@ -200,9 +201,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--bots and --seat-difficulty need --report\n");
         return 1;
     }
-    if (!botsOnly && cli.count("--seed") > 0) {
-        engine::Random::Seed(botMatch.seed);
-    }
     platform.headless = options.headless;
     options.fixedStep = dtOption->count() > 0;
     platform.window.vsync = !noVsync;
@@ -226,22 +224,12 @@ int main(int argc, char** argv) {
     }
     spdlog::info("Rotorstorm{}", options.headless ? " (headless)" : "");
     game::RegisterGameComponents();
-    if (touch) {
-        game::App::Initialize(false, true);
-    }
     if (!dataDir.empty()) {
         game::DataPath::SetDataDirectoryOverride(dataDir);
     }
     // The one load of the save files; the world holds the profile for everything in it.
     game::Profile profile;
     profile.Load();
-    if (!mode.empty()) {
-        const game::GameMode chosen = mode == "training"  ? game::GameMode::Training
-                                      : mode == "helirun" ? game::GameMode::HeliRun
-                                      : mode == "solo"    ? game::GameMode::Solo
-                                                          : game::GameMode::Team;
-        SetUpMatch(profile, chosen, aircraft, difficulty, botsOnly);
-    }
     engine::Runtime runtime({options, platform, {}}, std::move(script));
     runtime.app().world().Set<game::Profile>(&profile);
     if (!mode.empty()) {
@@ -249,6 +237,23 @@ int main(int argc, char** argv) {
         if (!refusal.empty()) {
             spdlog::error("--mode {}: {}", mode, refusal);
             return 1;
+        }
+    }
+    {
+        // The seed and the match choice belong to the run's world.
+        const engine::World::Scope scope(runtime.app().world());
+        if (touch) {
+            game::App::Initialize(true);
+        }
+        if (!botsOnly && cli.count("--seed") > 0) {
+            engine::Random::Seed(botMatch.seed);
+        }
+        if (!mode.empty()) {
+            const game::GameMode chosen = mode == "training"  ? game::GameMode::Training
+                                          : mode == "helirun" ? game::GameMode::HeliRun
+                                          : mode == "solo"    ? game::GameMode::Solo
+                                                              : game::GameMode::Team;
+            SetUpMatch(profile, chosen, aircraft, difficulty, botsOnly);
         }
     }
     std::unique_ptr<game::BotMatch> match;

@@ -48,6 +48,7 @@ Application::~Application() {
 }
 
 int Application::Run() {
+    const World::Scope scope(*_world);
     Clock::Reset();
     if (_options.scene.empty()) {
         _world->LoadScene(0);

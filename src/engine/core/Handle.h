@@ -42,6 +42,7 @@ struct Handle {
     }
 };
 
+class Context;
 class Object;
 class ObjectRegistry;
 
@@ -75,6 +76,9 @@ public:
     // Number of live objects in this registry (tests use it to prove nothing leaks).
     std::size_t liveCount() const { return _live; }
     std::uint32_t number() const { return _number; }
+    // The context of the world this registry belongs to (none: the asset database's).
+    Context* context() const { return _context; }
+    void SetContext(Context* context) { _context = context; }
 
     static ObjectRegistry* Of(Handle h) {
         return detail::registries[h.registry()];  // registry() < 256 by construction
@@ -118,6 +122,7 @@ private:
     // from naming an object of the new one.
     std::uint32_t _epoch = 1;
     std::size_t _live = 0;
+    Context* _context = nullptr;
 };
 
 // Base of everything a handle can name: scene objects and components. An object gets its
@@ -206,37 +211,6 @@ private:
 
 static_assert(sizeof(Ref<Object>) == sizeof(Handle) && std::is_standard_layout_v<Ref<Object>>,
               "the field tables treat every Ref<T> as one Handle");
-
-// The one instance of T that is "the active one" (the game's `X::active` names): a handle, so
-// a destroyed holder reads as missing, and a holder that goes clears it only if it is still
-// the one held.
-//     static inline engine::Active<CameraController> active;
-//     void Awake() override { active.Set(this); }
-//     void OnDestroy() override { active.Clear(this); }
-template <class T>
-class Active {
-public:
-    T* get() const { return _ref.get(); }
-    T* operator->() const { return get(); }
-    // Reads like the pointer it replaces: `if (X::active != nullptr)`, `X* x = X::active;`.
-    operator T*() const { return get(); }  // NOLINT(google-explicit-constructor)
-
-    void Set(const T* target) { _ref = Ref<T>(target); }
-    Active& operator=(const T* target) {
-        Set(target);
-        return *this;
-    }
-    // Clears only when `holder` is the one held (another may have taken over meanwhile).
-    void Clear(const T* holder) {
-        if (_ref.handle() == (holder ? holder->handle() : Handle{})) {
-            _ref.Reset();
-        }
-    }
-    void Reset() { _ref.Reset(); }
-
-private:
-    Ref<T> _ref;
-};
 
 class SceneObject;
 using ObjectRef = Ref<SceneObject>;

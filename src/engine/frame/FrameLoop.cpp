@@ -28,6 +28,8 @@ void FrameLoop::SetFixedDeltaTime(float seconds) {
 }
 
 void FrameLoop::Step(float realDelta) {
+    // The whole frame runs in this loop's world: its clock, its systems' hooks, its contacts.
+    const World::Scope scope(_world);
     Clock::BeginFrame(realDelta);
     // Systems may add or remove systems from their hooks: walk a copy.
     std::vector<FrameSystem*> systems;

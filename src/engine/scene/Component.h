@@ -39,6 +39,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/Context.h"
 #include "engine/core/Handle.h"
 #include "engine/scene/Fields.h"
 #include "engine/tasks/Tasks.h"

@@ -28,6 +28,7 @@ std::size_t NextSystemSlot() {
 }  // namespace detail
 
 World::World() {
+    _objects.SetContext(&_context);
     _tasks.SetOwnerRegistry(&_objects);
     _scenes.push_back(std::unique_ptr<Scene>(new Scene(this, "DontDestroyOnLoad", -1, true)));
     _persistent = _scenes.back().get();
@@ -35,6 +36,7 @@ World::World() {
 }
 
 World::~World() {
+    const Context::Scope scope(_context);
     Clear();
     _scenes.clear();
     while (!_owned.empty()) {
@@ -43,6 +45,7 @@ World::~World() {
 }
 
 void World::Clear() {
+    const Context::Scope scope(_context);
     _tearingDown = true;
     // Every scene, the persistent one last, through the destruction handlers.
     for (int pass = 0; pass < 2; ++pass) {
@@ -125,6 +128,7 @@ void World::UnloadNow(Scene& scene) {
 }
 
 void World::ProcessSceneLoads() {
+    const Context::Scope scope(_context);
     while (!_pendingLoads.empty()) {
         std::vector<PendingLoad> loads = std::move(_pendingLoads);
         _pendingLoads.clear();
@@ -337,6 +341,7 @@ void World::QueueDestroy(SceneObject* object) {
 }
 
 void World::ProcessDestroys() {
+    const Context::Scope scope(_context);
     float now = Clock::time();
     if (!_delayedDestroys.empty()) {
         std::vector<DelayedDestroy> due;
@@ -379,6 +384,7 @@ void World::ProcessDestroys() {
 }
 
 void World::TearDown(SceneObject* root) {
+    const Context::Scope scope(_context);
     const Handle rootHandle = root->handle();
     QueueDestroy(root);
     // Handlers of the whole subtree first (parents before children), while it is intact.
@@ -444,6 +450,7 @@ void CollectActivation(SceneObject* o, bool parentActive, std::vector<SceneObjec
 }  // namespace
 
 void World::ActivationChanged(SceneObject* object) {
+    const Context::Scope scope(_context);
     SceneObject* parent = object->parent();
     bool parentActive = parent ? parent->_activeInHierarchy : true;
     std::vector<SceneObject*> changed;
@@ -469,6 +476,7 @@ void World::ActivationChanged(SceneObject* object) {
 }
 
 void World::Refresh(Component* c) {
+    const Context::Scope scope(_context);
     SceneObject* o = c->_object;
     if (c->_destroyed || c->isDestroying() || _tearingDown) {
         return;
@@ -544,6 +552,7 @@ void World::Compact(int phase) {
 
 template <void (Component::*Hook)()>
 void World::RunPhase(Phase phase) {
+    const Context::Scope scope(_context);
     int p = static_cast<int>(phase);
     Compact(p);
     ++_walking[p];
@@ -571,6 +580,7 @@ void World::RunLateUpdate() {
 }
 
 void World::RunStarts() {
+    const Context::Scope scope(_context);
     std::size_t n = _startQueue.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = _startQueue[i].get();
@@ -593,6 +603,7 @@ void World::RunStarts() {
 }
 
 void World::RunTasks() {
+    const Context::Scope scope(_context);
     _tasks.Step();
 }
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Context.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/tasks/Tasks.h"
 
@@ -91,6 +92,22 @@ public:
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
+
+    // --- context ---------------------------------------------------------------------------
+    // The world whose code is running (see engine/core/Context.h for which one that is), or
+    // nullptr when no world is alive.
+    static World* Current() { return Context::Current().world(); }
+    // Makes this world current for the scope's lifetime: what a test stepping two worlds in
+    // turn, or code that reaches into one world from outside its frame, wraps its calls in.
+    class Scope {
+    public:
+        explicit Scope(World& world) : _scope(world._context) {}
+
+    private:
+        Context::Scope _scope;
+    };
+    // The clock, random stream, screen size, singletons and per-world states of this world.
+    Context& context() { return _context; }
 
     // --- systems ---------------------------------------------------------------------------
     // The world's system of type T (physics, input, widgets, a registry of renderers, ...),
@@ -253,6 +270,7 @@ private:
     void BuildAndAdopt(Scene& scene);
     std::unique_ptr<SceneObject> Rehome(std::unique_ptr<SceneObject> root);
 
+    Context _context{this};   // made before and gone after everything that reads it
     ObjectRegistry _objects;  // first made, last gone: every object below holds a slot here
     std::vector<void*> _systems;
     std::vector<std::shared_ptr<void>> _owned;

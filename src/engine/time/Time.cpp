@@ -12,8 +12,7 @@ namespace {
 constexpr float kSmoothing = 0.15f;
 
 std::mt19937_64& Generator() {
-    static std::mt19937_64 generator{std::random_device{}()};
-    return generator;
+    return Context::Current().random;
 }
 
 }  // namespace
@@ -22,28 +21,21 @@ void Clock::BeginFrame(float realDelta) {
     if (realDelta < 0.0f) {
         realDelta = 0.0f;
     }
-    _realtime += realDelta;
-    const float scaled = realDelta * _timeScale;
-    _deltaTime = scaled;
-    _smoothDeltaTime =
-        _frameCount == 0 ? scaled : _smoothDeltaTime + (scaled - _smoothDeltaTime) * kSmoothing;
-    _time += scaled;
-    ++_frameCount;
-}
-
-void Clock::Reset() {
-    _time = 0.0f;
-    _deltaTime = 0.0f;
-    _smoothDeltaTime = 0.0f;
-    _realtime = 0.0f;
-    _timeScale = 1.0f;
-    _frameCount = 0;
+    ClockState& c = state();
+    c.realtime += realDelta;
+    const float scaled = realDelta * c.timeScale;
+    c.deltaTime = scaled;
+    c.smoothDeltaTime =
+        c.frameCount == 0 ? scaled : c.smoothDeltaTime + (scaled - c.smoothDeltaTime) * kSmoothing;
+    c.time += scaled;
+    ++c.frameCount;
 }
 
 void Clock::Set(float time, float deltaTime, float smoothDeltaTime) {
-    _time = time;
-    _deltaTime = deltaTime;
-    _smoothDeltaTime = smoothDeltaTime;
+    ClockState& c = state();
+    c.time = time;
+    c.deltaTime = deltaTime;
+    c.smoothDeltaTime = smoothDeltaTime;
 }
 
 void Random::Seed(std::uint64_t seed) {

@@ -1,4 +1,4 @@
-// The game clock and the process-wide random source.
+// The game clock and the random source, both the current world's (see engine/core/Context.h).
 //
 // The frame loop advances the clock once at the start of every frame; everything that runs in
 // the frame reads the same values. Tests set it directly.
@@ -6,43 +6,40 @@
 
 #include <cstdint>
 
+#include "engine/core/Context.h"
+
 namespace engine {
 
 class Clock {
 public:
     // Game time in seconds at the start of the current frame (scaled by timeScale).
-    static float time() { return _time; }
+    static float time() { return state().time; }
     // Raw duration of the last frame in game seconds (scaled).
-    static float deltaTime() { return _deltaTime; }
+    static float deltaTime() { return state().deltaTime; }
     // Running average of recent frame durations in game seconds (scaled).
-    static float smoothDeltaTime() { return _smoothDeltaTime; }
+    static float smoothDeltaTime() { return state().smoothDeltaTime; }
     // Unscaled seconds since start-up.
-    static float realtime() { return _realtime; }
-    static std::int64_t frameCount() { return _frameCount; }
-    static float timeScale() { return _timeScale; }
-    static void SetTimeScale(float scale) { _timeScale = scale < 0.0f ? 0.0f : scale; }
+    static float realtime() { return state().realtime; }
+    static std::int64_t frameCount() { return state().frameCount; }
+    static float timeScale() { return state().timeScale; }
+    static void SetTimeScale(float scale) { state().timeScale = scale < 0.0f ? 0.0f : scale; }
 
     // Starts a new frame that lasted realDelta unscaled seconds.
     static void BeginFrame(float realDelta);
 
     // Puts the clock back to its start-up state.
-    static void Reset();
+    static void Reset() { state() = {}; }
     // Sets the clock directly (tests): time and both frame times at once.
     static void Set(float time, float deltaTime, float smoothDeltaTime);
-    static void SetTime(float time) { _time = time; }
-    static void SetSmoothDeltaTime(float dt) { _smoothDeltaTime = dt; }
-    static void SetDeltaTime(float dt) { _deltaTime = dt; }
+    static void SetTime(float time) { state().time = time; }
+    static void SetSmoothDeltaTime(float dt) { state().smoothDeltaTime = dt; }
+    static void SetDeltaTime(float dt) { state().deltaTime = dt; }
 
-private:
-    static inline float _time = 0.0f;
-    static inline float _deltaTime = 0.0f;
-    static inline float _smoothDeltaTime = 0.0f;
-    static inline float _realtime = 0.0f;
-    static inline float _timeScale = 1.0f;
-    static inline std::int64_t _frameCount = 0;
+    // The current world's clock (each world keeps its own).
+    static ClockState& state() { return Context::Current().clock; }
 };
 
-// One uniform random generator for the whole process. The game never seeds it; tests may.
+// One uniform random generator per world. The game never seeds it; tests and bot matches may.
 class Random {
 public:
     static void Seed(std::uint64_t seed);

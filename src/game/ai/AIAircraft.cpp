@@ -68,7 +68,7 @@ void AIAircraft::SelectPatrolPoint() {
     }
     const Character* o = owner();
     std::vector<const BaseObject*> candidates;
-    for (const auto& ref : BaseObject::objects) {
+    for (const auto& ref : BaseObject::objects()) {
         const BaseObject* obj = ref.get();
         if (obj == nullptr || !obj->isAlive() || obj == o || IsAircraft(obj)) {
             continue;

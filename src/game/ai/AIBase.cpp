@@ -122,7 +122,7 @@ bool AIBase::EyeRaycast(const Vector3& target) const {
 
 BaseObject* AIBase::ScanEnemy() const {
     const Character* o = owner();
-    for (const auto& ref : BaseObject::objects) {
+    for (const auto& ref : BaseObject::objects()) {
         BaseObject* obj = ref.get();
         if (obj == nullptr || !obj->isAlive() || obj == o) {
             continue;
@@ -175,7 +175,7 @@ engine::Task AIBase::DoFire(engine::Ref<BaseObject> target) {
     const int fireCount =
         manager != nullptr ? Utils::RandomRange(manager->minFireCount, manager->maxFireCount) : 0;
     const float hitRate = spread >= 0.0f ? spread : manager != nullptr ? manager->hitRate : 0.0f;
-    for (int i = 0; i < fireCount && !Game::hasExited; ++i) {
+    for (int i = 0; i < fireCount && !Game::hasExited(); ++i) {
         // Checked after every wait: the owner may have died, the target been destroyed.
         BaseObject* t = target.get();
         if (t == nullptr || !CanAct()) {
@@ -222,7 +222,7 @@ void AIBase::Think() {
         enemy = e;
         isEnemySeen = e != nullptr;
     }
-    if (Game::gameMode == GameMode::HeliRun &&
+    if (Game::gameMode() == GameMode::HeliRun &&
         !CameraController::InViewArea(transform().position(), data.viewDistance)) {
         enemy = nullptr;
         e = nullptr;

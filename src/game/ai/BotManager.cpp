@@ -10,6 +10,7 @@
 #include "game/ai/AIGround.h"
 #include "game/ai/BotMatch.h"
 #include "game/aircraft/BaseAircraft.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"
 #include "game/core/Utils.h"
@@ -154,11 +155,11 @@ engine::SceneObject* BotManager::Spawn(BotSpawner& spawner) {
     }
     const int skinCount = static_cast<int>(c->skins.size());
     const int skinId = skinCount > 0 ? Utils::RandomRange(0, skinCount) : 0;
-    const int teamId = Game::gameMode == GameMode::Team ? spawner.groupId : spawner.soloTeamId;
+    const int teamId = Game::gameMode() == GameMode::Team ? spawner.groupId : spawner.soloTeamId;
     engine::InstanceData data = Character::CreateData(false, c->id + std::to_string(spawner.id),
                                                       c->title, skinId, spawner.id, teamId);
     const engine::Transform& at = spawner.transform();
-    if (Game::isOnline) {
+    if (Connection::IsOnline()) {
         NetworkView* view = Network::Of(*w).InstantiateRoomObject(
             "Characters/" + tpl->name(), at.position(), at.rotation(), std::move(data));
         return view != nullptr ? &view->object() : nullptr;
@@ -177,12 +178,12 @@ void BotManager::MakeSpawnerIdsUnique() {
     // Two spawners sharing an id would hand their bots the same spawner and bot id.
     std::set<std::pair<const engine::SceneObject*, int>> used;
     int top = 0;
-    for (const auto& r : BotSpawner::spawners) {
+    for (const auto& r : BotSpawner::spawners()) {
         if (const BotSpawner* s = r.get()) {
             top = std::max(top, s->id);
         }
     }
-    for (const auto& r : BotSpawner::spawners) {
+    for (const auto& r : BotSpawner::spawners()) {
         BotSpawner* s = r.get();
         if (s == nullptr) {
             continue;
@@ -200,7 +201,7 @@ void BotManager::MakeSpawnerIdsUnique() {
 int BotManager::SpawnBots(engine::World& world) {
     (void)world;
     MakeSpawnerIdsUnique();
-    std::vector<engine::Ref<BotSpawner>> list = BotSpawner::spawners;
+    std::vector<engine::Ref<BotSpawner>> list = BotSpawner::spawners();
     int count = 0;
     for (const auto& r : list) {
         BotSpawner* s = r.get();

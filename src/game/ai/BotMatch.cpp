@@ -64,7 +64,7 @@ const char* TeamResult(const Team& team, GameMode mode) {
         return "none";
     }
     const Team* rival = nullptr;
-    for (const std::shared_ptr<Team>& t : Team::teams) {
+    for (const std::shared_ptr<Team>& t : Team::teams()) {
         if (t && t.get() != &team) {
             rival = t.get();
             break;
@@ -85,6 +85,7 @@ BotMatch::BotMatch(engine::World& world, BotMatchOptions options, std::function<
       _options(std::move(options)),
       _quit(std::move(quit)),
       _wallStart(std::chrono::steady_clock::now()) {
+    const engine::World::Scope scope(_world);
     engine::Random::Seed(_options.seed);
     _world.Set<BotMatch>(this);
     _world.Set<CombatTally>(this);
@@ -108,8 +109,10 @@ void BotMatch::OnDamage(const Character* dealer, const Character& victim, float 
 
 std::string BotMatch::Report() const {
     using nlohmann::json;
+    // Whoever asks, the record is this match's world's.
+    const engine::World::Scope scope(_world);
     const NetworkGame* match = NetworkGame::active;
-    const GameMode mode = Game::gameMode;
+    const GameMode mode = Game::gameMode();
     const Profile* profile = Profile::Of(&_world);
     const Difficulty difficulty =
         profile != nullptr && profile->settings ? profile->settings->difficulty : Difficulty::Easy;
@@ -169,7 +172,7 @@ std::string BotMatch::Report() const {
     }
     report["participants"] = std::move(participants);
     json teams = json::array();
-    for (const std::shared_ptr<Team>& t : Team::teams) {
+    for (const std::shared_ptr<Team>& t : Team::teams()) {
         if (!t) {
             continue;
         }
@@ -223,7 +226,7 @@ void BotMatch::SetUpSeat() {
     _seatSet = true;
     // With no human every pad is free, so the seat is the first pad in the players' order.
     const PlayerSpawner* seat =
-        PlayerSpawner::spawners.empty() ? nullptr : PlayerSpawner::spawners.front().get();
+        PlayerSpawner::spawners().empty() ? nullptr : PlayerSpawner::spawners().front().get();
     if (seat == nullptr) {
         // A map without pads in this mode (Training on a map made for the online modes) would
         // play its whole time with no one in it and pass for a match.

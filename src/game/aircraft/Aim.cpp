@@ -240,7 +240,7 @@ BaseObject* AimAssist::FindTarget() const {
     const Vector2 cross = aim->screenPosition();
     float best = kMaxScore;
     BaseObject* result = nullptr;
-    for (const engine::Ref<BaseObject>& ref : BaseObject::objects) {
+    for (const engine::Ref<BaseObject>& ref : BaseObject::objects()) {
         BaseObject* obj = ref.get();
         if (obj == nullptr || obj->isDead() || obj == player ||
             (obj->team() != nullptr && obj->team() == player->team()) ||

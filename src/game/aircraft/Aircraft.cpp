@@ -15,6 +15,7 @@
 #include "game/aircraft/MatchClock.h"
 #include "game/aircraft/Rotor.h"
 #include "game/core/App.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"
 #include "game/flight/CameraController.h"
@@ -120,7 +121,7 @@ void Aircraft::Start() {
     const Vector3 e = t.eulerAngles();
     t.SetEulerAngles({e.x + initialRotation, e.y, e.z});
     _spawnHeight = t.position().y;
-    if (!Game::initialized) {
+    if (!Game::initialized()) {
         return;
     }
     Character::Start();
@@ -164,7 +165,7 @@ void Aircraft::Start() {
 // --- the frame loop -----------------------------------------------------------------------------
 
 void Aircraft::Update() {
-    if (!Game::initialized || !Game::isUIReady) {
+    if (!Game::initialized() || !Game::isUIReady()) {
         return;
     }
     const MatchClock* clock = world() != nullptr ? world()->Get<MatchClock>() : nullptr;
@@ -512,7 +513,7 @@ void Aircraft::GetNearbyItems() {
         return;
     }
     const Vector3 center = centerPosition();
-    for (const engine::Ref<Item>& ref : Item::items) {
+    for (const engine::Ref<Item>& ref : Item::items()) {
         Item* item = ref.get();
         if (item == nullptr || !item->active || item->isHeld() || item->isRequested()) {
             continue;
@@ -544,7 +545,7 @@ void Aircraft::ApplyZoneDamage(float damageRate) {
     if (healthValue() <= 0.0f) {
         Dead();
         // Offline nothing is sent: the zone's kills are the room's record only.
-        if (!Game::isOffline()) {
+        if (!Connection::IsOffline()) {
             SendWriteZoneDead();
         }
     }
@@ -688,7 +689,7 @@ void Aircraft::OnStartGame() {
 
 void Aircraft::OnEndGame() {
     StopAutoRun();
-    switch (Game::gameMode) {
+    switch (Game::gameMode()) {
         case GameMode::Training:
             DialogBox::Show(kTrainingCompleted, DialogButton::Ok, [](int) {
                 if (MenuGame* menu = MenuGame::active) {
@@ -754,12 +755,12 @@ void Aircraft::OnDead() {
                 shake->StartShake(kDeathShakeAmount, kDeathShakeTime);
             }
         }
-        if (Game::gameMode == GameMode::HeliRun && AircraftHooks::onPlayerDead) {
+        if (Game::gameMode() == GameMode::HeliRun && AircraftHooks::onPlayerDead) {
             AircraftHooks::onPlayerDead();
         }
         // A run's hearts bring the player back; the map's respawn timer never does.
         const Game* game = Game::active;
-        if (game != nullptr && game->respawnActive && Game::gameMode != GameMode::HeliRun) {
+        if (game != nullptr && game->respawnActive && Game::gameMode() != GameMode::HeliRun) {
             engine::Ref<Aircraft> self(this);
             auto respawn = [self](LoadingStatus, LoadingAction) {
                 if (Aircraft* me = self.get()) {

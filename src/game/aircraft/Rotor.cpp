@@ -52,7 +52,7 @@ void Rotor::Start() {
     if (w == nullptr) {
         return;
     }
-    if (!Game::initialized) {
+    if (!Game::initialized()) {
         if (SceneObject* p = propeller.get()) {
             w->Destroy(p);
             propeller.Reset();
@@ -105,7 +105,7 @@ void Rotor::Turn() {
 }
 
 void Rotor::Update() {
-    if (!Game::initialized || !Game::isUIReady) {
+    if (!Game::initialized() || !Game::isUIReady()) {
         return;
     }
     const BaseAircraft* a = owner.get();

@@ -10,9 +10,8 @@ constexpr bool kPlatformIsMobile = false;
 
 }  // namespace
 
-void App::Initialize(bool online, bool mobile) {
-    _online = online;
-    _mobile = mobile || kPlatformIsMobile;
+void App::Initialize(bool mobile) {
+    flags().mobile = mobile || kPlatformIsMobile;
     // The window layer keeps the screen awake and the game running in the background: it never
     // enables the screen saver and never pauses on focus loss.
 }

@@ -11,6 +11,11 @@
 
 namespace game {
 
+std::size_t detail::NextMatchPart() {
+    static std::size_t next = 0;
+    return next++;
+}
+
 using engine::CursorLockMode;
 using engine::Input;
 
@@ -28,25 +33,22 @@ void Game::DescribeFields(engine::FieldTable& t) {
 }
 
 void Game::Initialize(bool restart) {
-    if (!restart) {
-        gameMode = selection.mode;
-        heliName = selection.heliName;
-        heliSkinId = selection.heliSkinId;
-        isOnline = selection.inRoom;
-    }
-    isUIReady = false;
-    hasExited = false;
-    initialized = true;
-    // Each registry of the previous match is replaced by an empty one, by the steps the
-    // subsystems added, in the order teams, items, damageable objects, spawn points, bot
-    // spawns, keys.
+    const Match previous = Match::Current();
+    Match& match = Match::Replace();
+    const MatchSelection& choice = selection();
+    match.gameMode = restart ? previous.gameMode : choice.mode;
+    match.heliName = restart ? previous.heliName : choice.heliName;
+    match.heliSkinId = restart ? previous.heliSkinId : choice.heliSkinId;
+    match.initialized = true;
+    // The fresh match has empty lists; the steps the subsystems added fill what a match
+    // starts with (the key table).
     for (Step step : initializeSteps()) {
         step();
     }
 }
 
 void Game::UIReady() {
-    isUIReady = true;
+    isUIReady() = true;
     spdlog::info("UIReady()");
     for (Step step : uiReadySteps()) {
         step();
@@ -102,7 +104,7 @@ void Game::OnDestroy() {
 
 void Game::ApplyCursorRules() {
     Input* input = GetSystem<Input>();
-    if (input == nullptr || !App::isConsolePlatform() || !isUIReady || !lockCursor) {
+    if (input == nullptr || !App::isConsolePlatform() || !isUIReady() || !lockCursor) {
         return;
     }
     if (input->GetKeyDown(engine::KeyCode::Escape)) {

@@ -1,6 +1,7 @@
-// The match controller of a map scene: the mode, aircraft and skin of this match, whether it
-// runs in a network room, the reset of every match registry, the HUD scene loaded on top of
-// the map and, on desktop, the rules for locking the mouse cursor.
+// The match controller of a map scene: the mode, aircraft and skin of this world's match (its
+// Match, which a new match replaces whole), the HUD scene loaded on top of the map and, on
+// desktop, the rules for locking the mouse cursor. Whether the match is online is the world's
+// network seam's answer (Connection).
 #pragma once
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "engine/scene/Component.h"
 #include "game/core/GameMode.h"
+#include "game/core/Match.h"
 
 namespace game {
 
@@ -22,19 +24,20 @@ struct MatchSelection {
 
 class Game : public engine::Component {
 public:
-    // --- process-wide state of the current match ---
+    // --- the state of this world's match (see Match.h) ---
     static inline engine::Active<Game> active;
-    static inline bool initialized = false;
-    static inline bool isOnline = false;
-    static inline bool isUIReady = false;
-    static inline bool hasExited = false;
-    static inline GameMode gameMode = GameMode::None;
-    static inline std::string heliName;
-    static inline int heliSkinId = 0;
-    static bool isOffline() { return !isOnline; }
+    static bool& initialized() { return Match::Current().initialized; }
+    static bool& isUIReady() { return Match::Current().isUIReady; }
+    static bool& hasExited() { return Match::Current().hasExited; }
+    static GameMode& gameMode() { return Match::Current().gameMode; }
+    static std::string& heliName() { return Match::Current().heliName; }
+    static int& heliSkinId() { return Match::Current().heliSkinId; }
 
-    // What the lobby chose for the next match; Initialize(false) takes it over.
-    static inline MatchSelection selection;
+    // What the lobby chose for the next match; Initialize(false) takes it over. The world
+    // keeps it across scene loads and matches.
+    static MatchSelection& selection() {
+        return engine::Context::Current().Ensure<MatchSelection>();
+    }
 
     // --- per-map settings ---
     bool lockCursor = false;
@@ -51,8 +54,9 @@ public:
 
     static void DescribeFields(engine::FieldTable& t);
 
-    // Sets up the statics for a new match: restart is false when entered from the lobby,
-    // true when the same map is played again (mode, aircraft, skin and online flag are kept).
+    // Sets up a new match in the current world (a fresh Match): restart is false when entered from
+    // the lobby, true when the same map is played again (mode, aircraft, skin and online flag are
+    // kept).
     static void Initialize(bool restart);
     // The HUD is loaded and set up: runs the steps that show the widgets the mode needs and
     // hand the map's camera to the match camera.
@@ -60,7 +64,8 @@ public:
 
     // Steps of Initialize and UIReady that belong to the game's higher floors (input, HUD,
     // flight); the game's registration table adds them once at start-up, in the order they
-    // must run. Adding a step twice keeps the first.
+    // must run (a constant table, the same for every world). Adding a step twice keeps the
+    // first.
     using Step = void (*)();
     static void AddInitializeStep(Step step);
     static void AddUIReadyStep(Step step);

@@ -25,7 +25,7 @@ public:
     // parent). Inactive descendants are skipped with their subtrees.
     static engine::Transform* FindChild(engine::Transform* parent, std::string_view childName);
 
-    // Every draw uses the process-wide generator (engine::Random), never seeded by the game.
+    // Every draw uses the world's generator (engine::Random), never seeded by the game.
     static bool RandomBool();
     // +1 or -1 with equal chance.
     static int RandomMultiplier();

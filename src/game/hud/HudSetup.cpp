@@ -1,6 +1,7 @@
 #include "game/hud/HudSetup.h"
 
 #include "engine/assets/Assets.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIMap.h"
@@ -24,7 +25,7 @@ void SetupMaps() {
         db->Resolve(picture);
     }
     if (UIMapMini* mini = UIMapMini::active) {
-        if (Game::gameMode == GameMode::HeliRun) {
+        if (Game::gameMode() == GameMode::HeliRun) {
             engine::Transform* p = mini->transform().parent();
             engine::Transform* panel = p != nullptr ? p->parent() : nullptr;
             if (panel != nullptr) {
@@ -34,14 +35,14 @@ void SetupMaps() {
             mini->Setup(game->mapSize, picture.shared());
         }
     }
-    if (UIMapBig* big = UIMapBig::active; big != nullptr && Game::gameMode != GameMode::HeliRun) {
+    if (UIMapBig* big = UIMapBig::active; big != nullptr && Game::gameMode() != GameMode::HeliRun) {
         big->Setup(game->mapSize, picture.shared());
     }
 }
 
 void ShowModeWidgets() {
-    const bool online = Game::isOnline;
-    const GameMode mode = Game::gameMode;
+    const bool online = Connection::IsOnline();
+    const GameMode mode = Game::gameMode();
     // Before an online start: the waiting text and the joined count; the zone only where the
     // match has one (it hides itself without); the object list in Team and Training.
     if (UIJoined::active != nullptr) {
@@ -59,9 +60,9 @@ void ShowModeWidgets() {
     }
     SetupMaps();
     if (Ping::active != nullptr) {
-        Ping::active->SetVisibility(Game::isOnline);
+        Ping::active->SetVisibility(Connection::IsOnline());
     }
-    if (Game::gameMode == GameMode::HeliRun) {
+    if (Game::gameMode() == GameMode::HeliRun) {
         for (Key key : {Key::Zoom, Key::FreeViewing}) {
             if (VirtualButton* b = InputManager::GetKeyButton(key).get()) {
                 b->SetVisibility(false);

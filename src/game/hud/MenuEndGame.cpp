@@ -59,7 +59,7 @@ void MenuEndGame::Next_OnClick() {
     if (_waitingForVideo) {
         return;
     }
-    if (showVideo && !Game::hasExited) {
+    if (showVideo && !Game::hasExited()) {
         _waitingForVideo = true;
         showVideo(leave);
     } else {
@@ -79,10 +79,10 @@ void MenuEndGame::Leaderboard_OnClick() {
 
 void MenuEndGame::ReloadGame() {
     // Leaving and reloading share the one way out of the match.
-    if (Game::hasExited) {
+    if (Game::hasExited()) {
         return;
     }
-    Game::hasExited = true;
+    Game::hasExited() = true;
     LoadingAnim::Show("Loading...");
     engine::Ref<MenuEndGame> self(this);
     auto reload = [self]() {

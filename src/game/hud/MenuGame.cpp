@@ -2,6 +2,7 @@
 
 #include "engine/time/Time.h"
 #include "game/core/App.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/Utils.h"
 #include "game/effects/SoundManager.h"
@@ -80,7 +81,7 @@ void MenuGame::ShowMenu() {
     engine::Graphic* panel = p != nullptr ? p->object().GetComponent<engine::Graphic>() : nullptr;
     // Offline nothing else runs the match: its clock stops while the menu shows, and with it
     // the tweens, so the menu stands at once instead of popping.
-    if (Game::isOffline()) {
+    if (Connection::IsOffline()) {
         if (!_pausedClock) {
             _savedTimeScale = engine::Clock::timeScale();
             engine::Clock::SetTimeScale(0.0f);
@@ -122,10 +123,10 @@ void MenuGame::ExitGame() {
 }
 
 void MenuGame::ExitGame(int btn) {
-    if (btn != 1 || Game::hasExited) {
+    if (btn != 1 || Game::hasExited()) {
         return;
     }
-    Game::hasExited = true;
+    Game::hasExited() = true;
     if (onExit) {
         onExit();
     }
@@ -146,7 +147,7 @@ void MenuGame::ExitGame(int btn) {
             if (w == nullptr) {
                 return;
             }
-            Game::initialized = false;
+            Game::initialized() = false;
             w->LoadScene(1);
         });
     });

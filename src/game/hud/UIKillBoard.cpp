@@ -195,7 +195,7 @@ void UIObjects::Refresh(const HudMatch& match) {
 void UIObjects::Update() {
     const engine::World* w = world();
     const HudMatch* match = w != nullptr ? w->Get<HudMatch>() : nullptr;
-    if (match == nullptr || Game::hasExited) {
+    if (match == nullptr || Game::hasExited()) {
         return;
     }
     if (!_isSetup) {

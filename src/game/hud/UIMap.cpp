@@ -260,7 +260,7 @@ void UIMapController::LateUpdate() {
 }
 
 void UIMapController::UpdateView(const HudMatch* match) {
-    if (Game::hasExited || !visibility() || player.obj.get() == nullptr) {
+    if (Game::hasExited() || !visibility() || player.obj.get() == nullptr) {
         return;
     }
     engine::RectTransform* rt = rect();

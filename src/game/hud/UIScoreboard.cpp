@@ -33,7 +33,7 @@ void UIScoreboard::DescribeFields(engine::FieldTable& t) {
 }
 
 void UIScoreboard::SetupForMode() {
-    const bool run = Game::gameMode == GameMode::HeliRun;
+    const bool run = Game::gameMode() == GameMode::HeliRun;
     if (UIScoreboard* board = active) {
         board->SetVisibility(run);
         return;

@@ -17,24 +17,26 @@ constexpr float kDirectionStep = 0.1f;
 }  // namespace
 
 void InputManager::Initialize() {
-    _keys.clear();
+    table().clear();
     for (auto k = static_cast<int>(kFirstKey); k <= static_cast<int>(kLastKey); ++k) {
         RegisterKey(static_cast<Key>(k), 1.0f);
     }
 }
 
 void InputManager::RegisterKey(Key key, float sensitivity) {
-    _keys[key] = std::make_shared<VirtualKey>(key, sensitivity);
+    table()[key] = std::make_shared<VirtualKey>(key, sensitivity);
 }
 
 std::shared_ptr<VirtualKey> InputManager::GetKey(Key key) {
-    auto it = _keys.find(key);
-    return it != _keys.end() ? it->second : nullptr;
+    const KeyTable& keys = table();
+    auto it = keys.find(key);
+    return it != keys.end() ? it->second : nullptr;
 }
 
 VirtualKey* InputManager::Find(Key key) {
-    auto it = _keys.find(key);
-    return it != _keys.end() ? it->second.get() : nullptr;
+    const KeyTable& keys = table();
+    auto it = keys.find(key);
+    return it != keys.end() ? it->second.get() : nullptr;
 }
 
 engine::Ref<VirtualButton> InputManager::GetKeyButton(Key key) {
@@ -71,12 +73,13 @@ Vector3 InputManager::GetDirection() {
     const Vector3 d =
         Vector3(GetKeyAxis(Key::Horizontal), 0.0f, GetKeyAxis(Key::Vertical)).normalized();
     const float now = engine::Clock::time();
-    if (now <= _lastDirectionTime + kDirectionStep && _lastDirection != Vector3::zero() &&
+    State& held = state();
+    if (now <= held.lastDirectionTime + kDirectionStep && held.lastDirection != Vector3::zero() &&
         d != Vector3::zero()) {
-        return _lastDirection;
+        return held.lastDirection;
     }
-    _lastDirection = d;
-    _lastDirectionTime = now;
+    held.lastDirection = d;
+    held.lastDirectionTime = now;
     return d;
 }
 
@@ -90,7 +93,8 @@ void InputManager::LateUpdate() {
     if (input == nullptr) {
         return;
     }
-    AfterFrameUpdate(*input, App::isConsolePlatform(), joystickVisible && joystickVisible());
+    const std::function<bool()>& visible = joystickVisible();
+    AfterFrameUpdate(*input, App::isConsolePlatform(), visible && visible());
 }
 
 void InputManager::AfterFrameUpdate(const engine::Input& input, bool isConsolePlatform,
@@ -101,7 +105,7 @@ void InputManager::AfterFrameUpdate(const engine::Input& input, bool isConsolePl
 }
 
 void InputManager::DesktopUpdate(const engine::Input& input, bool joystickVisible) {
-    for (auto& [key, entry] : _keys) {
+    for (auto& [key, entry] : table()) {
         VirtualKey& k = *entry;
         const std::string_view name = k.name();
         if (key == Key::Horizontal || key == Key::Vertical) {

@@ -5,7 +5,9 @@
 // Drivers write in the after-frame phase, readers read in the next frame's per-frame phase, so
 // a reader sees Down for exactly one frame, then Press while held, Up for one frame, then None.
 //
-// Everything is static: one table for the process, replaced at each match. The component's
+// Everything is static in its call syntax and the world's in its state: the key table is the
+// current world's match's (replaced at each match), the held direction and the stick's
+// visibility test the world's. The component's
 // after-frame handler calls AfterFrameUpdate, a plain function that tests drive directly.
 #pragma once
 
@@ -15,6 +17,7 @@
 
 #include "engine/math/Math.h"
 #include "engine/scene/Scene.h"
+#include "game/core/Match.h"
 #include "game/input/Key.h"
 #include "game/input/VirtualKey.h"
 
@@ -28,7 +31,7 @@ class InputManager : public engine::Component {
 public:
     // Whether the on-screen stick is shown; set by the stick once it exists. Unset reads as
     // hidden.
-    static inline std::function<bool()> joystickVisible;
+    static std::function<bool()>& joystickVisible() { return state().joystickVisible; }
 
     // After every per-frame handler: drives the keys from the process's input on a desktop.
     void LateUpdate() override;
@@ -63,17 +66,25 @@ public:
     // Moves every key by the state of its named input.
     static void DesktopUpdate(const engine::Input& input, bool joystickVisible);
 
-    static const std::map<Key, std::shared_ptr<VirtualKey>>& keys() { return _keys; }
+    using KeyTable = std::map<Key, std::shared_ptr<VirtualKey>>;
+    static const KeyTable& keys() { return table(); }
 
 private:
     static void RegisterKey(Key key, float sensitivity);
     static VirtualKey* Find(Key key);
 
     // Ordered by key value: the desktop update walks it in that order.
-    static inline std::map<Key, std::shared_ptr<VirtualKey>> _keys;
-    // Never reset: they live as long as the process.
-    static inline engine::Vector3 _lastDirection;
-    static inline float _lastDirectionTime = 0.0f;
+    struct MatchKeys {
+        KeyTable keys;
+    };
+    static KeyTable& table() { return Match::Current().Part<MatchKeys>().keys; }
+    // Never reset: they live as long as the world.
+    struct State {
+        engine::Vector3 lastDirection;
+        float lastDirectionTime = 0.0f;
+        std::function<bool()> joystickVisible;
+    };
+    static State& state() { return engine::Context::Current().Ensure<State>(); }
 };
 
 }  // namespace game

@@ -55,13 +55,13 @@ void Joystick::Awake() {
     active.Set(this);
     image = GetComponent<engine::Image>();
     // The desktop update follows the stick's axes only while it is shown.
-    InputManager::joystickVisible = [] { return active != nullptr && active->visibility(); };
+    InputManager::joystickVisible() = [] { return active != nullptr && active->visibility(); };
 }
 
 void Joystick::OnDestroy() {
     if (active == this) {
         active.Reset();
-        InputManager::joystickVisible = nullptr;
+        InputManager::joystickVisible() = nullptr;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/audio/SoundComponents.h"
 #include "game/core/App.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/data/Profile.h"
 #include "game/data/Settings.h"
@@ -75,7 +76,7 @@ void PnlTop::DescribeFields(engine::FieldTable& t) {
 void PnlTop::Awake() {
     Initialize();
     active.Set(this);
-    activeMenuId = -1;
+    activeMenuId() = -1;
     _activeMenu = nullptr;
     menu::Bind(object(), "btn_play", [this] { Click_Play(); });
     menu::Bind(object(), "btn_shop", [this] { Click_Shop(); });
@@ -95,7 +96,7 @@ void PnlTop::OnDestroy() {
 }
 
 bool PnlTop::ShowMenu(int id) {
-    if (id < 0 || static_cast<std::size_t>(id) >= menus.size() || id == activeMenuId) {
+    if (id < 0 || static_cast<std::size_t>(id) >= menus.size() || id == activeMenuId()) {
         return false;
     }
     SoundManager::PlayClick(buttonSoundId);
@@ -105,7 +106,7 @@ bool PnlTop::ShowMenu(int id) {
             b->color = colorBtnNormal;
         }
     }
-    activeMenuId = id;
+    activeMenuId() = id;
     _activeMenu = &menus[static_cast<std::size_t>(id)];
     ShowObject(_activeMenu->content, true);
     if (auto* b = _activeMenu->button.get()) {
@@ -120,7 +121,7 @@ void PnlTop::Click_Play() {
     }
     ShowObject(pnlAircraft, true);
     ShowObject(pnlAircrafts, true);
-    ShowObject(pnlServer, App::isOnline());
+    ShowObject(pnlServer, Connection::IsOnline());
     UpdateStatsPosition();
     if (PnlAircrafts* row = PnlAircrafts::active) {
         row->ShowHangarAircrafts();
@@ -228,7 +229,7 @@ void MenuPlay::Start() {
             d->SetValueWithoutNotify(static_cast<int>(s->difficulty));
         }
     }
-    SetGameMode(Game::gameMode != GameMode::None ? Game::gameMode : GameMode::Solo);
+    SetGameMode(Game::gameMode() != GameMode::None ? Game::gameMode() : GameMode::Solo);
     UpdateModeButtons();
     UpdateUI();
 }
@@ -442,11 +443,11 @@ void NetworkLobby::LoadGame(const std::string& map) {
     } else {
         spdlog::warn("LoadGame: no profile to save");
     }
-    Game::selection.mode = _mode;
-    Game::selection.inRoom = false;
+    Game::selection().mode = _mode;
+    Game::selection().inRoom = false;
     if (PnlAircraft* preview = PnlAircraft::active) {
-        Game::selection.heliName = preview->previewName();
-        Game::selection.heliSkinId = preview->skin();
+        Game::selection().heliName = preview->previewName();
+        Game::selection().heliSkinId = preview->skin();
     }
     Game::Initialize(false);
     _loadingMap = map;

@@ -21,9 +21,14 @@ struct MenuHandler {
 };
 
 class PnlTop : public UIElement {
+    struct OpenMenu {
+        std::int32_t id = -1;
+    };
+
 public:
     static inline engine::Active<PnlTop> active;
-    static inline std::int32_t activeMenuId = -1;
+    // The open menu of the world's lobby (-1: none).
+    static std::int32_t& activeMenuId() { return engine::Context::Current().Ensure<OpenMenu>().id; }
 
     std::int32_t buttonSoundId = 0;
     engine::Color colorBtnNormal = engine::Color::white();

@@ -39,7 +39,7 @@ void MenuInit::Awake() {
         }
     }
     // A device already taken for a touch one (the command line's --touch) stays one.
-    App::Initialize(onlineMode, simulateMobile || App::isMobilePlatform());
+    App::Initialize(simulateMobile || App::isMobilePlatform());
     TextData::Initialize();
     // The wire types join when the network seam exists; nothing to register before that.
     // The program loaded the save files before the first scene; here they are only judged.

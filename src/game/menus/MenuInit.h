@@ -16,7 +16,8 @@ class MenuInit : public UIElement {
 public:
     static inline engine::Active<MenuInit> active;
 
-    bool onlineMode = false;
+    bool onlineMode =
+        false;  // kept for the scene files; the network seam says whether we are online
     bool simulateMobile = false;
     engine::Ref<engine::Text> infoPlayerName;
     engine::Ref<engine::Text> infoServerRegion;

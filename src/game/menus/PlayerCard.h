@@ -17,6 +17,10 @@ class GridControl;
 class User;
 
 class PnlUser : public UIElement {
+    struct LevelBar {
+        float percent = 0.0f;
+    };
+
 public:
     static inline engine::Active<PnlUser> active;
 

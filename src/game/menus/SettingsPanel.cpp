@@ -259,7 +259,7 @@ bool MenuKeys::Press(bool confirm) {
         }
     }
     // Escape on the Shop or Stats page goes back to Play.
-    if (PnlTop* top = PnlTop::active; top != nullptr && !confirm && PnlTop::activeMenuId > 0) {
+    if (PnlTop* top = PnlTop::active; top != nullptr && !confirm && PnlTop::activeMenuId() > 0) {
         top->Click_Play();
         return true;
     }

@@ -23,11 +23,15 @@ struct OwnedOfflineNetwork {
 
 Network::Network(engine::World& world) : _world(&world) {
     world.Set<Network>(this);
+    world.Set<Connection>(this);
 }
 
 Network::~Network() {
     if (_world->Get<Network>() == this) {
         _world->Set<Network>(nullptr);
+    }
+    if (_world->Get<Connection>() == this) {
+        _world->Set<Connection>(nullptr);
     }
 }
 

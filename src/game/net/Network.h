@@ -24,6 +24,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
 #include "engine/scene/SceneObject.h"
+#include "game/core/Connection.h"
 #include "game/net/Commands.h"
 #include "game/net/StateStream.h"
 
@@ -50,7 +51,7 @@ public:
     virtual void OnOwnershipTransferred(NetworkView& /*view*/, std::int32_t /*previousOwner*/) {}
 };
 
-class Network {
+class Network : public Connection {
 public:
     static constexpr std::int32_t kMaxViewId = 32767;
     static constexpr std::int32_t kMaxSceneViewId = 999;
@@ -66,7 +67,7 @@ public:
     engine::World& world() const { return *_world; }
 
     // --- the connection and the room -----------------------------------------------------
-    virtual bool isOffline() const = 0;
+    bool isOffline() const override = 0;
     // Connected to a server (never when offline).
     virtual bool isConnected() const = 0;
     virtual bool inRoom() const = 0;

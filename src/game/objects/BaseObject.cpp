@@ -7,7 +7,9 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/World.h"
 #include "engine/widgets/Sprite.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
+#include "game/core/Match.h"
 #include "game/core/VectorXZ.h"
 #include "game/effects/Effect.h"
 #include "game/flight/CameraController.h"
@@ -16,6 +18,29 @@
 #include "game/objects/Team.h"
 
 namespace game {
+
+namespace {
+
+// This class's lists in the world's match.
+struct BaseObjectLists {
+    std::vector<engine::Ref<BaseObject>> objects;
+    std::vector<engine::Ref<BaseObject>> builds;
+    std::vector<engine::Ref<Character>> characters;
+};
+
+}  // namespace
+
+std::vector<engine::Ref<BaseObject>>& BaseObject::objects() {
+    return Match::Current().Part<BaseObjectLists>().objects;
+}
+
+std::vector<engine::Ref<BaseObject>>& BaseObject::builds() {
+    return Match::Current().Part<BaseObjectLists>().builds;
+}
+
+std::vector<engine::Ref<Character>>& BaseObject::characters() {
+    return Match::Current().Part<BaseObjectLists>().characters;
+}
 
 using engine::Color;
 using engine::ObjectRef;
@@ -63,53 +88,47 @@ void BaseObject::DescribeFields(engine::FieldTable& t) {
 
 // --- registry -------------------------------------------------------------------------------
 
-void BaseObject::Initialize() {
-    objects.clear();
-    builds.clear();
-    characters.clear();
-}
-
 void BaseObject::Register(BaseObject& obj) {
-    objects.emplace_back(&obj);
+    objects().emplace_back(&obj);
     if (obj.isBuild()) {
-        builds.emplace_back(&obj);
+        builds().emplace_back(&obj);
     } else if (auto* c = dynamic_cast<Character*>(&obj)) {
-        characters.emplace_back(c);
+        characters().emplace_back(c);
     }
 }
 
 void BaseObject::Remove(const BaseObject& obj) {
-    EraseRef(objects, obj);
+    EraseRef(objects(), obj);
     if (obj.isBuild()) {
-        EraseRef(builds, obj);
+        EraseRef(builds(), obj);
     } else if (dynamic_cast<const Character*>(&obj) != nullptr) {
-        EraseRef(characters, obj);
+        EraseRef(characters(), obj);
     }
 }
 
 int BaseObject::GetAliveCount() {
-    return static_cast<int>(std::count_if(objects.begin(), objects.end(), [](const auto& r) {
+    return static_cast<int>(std::count_if(objects().begin(), objects().end(), [](const auto& r) {
         const BaseObject* o = r.get();
         return o != nullptr && o->isAlive();
     }));
 }
 
 int BaseObject::GetAliveCount(ObjectType type) {
-    return static_cast<int>(std::count_if(objects.begin(), objects.end(), [&](const auto& r) {
+    return static_cast<int>(std::count_if(objects().begin(), objects().end(), [&](const auto& r) {
         const BaseObject* o = r.get();
         return o != nullptr && o->isAlive() && o->type == type;
     }));
 }
 
 int BaseObject::GetAliveCount(const Team* team) {
-    return static_cast<int>(std::count_if(objects.begin(), objects.end(), [&](const auto& r) {
+    return static_cast<int>(std::count_if(objects().begin(), objects().end(), [&](const auto& r) {
         const BaseObject* o = r.get();
         return o != nullptr && o->isAlive() && o->team() == team;
     }));
 }
 
 int BaseObject::GetAliveCount(ObjectType type, const Team* team) {
-    return static_cast<int>(std::count_if(objects.begin(), objects.end(), [&](const auto& r) {
+    return static_cast<int>(std::count_if(objects().begin(), objects().end(), [&](const auto& r) {
         const BaseObject* o = r.get();
         return o != nullptr && o->isAlive() && o->type == type && o->team() == team;
     }));
@@ -119,7 +138,8 @@ BaseObject* BaseObject::FindNearestEnemy(const BaseObject& from, float maxDistan
     const Vector3 origin = from.position();
     BaseObject* best = nullptr;
     float bestSq = maxDistance * maxDistance;
-    for (const auto& r : objects) {
+    // The list of `from`'s own world: a bot never sees another world's objects.
+    for (const auto& r : Match::Of(from).Part<BaseObjectLists>().objects) {
         BaseObject* o = r.get();
         if (o == nullptr || o == &from || !o->isAlive() || !from.IsEnemy(*o)) {
             continue;
@@ -139,7 +159,7 @@ BaseObject* BaseObject::FindNearestEnemy(const BaseObject& from, float maxDistan
 // --- identity -------------------------------------------------------------------------------
 
 bool BaseObject::isMine() const {
-    return Game::isOffline() || NetworkBehaviour::isMine();
+    return Connection::IsOffline() || NetworkBehaviour::isMine();
 }
 
 // --- position -------------------------------------------------------------------------------
@@ -365,18 +385,18 @@ void BaseObject::OnBulletDamage(Bullet& bullet, const engine::RaycastHit& hit) {
 }
 
 void BaseObject::Awake() {
-    if (Game::initialized) {
+    if (Game::initialized()) {
         Register(*this);
     }
 }
 
 void BaseObject::OnDestroy() {
     // When the match scene is torn down after its controller has gone, nothing of this runs.
-    if (!Game::initialized || Game::active == nullptr) {
+    if (!Game::initialized() || Game::active == nullptr) {
         return;
     }
     Remove(*this);
-    if (Game::isUIReady) {
+    if (Game::isUIReady()) {
         if (UIScreen* screen = UIScreen::active) {
             screen->RemoveObject(this);
         }

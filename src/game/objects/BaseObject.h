@@ -3,10 +3,9 @@
 // team), spatial helpers, the shared visual helpers (dead tint, smoke by health, impact and
 // explosion at a hit) and the friend/enemy tests.
 //
-// The registry is static, like every match registry: Game::Initialize empties it at each
-// match (BaseObject::Initialize, added by the game's registration table). It holds handles, so
-// an object destroyed without leaving it (after the match controller has gone) reads as
-// missing and is skipped.
+// The registry is the world's match's, like every match registry: Game::Initialize starts a
+// new, empty one. It holds handles, so an object destroyed without leaving it (after the
+// match controller has gone) reads as missing and is skipped.
 #pragma once
 
 #include <memory>
@@ -34,11 +33,10 @@ class Team;
 class BaseObject : public NetworkBehaviour, public ScreenTarget {
 public:
     // --- registry ---
-    static inline std::vector<engine::Ref<BaseObject>> objects;
-    static inline std::vector<engine::Ref<BaseObject>> builds;
-    static inline std::vector<engine::Ref<Character>> characters;
+    static std::vector<engine::Ref<BaseObject>>& objects();    // this world's match's
+    static std::vector<engine::Ref<BaseObject>>& builds();     // this world's match's
+    static std::vector<engine::Ref<Character>>& characters();  // this world's match's
 
-    static void Initialize();
     static void Register(BaseObject& obj);
     static void Remove(const BaseObject& obj);
     static int GetAliveCount();

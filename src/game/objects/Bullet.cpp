@@ -8,6 +8,7 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"
 #include "game/data/Profile.h"
@@ -261,7 +262,7 @@ void Bullet::CreateCollision(SceneObject* other, const RaycastHit& hit) {
     BaseObject* obj = InSelfOrParents<BaseObject>(other);
     PhysicsObject* surface = InSelfOrParents<PhysicsObject>(other);
 
-    const bool connectionOk = Game::isOffline() || !OwnerIsLocalPlayer() ||
+    const bool connectionOk = Connection::IsOffline() || !OwnerIsLocalPlayer() ||
                               Network::Of(*w).roundTripTime() <= kMaxDamageRoundTrip;
     if (shooter->isAlive() && connectionOk && obj != nullptr && obj->isAlive()) {
         if (isLocal && (shooter->team() == nullptr || obj->team() != shooter->team())) {

@@ -8,6 +8,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/Utils.h"
 #include "game/core/VectorXZ.h"
@@ -82,7 +83,7 @@ CombatFeed* FeedOf(const engine::World* world) {
 
 // The seam when this match runs in a room; offline commands run here at once.
 Network* OnlineNetwork(engine::World* world) {
-    if (Game::isOffline() || world == nullptr) {
+    if (Connection::IsOffline() || world == nullptr) {
         return nullptr;
     }
     Network& net = Network::Of(*world);
@@ -116,7 +117,7 @@ void Character::DescribeFields(engine::FieldTable& t) {
 // --- look-ups -------------------------------------------------------------------------------
 
 Character* Character::FindByViewId(int viewId) {
-    for (const auto& r : characters) {
+    for (const auto& r : characters()) {
         if (Character* c = r.get(); c != nullptr && c->viewId() == viewId) {
             return c;
         }
@@ -125,7 +126,7 @@ Character* Character::FindByViewId(int viewId) {
 }
 
 Character* Character::FindByPlayerId(std::string_view playerId) {
-    for (const auto& r : characters) {
+    for (const auto& r : characters()) {
         if (Character* c = r.get(); c != nullptr && c->playerId == playerId) {
             return c;
         }
@@ -796,7 +797,7 @@ void Character::Start() {
         isLocalPlayer = true;
     }
     if (NetworkView* view = networkView();
-        view != nullptr && isPlayer && !net.isOffline() && !Game::isOffline()) {
+        view != nullptr && isPlayer && !net.isOffline() && !Connection::IsOffline()) {
         // A player's character made by the master as a room object goes to its player.
         if (view->isRoomObject()) {
             if (const RoomPlayer* owner = net.FindPlayerByUserId(playerId)) {
@@ -836,7 +837,7 @@ void Character::ReadCreationData() {
 }
 
 engine::Task Character::WaitForUIReady() {
-    while (!Game::isUIReady) {
+    while (!Game::isUIReady()) {
         co_await engine::NextFrame();
     }
     OnUIReady();

@@ -6,6 +6,7 @@
 
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/net/Network.h"
 #include "game/objects/Character.h"
@@ -149,7 +150,7 @@ bool Inventory::ItemIsReceivable(const Item& item) const {
 
 bool Inventory::isOnline() const {
     engine::World* w = world();
-    return Game::isOnline && w != nullptr && !Network::Of(*w).isOffline();
+    return Connection::IsOnline() && w != nullptr && !Network::Of(*w).isOffline();
 }
 
 void Inventory::RequestItem(Item& item) {

@@ -11,12 +11,26 @@
 #include "engine/widgets/Sprite.h"
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"
+#include "game/core/Match.h"
 #include "game/flight/CameraController.h"
 #include "game/net/Network.h"
 #include "game/objects/Character.h"
 #include "game/objects/Weapon.h"
 
 namespace game {
+
+namespace {
+
+// This class's lists in the world's match.
+struct ItemLists {
+    std::vector<engine::Ref<Item>> items;
+};
+
+}  // namespace
+
+std::vector<engine::Ref<Item>>& Item::items() {
+    return Match::Current().Part<ItemLists>().items;
+}
 
 const char* ItemTypeName(ItemType type) {
     for (const engine::EnumName& n : engine::EnumNames<ItemType>::names) {
@@ -55,23 +69,19 @@ void Ammo::DescribeFields(engine::FieldTable& t) {
 
 // --- registry -------------------------------------------------------------------------------
 
-void Item::Initialize() {
-    items.clear();
-}
-
 void Item::Register(Item& item) {
-    items.emplace_back(&item);
+    items().emplace_back(&item);
 }
 
 void Item::Remove(const Item& item) {
-    std::erase_if(items, [&](const engine::Ref<Item>& r) {
+    std::erase_if(items(), [&](const engine::Ref<Item>& r) {
         const Item* i = r.get();
         return i == nullptr || i == &item;
     });
 }
 
 Item* Item::FindByViewId(std::int32_t viewId) {
-    for (const auto& r : items) {
+    for (const auto& r : items()) {
         if (Item* i = r.get(); i != nullptr && i->viewId() == viewId) {
             return i;
         }
@@ -318,7 +328,7 @@ void Item::Update() {
     const bool cameraNear =
         CameraController::active != nullptr &&
         CameraController::DistanceToRoot(transform().position()) < kBlinkDistance;
-    if (!isHeld() && blinkEffect && visibility() && Game::isUIReady && cameraNear) {
+    if (!isHeld() && blinkEffect && visibility() && Game::isUIReady() && cameraNear) {
         BlinkStep();
     } else if (_blinkActive) {
         CancelBlink();

@@ -3,8 +3,8 @@
 // repair kits, ammunition boxes). An item is asked for and taken through the character's
 // Inventory.
 //
-// The registry is static like every match registry (Item::Initialize empties it at each
-// match); it holds handles, so an item destroyed meanwhile reads as missing.
+// The registry is the world's match's, like every match registry (a new match starts it
+// empty); it holds handles, so an item destroyed meanwhile reads as missing.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,7 @@ class WeaponBase;
 
 class Item : public NetworkBehaviour {
 public:
-    static inline std::vector<engine::Ref<Item>> items;
+    static std::vector<engine::Ref<Item>>& items();  // this world's match's
 
     // Seconds an ownership request stays open before the item may be asked for again.
     static constexpr float kRequestWindow = 3.0f;
@@ -62,7 +62,6 @@ public:
     static void DescribeFields(engine::FieldTable& t);
 
     // --- registry ---
-    static void Initialize();
     static void Register(Item& item);
     static void Remove(const Item& item);
     static Item* FindByViewId(std::int32_t viewId);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/scene/World.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/VectorXZ.h"
 #include "game/net/Network.h"
@@ -29,7 +30,7 @@ namespace {
 
 // The seam when this match runs in a room; offline commands run here at once.
 Network* OnlineNetwork(engine::World* world) {
-    if (Game::isOffline() || world == nullptr) {
+    if (Connection::IsOffline() || world == nullptr) {
         return nullptr;
     }
     Network& net = Network::Of(*world);
@@ -112,7 +113,7 @@ void Build::Start() {
     _isAlive = true;
     MakeFullHealth();
     object().SetLayer(CollisionLayer::Body);
-    SetTeam(Team::Find(Game::gameMode == GameMode::Team ? teamId : soloTeamId));
+    SetTeam(Team::Find(Game::gameMode() == GameMode::Team ? teamId : soloTeamId));
     if (Team* t = team()) {
         t->AddObject(*this);
     }
@@ -120,7 +121,7 @@ void Build::Start() {
 }
 
 engine::Task Build::WaitForUIReady() {
-    while (!Game::isUIReady) {
+    while (!Game::isUIReady()) {
         co_await engine::NextFrame();
     }
     // A fuel depot or a practice target shows no health bar.

@@ -4,10 +4,24 @@
 #include <cassert>
 
 #include "engine/scene/World.h"
+#include "game/core/Match.h"
 #include "game/objects/Character.h"
 #include "game/objects/MatchRules.h"
 
 namespace game {
+
+namespace {
+
+// This class's lists in the world's match.
+struct TeamLists {
+    std::vector<std::shared_ptr<Team>> teams;
+};
+
+}  // namespace
+
+std::vector<std::shared_ptr<Team>>& Team::teams() {
+    return Match::Current().Part<TeamLists>().teams;
+}
 
 void Team::DescribeFields(engine::FieldTable& t) {
     t.Add("id", &Team::id);
@@ -22,46 +36,42 @@ Team* Team::myTeam() {
 }
 
 Team* Team::rivalTeam() {
-    assert(!teams.empty() && "the match settings give the teams the HUD asks for");
-    if (teams.empty()) {
+    assert(!teams().empty() && "the match settings give the teams the HUD asks for");
+    if (teams().empty()) {
         return nullptr;
     }
-    if (teams[0].get() == myTeam()) {
-        assert(teams.size() > 1);
-        return teams.size() > 1 ? teams[1].get() : nullptr;
+    if (teams()[0].get() == myTeam()) {
+        assert(teams().size() > 1);
+        return teams().size() > 1 ? teams()[1].get() : nullptr;
     }
-    return teams[0].get();
+    return teams()[0].get();
 }
 
 bool Team::isMyTeamWinning() {
     const Team* own = myTeam();
-    if (own == nullptr || teams.size() < 2) {
+    if (own == nullptr || teams().size() < 2) {
         return false;
     }
     const Team* rival = rivalTeam();
     return rival != nullptr && rival->GetAliveObjectCount() < own->GetAliveObjectCount();
 }
 
-void Team::Initialize() {
-    teams.clear();
-}
-
 void Team::Add(std::shared_ptr<Team> team) {
     if (team != nullptr) {
-        teams.push_back(std::move(team));
+        teams().push_back(std::move(team));
     }
 }
 
 void Team::Remove(const Team* team) {
-    auto it =
-        std::find_if(teams.begin(), teams.end(), [&](const auto& t) { return t.get() == team; });
-    if (it != teams.end()) {
-        teams.erase(it);
+    auto it = std::find_if(teams().begin(), teams().end(),
+                           [&](const auto& t) { return t.get() == team; });
+    if (it != teams().end()) {
+        teams().erase(it);
     }
 }
 
 std::shared_ptr<Team> Team::Find(std::int32_t id) {
-    for (const auto& t : teams) {
+    for (const auto& t : teams()) {
         if (t->id == id) {
             return t;
         }

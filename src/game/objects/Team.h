@@ -26,7 +26,7 @@ class Team {
 public:
     // The match's teams in registration order. Shared: an object keeps its team alive even
     // when the list is replaced under it.
-    static inline std::vector<std::shared_ptr<Team>> teams;
+    static std::vector<std::shared_ptr<Team>>& teams();  // this world's match's
 
     std::int32_t id = 0;
     std::string name;
@@ -48,7 +48,6 @@ public:
     // units standing than the rival's. A tie, or no two teams to compare, is no win.
     static bool isMyTeamWinning();
 
-    static void Initialize();
     static void Add(std::shared_ptr<Team> team);
     static void Remove(const Team* team);
     static std::shared_ptr<Team> Find(std::int32_t id);

@@ -7,6 +7,7 @@
 
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/Geom.h"
 #include "game/effects/SoundManager.h"
@@ -156,7 +157,7 @@ void WeaponBase::PlayReloadSound() {
 void WeaponBase::SendShot(const Vector3& targetLeft, const Vector3& targetRight) {
     Character* c = owner.get();
     engine::World* w = world();
-    if (c != nullptr && w != nullptr && !Game::isOffline() && !Network::Of(*w).isOffline()) {
+    if (c != nullptr && w != nullptr && !Connection::IsOffline() && !Network::Of(*w).isOffline()) {
         c->Send("CmdSpawnBullet", CommandTarget::All(), targetLeft, targetRight);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "engine/time/Time.h"
 #include "game/core/App.h"
+#include "game/core/Connection.h"
 #include "game/data/Profile.h"
 #include "game/input/VirtualButton.h"
 #include "game/ui/UIManager.h"
@@ -101,7 +102,7 @@ void Ping::Start() {
 
 void Ping::ApplySettings() {
     const Settings* settings = Profile::SettingsOf(*this);
-    SetVisibility(App::isOnline() && settings != nullptr && settings->showStats);
+    SetVisibility(Connection::IsOnline() && settings != nullptr && settings->showStats);
 }
 
 void Ping::Update() {

@@ -26,19 +26,20 @@ float Dt() {
 }  // namespace
 
 UIManager* UIManager::active() {
-    std::erase_if(_managers, [](const Ref<UIManager>& m) { return m.get() == nullptr; });
-    return _managers.empty() ? nullptr : _managers.back().get();
+    std::vector<Ref<UIManager>>& list = managers();
+    std::erase_if(list, [](const Ref<UIManager>& m) { return m.get() == nullptr; });
+    return list.empty() ? nullptr : list.back().get();
 }
 
 void UIManager::Awake() {
-    std::erase_if(_managers, [this](const Ref<UIManager>& m) {
+    std::erase_if(managers(), [this](const Ref<UIManager>& m) {
         return m.get() == nullptr || m.get() == this;
     });
-    _managers.emplace_back(this);
+    managers().emplace_back(this);
 }
 
 void UIManager::OnDestroy() {
-    std::erase_if(_managers, [this](const Ref<UIManager>& m) {
+    std::erase_if(managers(), [this](const Ref<UIManager>& m) {
         return m.get() == nullptr || m.get() == this;
     });
 }

@@ -72,7 +72,13 @@ private:
 
     static void Run(engine::Task task);
 
-    static inline std::vector<engine::Ref<UIManager>> _managers;
+    // The world's managers, newest last.
+    struct Managers {
+        std::vector<engine::Ref<UIManager>> list;
+    };
+    static std::vector<engine::Ref<UIManager>>& managers() {
+        return engine::Context::Current().Ensure<Managers>().list;
+    }
 };
 
 }  // namespace game

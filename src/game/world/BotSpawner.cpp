@@ -1,10 +1,24 @@
 #include "game/world/BotSpawner.h"
 
 #include "engine/scene/World.h"
+#include "game/core/Match.h"
 #include "game/world/Destroyer.h"
 #include "game/world/SpawnPoints.h"
 
 namespace game {
+
+namespace {
+
+// This class's lists in the world's match.
+struct BotSpawnerLists {
+    std::vector<engine::Ref<BotSpawner>> spawners;
+};
+
+}  // namespace
+
+std::vector<engine::Ref<BotSpawner>>& BotSpawner::spawners() {
+    return Match::Current().Part<BotSpawnerLists>().spawners;
+}
 
 void BotSpawner::DescribeFields(engine::FieldTable& t) {
     HelperObject::DescribeFields(t);
@@ -16,16 +30,12 @@ void BotSpawner::DescribeFields(engine::FieldTable& t) {
     t.Add("data", &BotSpawner::data);
 }
 
-void BotSpawner::Initialize() {
-    spawners.clear();
-}
-
 void BotSpawner::Register(BotSpawner& spawner) {
-    spawners.emplace_back(&spawner);
+    spawners().emplace_back(&spawner);
 }
 
 BotSpawner* BotSpawner::Find(int id) {
-    for (const auto& r : spawners) {
+    for (const auto& r : spawners()) {
         if (BotSpawner* s = r.get(); s != nullptr && s->id == id) {
             return s;
         }
@@ -34,7 +44,7 @@ BotSpawner* BotSpawner::Find(int id) {
 }
 
 BotSpawner* BotSpawner::Find(int id, const engine::SceneObject* onPlatform) {
-    for (const auto& r : spawners) {
+    for (const auto& r : spawners()) {
         if (BotSpawner* s = r.get();
             s != nullptr && s->id == id && s->platform.get() == onPlatform) {
             return s;

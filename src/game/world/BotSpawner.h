@@ -14,7 +14,7 @@ enum class BotType : std::int32_t { None = 0, Aircraft = 1, AntiAircraft = 2, Sh
 
 class BotSpawner : public HelperObject {
 public:
-    static inline std::vector<engine::Ref<BotSpawner>> spawners;
+    static std::vector<engine::Ref<BotSpawner>>& spawners();  // this world's match's
 
     BotType type = BotType::None;
     int soloTeamId = 0;
@@ -29,7 +29,6 @@ public:
 
     static void DescribeFields(engine::FieldTable& t);
 
-    static void Initialize();
     static void Register(BotSpawner& spawner);
     static BotSpawner* Find(int id);
     // The first with that id on that platform (no platform matches no platform).

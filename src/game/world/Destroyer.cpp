@@ -12,7 +12,7 @@ void Destroyer::DescribeFields(engine::FieldTable& t) {
 }
 
 bool Destroyer::isDestroyable() const {
-    return std::find(gameModes.begin(), gameModes.end(), Game::gameMode) != gameModes.end();
+    return std::find(gameModes.begin(), gameModes.end(), Game::gameMode()) != gameModes.end();
 }
 
 bool Destroyer::IsDestroying(const engine::SceneObject& obj) {

@@ -6,7 +6,9 @@
 
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/World.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
+#include "game/core/Match.h"
 #include "game/core/Utils.h"
 #include "game/core/VectorXZ.h"
 #include "game/net/Network.h"
@@ -14,6 +16,19 @@
 #include "game/world/Destroyer.h"
 
 namespace game {
+
+namespace {
+
+// This class's lists in the world's match.
+struct ItemSpawnerLists {
+    std::vector<engine::Ref<ItemSpawner>> spawners;
+};
+
+}  // namespace
+
+std::vector<engine::Ref<ItemSpawner>>& ItemSpawner::spawners() {
+    return Match::Current().Part<ItemSpawnerLists>().spawners;
+}
 
 void SpawnInfo::DescribeFields(engine::FieldTable& t) {
     t.Add("spawnRate", &SpawnInfo::spawnRate);
@@ -57,15 +72,11 @@ void ItemSpawner::DescribeFields(engine::FieldTable& t) {
     t.Add("list", &ItemSpawner::list);
 }
 
-void ItemSpawner::Initialize() {
-    spawners.clear();
-}
-
 void ItemSpawner::Awake() {
     if (Destroyer::IsDestroying(object())) {
         return;
     }
-    spawners.emplace_back(this);
+    spawners().emplace_back(this);
 }
 
 void ItemSpawner::Start() {
@@ -120,7 +131,7 @@ engine::SceneObject* ItemSpawner::CreateItem(const engine::SceneObject& item,
     const engine::Quaternion rotation = engine::Quaternion::Euler(
         tplItem->groundRotation.x, static_cast<float>(Utils::RandomRange(0, 360)),
         tplItem->groundRotation.z);
-    if (Game::isOnline) {
+    if (Connection::IsOnline()) {
         Network& net = Network::Of(*w);
         if (!net.isOffline()) {
             NetworkView* view = net.InstantiateRoomObject(path, at, rotation, std::move(data));

@@ -34,7 +34,7 @@ struct SpawnInfo {
 
 class ItemSpawner : public engine::Component {
 public:
-    static inline std::vector<engine::Ref<ItemSpawner>> spawners;
+    static std::vector<engine::Ref<ItemSpawner>>& spawners();  // this world's match's
 
     std::int16_t amount = -1;  // handed to the items; 0 or less keeps each item's own
     bool visibility = true;
@@ -44,8 +44,6 @@ public:
     engine::ObjectRef platform;
 
     static void DescribeFields(engine::FieldTable& t);
-
-    static void Initialize();
 
     // Places one drawn entry by chance; the number of items placed.
     int Spawn();

@@ -96,7 +96,7 @@ void LevelManager::RefreshScoreboard() const {
 }
 
 void LevelManager::Update() {
-    if (!Game::isUIReady) {
+    if (!Game::isUIReady()) {
         return;
     }
     const NetworkGame* match = NetworkGame::active;

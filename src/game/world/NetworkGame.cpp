@@ -11,6 +11,7 @@
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/core/App.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/Utils.h"
 #include "game/data/Profile.h"
@@ -63,7 +64,7 @@ void NetworkGame::DescribeFields(engine::FieldTable& t) {
 }
 
 bool NetworkGame::isMaster() const {
-    if (Game::isOffline()) {
+    if (Connection::IsOffline()) {
         return true;
     }
     engine::World* w = const_cast<NetworkGame*>(this)->world();
@@ -84,7 +85,7 @@ bool NetworkGame::IsPlayer(const BaseObject& obj) {
 
 std::vector<Character*> NetworkGame::GetPlayers() const {
     std::vector<Character*> players;
-    for (const engine::Ref<Character>& ref : BaseObject::characters) {
+    for (const engine::Ref<Character>& ref : BaseObject::characters()) {
         if (Character* c = ref.get(); c != nullptr && IsPlayerType(c->type)) {
             players.push_back(c);
         }
@@ -164,14 +165,14 @@ void NetworkGame::Awake() {
 void NetworkGame::Start() {
     PlayerSpawner::Sort();
     CreateMyCharacter();
-    if (Game::isOffline()) {
+    if (Connection::IsOffline()) {
         remainingTime = 0;
         isCountdown = true;
         if (createObjects) {
             CreateObjects();
         }
     }
-    switch (Game::gameMode) {
+    switch (Game::gameMode()) {
         case GameMode::Team:
             remainingGameTime = teamGameTime;
             break;
@@ -212,19 +213,19 @@ void NetworkGame::CreateMyCharacter() {
         return;
     }
     Network& net = Network::Of(*w);
-    if (!Game::isOffline() && !net.isOffline()) {
+    if (!Connection::IsOffline() && !net.isOffline()) {
         net.Instantiate("Network/NetworkPlayer", engine::Vector3::zero(),
                         engine::Quaternion::identity());
         return;
     }
     // A map opened on its own (a preview, a look at the scenery) has no aircraft chosen.
-    if (Game::heliName.empty()) {
+    if (Game::heliName().empty()) {
         spdlog::info("NetworkGame: no aircraft chosen, no character");
         return;
     }
     PlayerSpawner* spawner = PlayerSpawner::ScanAndFind(1.0f);
     engine::AssetDatabase* db = GetSystem<engine::AssetDatabase>();
-    const std::string path = "Characters/" + Game::heliName;
+    const std::string path = "Characters/" + Game::heliName();
     engine::SceneObject* tpl = db != nullptr ? db->LoadTemplate(path) : nullptr;
     if (tpl == nullptr) {
         spdlog::warn("NetworkGame: no character template {}", path);
@@ -237,9 +238,9 @@ void NetworkGame::CreateMyCharacter() {
     }
     const int spawnerId = spawner != nullptr ? spawner->id : 0;
     const int teamId =
-        Game::gameMode == GameMode::Team && spawner != nullptr ? spawner->groupId : 0;
+        Game::gameMode() == GameMode::Team && spawner != nullptr ? spawner->groupId : 0;
     engine::InstanceData data =
-        Character::CreateData(true, me.userId, name, Game::heliSkinId, spawnerId, teamId);
+        Character::CreateData(true, me.userId, name, Game::heliSkinId(), spawnerId, teamId);
     const engine::Vector3 at =
         spawner != nullptr ? spawner->transform().position() : engine::Vector3::zero();
     const engine::Quaternion rotation =
@@ -250,7 +251,7 @@ void NetworkGame::CreateMyCharacter() {
 }
 
 void NetworkGame::Update() {
-    if (!Game::isUIReady || Game::hasExited || !isConnected || !isMaster()) {
+    if (!Game::isUIReady() || Game::hasExited() || !isConnected || !isMaster()) {
         return;
     }
     if (App::isConsolePlatform()) {
@@ -261,7 +262,7 @@ void NetworkGame::Update() {
             return;
         }
     }
-    const bool online = !Game::isOffline();
+    const bool online = !Connection::IsOffline();
     if (!isGameStarting) {
         if (!Tick()) {
             return;
@@ -302,7 +303,7 @@ void NetworkGame::Update() {
     if (online) {
         SendToAll("CmdGameTime", {NetValue(remainingGameTime)});
     }
-    if (CheckGameCompleted(Game::gameMode)) {
+    if (CheckGameCompleted(Game::gameMode())) {
         if (online) {
             SendToAll("CmdEndGame", {});
         } else {
@@ -351,13 +352,13 @@ void NetworkGame::OnStartGame() {
         start->EndTime();
     }
     StartTask(StartMyCharacter(), "StartMyCharacter");
-    if (!Game::isOffline() && createObjects) {
+    if (!Connection::IsOffline() && createObjects) {
         CreateObjects();
     }
 }
 
 engine::Task NetworkGame::StartMyCharacter() {
-    while (Character::active == nullptr || !Game::isUIReady) {
+    while (Character::active == nullptr || !Game::isUIReady()) {
         co_await engine::NextFrame();
     }
     if (UIObjects* list = UIObjects::active; list != nullptr && list->isActiveAndEnabled()) {
@@ -384,7 +385,7 @@ bool NetworkGame::CheckGameCompleted(GameMode mode) const {
         return true;
     }
     if (mode == GameMode::Team) {
-        for (const std::shared_ptr<Team>& t : Team::teams) {
+        for (const std::shared_ptr<Team>& t : Team::teams()) {
             if (t && t->GetAliveObjectCount() <= 0) {
                 return true;
             }
@@ -414,7 +415,7 @@ const MatchResult& NetworkGame::SaveResults() {
         return _result;
     }
     _resultSaved = true;
-    const GameMode mode = Game::gameMode;
+    const GameMode mode = Game::gameMode();
     _result.mode = mode;
     // Training and the run credit nothing here: Training ends with its own dialog and the run
     // keeps its high score itself.
@@ -480,13 +481,13 @@ void NetworkGame::CreateItems() {
     const Game* game = Game::active;
     const bool destroyHelpers = game != nullptr && game->destroyHelpers;
     // Spawning may register items and a removed spawner leaves the list: walk a copy.
-    const std::vector<engine::Ref<ItemSpawner>> spawners = ItemSpawner::spawners;
+    const std::vector<engine::Ref<ItemSpawner>> spawners = ItemSpawner::spawners();
     for (const engine::Ref<ItemSpawner>& ref : spawners) {
         ItemSpawner* spawner = ref.get();
         if (spawner == nullptr) {
             continue;
         }
-        if (master && static_cast<int>(Item::items.size()) < maxItemCount &&
+        if (master && static_cast<int>(Item::items().size()) < maxItemCount &&
             !Destroyer::IsDestroying(spawner->object())) {
             spawner->Spawn();
         }
@@ -499,7 +500,7 @@ void NetworkGame::CreateItems() {
 }
 
 void NetworkGame::CreateBots() {
-    const std::vector<engine::Ref<BotSpawner>> spawners = BotSpawner::spawners;
+    const std::vector<engine::Ref<BotSpawner>> spawners = BotSpawner::spawners();
     for (const engine::Ref<BotSpawner>& ref : spawners) {
         BotSpawner* spawner = ref.get();
         if (spawner == nullptr || Destroyer::IsDestroying(spawner->object())) {
@@ -522,7 +523,7 @@ void NetworkGame::CreateZone() {
         return;
     }
     Network& net = Network::Of(*w);
-    if (!Game::isOffline() && !net.isOffline()) {
+    if (!Connection::IsOffline() && !net.isOffline()) {
         net.InstantiateRoomObject("Network/" + tpl->name(), engine::Vector3::zero(),
                                   engine::Quaternion::identity());
         return;
@@ -533,7 +534,7 @@ void NetworkGame::CreateZone() {
 // --- the room's events -------------------------------------------------------------------------
 
 void NetworkGame::OnDisconnected(const std::string& cause) {
-    if (Game::isOffline()) {
+    if (Connection::IsOffline()) {
         return;
     }
     isConnected = false;

@@ -129,13 +129,13 @@ void Platform::Destroy() {
     }
     const engine::SceneObject* self = &object();
     if (_objectsCreated) {
-        for (const auto& r : Item::items) {
+        for (const auto& r : Item::items()) {
             Item* item = r.get();
             if (item != nullptr && item->platform.get() == self && !item->isHeld()) {
                 w->Destroy(&item->object());
             }
         }
-        for (const auto& r : BaseObject::objects) {
+        for (const auto& r : BaseObject::objects()) {
             BaseObject* obj = r.get();
             if (obj != nullptr && obj->platform() == self &&
                 !obj->object().transform().IsChildOf(self->transform())) {
@@ -181,7 +181,7 @@ void Platform::Step(const Vector3& pos) {
 }
 
 void Platform::Update() {
-    if (!Game::isUIReady) {
+    if (!Game::isUIReady()) {
         return;
     }
     if (const Character* me = Character::active) {
@@ -347,9 +347,9 @@ int PlatformCreator::CreatePlatforms() {
         }
     }
     // Spawn points of removed pieces read as missing; the lists need not keep them.
-    Prune(ItemSpawner::spawners);
-    Prune(BotSpawner::spawners);
-    Prune(PlayerSpawner::spawners);
+    Prune(ItemSpawner::spawners());
+    Prune(BotSpawner::spawners());
+    Prune(PlayerSpawner::spawners());
     _blockedSteps = laid == 0 && blocked > 0 ? _blockedSteps + 1 : 0;
     if (_blockedSteps >= kBackUpAfter && BackUp()) {
         _blockedSteps = 0;
@@ -385,7 +385,7 @@ int PlatformCreator::livePieceCount() const {
 }
 
 void PlatformCreator::Update() {
-    if (!Game::isUIReady) {
+    if (!Game::isUIReady()) {
         return;
     }
     const Character* me = Character::active;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/scene/World.h"
+#include "game/core/Match.h"
 #include "game/objects/BaseObject.h"
 #include "game/objects/Character.h"
 #include "game/world/Destroyer.h"
@@ -10,21 +11,31 @@
 
 namespace game {
 
+namespace {
+
+// This class's lists in the world's match.
+struct PlayerSpawnerLists {
+    std::vector<engine::Ref<PlayerSpawner>> spawners;
+};
+
+}  // namespace
+
+std::vector<engine::Ref<PlayerSpawner>>& PlayerSpawner::spawners() {
+    return Match::Current().Part<PlayerSpawnerLists>().spawners;
+}
+
 void PlayerSpawner::DescribeFields(engine::FieldTable& t) {
     HelperObject::DescribeFields(t);
 }
 
-void PlayerSpawner::Initialize() {
-    spawners.clear();
-}
-
 void PlayerSpawner::Register(PlayerSpawner& point) {
-    spawners.emplace_back(&point);
+    spawners().emplace_back(&point);
 }
 
 void PlayerSpawner::Sort() {
-    std::erase_if(spawners, [](const engine::Ref<PlayerSpawner>& r) { return r.get() == nullptr; });
-    std::stable_sort(spawners.begin(), spawners.end(),
+    std::erase_if(spawners(),
+                  [](const engine::Ref<PlayerSpawner>& r) { return r.get() == nullptr; });
+    std::stable_sort(spawners().begin(), spawners().end(),
                      [](const engine::Ref<PlayerSpawner>& a, const engine::Ref<PlayerSpawner>& b) {
                          const PlayerSpawner* pa = a.get();
                          const PlayerSpawner* pb = b.get();
@@ -33,7 +44,7 @@ void PlayerSpawner::Sort() {
 }
 
 PlayerSpawner* PlayerSpawner::Find(int id) {
-    for (const auto& r : spawners) {
+    for (const auto& r : spawners()) {
         if (PlayerSpawner* p = r.get(); p != nullptr && p->id == id) {
             return p;
         }
@@ -43,7 +54,7 @@ PlayerSpawner* PlayerSpawner::Find(int id) {
 
 PlayerSpawner* PlayerSpawner::ScanAndFind(float radius) {
     PlayerSpawner* first = nullptr;
-    for (const auto& r : spawners) {
+    for (const auto& r : spawners()) {
         PlayerSpawner* p = r.get();
         if (p == nullptr) {
             continue;
@@ -61,7 +72,7 @@ PlayerSpawner* PlayerSpawner::ScanAndFind(float radius) {
 
 bool PlayerSpawner::IsAvailable(const PlayerSpawner& spawner, float radius) {
     const engine::Vector3 at = spawner.position();
-    for (const auto& r : BaseObject::characters) {
+    for (const auto& r : BaseObject::characters()) {
         if (const Character* c = r.get(); c != nullptr && c->Distance(at) < radius) {
             return false;
         }

@@ -10,11 +10,10 @@ namespace game {
 
 class PlayerSpawner : public HelperObject {
 public:
-    static inline std::vector<engine::Ref<PlayerSpawner>> spawners;
+    static std::vector<engine::Ref<PlayerSpawner>>& spawners();  // this world's match's
 
     static void DescribeFields(engine::FieldTable& t);
 
-    static void Initialize();
     static void Register(PlayerSpawner& point);
     // By id ascending.
     static void Sort();

@@ -4,11 +4,13 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/SoundComponents.h"
 #include "engine/frame/FrameLoop.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/Copy.h"
 #include "engine/scene/Scene.h"
@@ -95,6 +97,105 @@ TEST(WorldContext, ActiveNamesTheLiveHolderAndForgetsItWhenItGoes) {
     world.Clear();
     EXPECT_EQ(Single::active.get(), nullptr);
     EXPECT_TRUE(Single::active == nullptr);
+}
+
+// Reads Single::active and the clock in its own handlers, i.e. in whichever world runs it.
+struct Watcher : Component {
+    Single* seen = nullptr;
+    float seenTime = -1.0f;
+    void Update() override {
+        seen = Single::active;
+        seenTime = Clock::time();
+    }
+};
+
+TEST(WorldContext, EachWorldKeepsItsOwnSingletonsClockRandomStreamAndScreen) {
+    World a;
+    World b;
+    Single* inA = nullptr;
+    Single* inB = nullptr;
+    {
+        const World::Scope scope(a);
+        inA = a.CreateObject("A")->AddComponent<Single>();
+        Clock::Set(10.0f, 0.1f, 0.1f);
+        Random::Seed(5);
+        Screen::SetSize(800, 600);
+    }
+    {
+        const World::Scope scope(b);
+        inB = b.CreateObject("B")->AddComponent<Single>();
+        Clock::Set(20.0f, 0.2f, 0.2f);
+        Random::Seed(5);
+    }
+    const auto read = [](World& w) {
+        const World::Scope scope(w);
+        return std::tuple(Single::active.get(), Clock::time(), Screen::width(), World::Current());
+    };
+    EXPECT_EQ(read(a), std::tuple(inA, 10.0f, 800, &a));
+    EXPECT_EQ(read(b), std::tuple(inB, 20.0f, 1280, &b));
+    // Equal seeds give equal streams, however the draws of the two worlds interleave.
+    std::vector<int> drawsA;
+    std::vector<int> drawsB;
+    for (int i = 0; i < 8; ++i) {
+        World& w = i % 3 == 0 ? a : b;
+        const World::Scope scope(w);
+        (&w == &a ? drawsA : drawsB).push_back(Random::Range(0, 1000000));
+    }
+    drawsB.resize(drawsA.size());
+    EXPECT_EQ(drawsA, drawsB);
+    // A holder that goes clears its own world's slot only.
+    b.Destroy(&inB->object());
+    b.ProcessDestroys();
+    EXPECT_EQ(std::get<0>(read(b)), nullptr);
+    EXPECT_EQ(std::get<0>(read(a)), inA);
+}
+
+TEST(WorldContext, HandlersRunInTheirWorldAndOutsideAScopeTheNewestWorldAnswers) {
+    World a;
+    FrameLoop loopA{a};
+    Single* inA = a.CreateObject("A")->AddComponent<Single>();
+    auto* watcherA = a.CreateObject("watcher")->AddComponent<Watcher>();
+    World b;
+    FrameLoop loopB{b};
+    Single* inB = b.CreateObject("B")->AddComponent<Single>();
+    auto* watcherB = b.CreateObject("watcher")->AddComponent<Watcher>();
+    EXPECT_EQ(Single::active.get(), inB) << "no scope: the newest live world";
+    loopA.Step(0.5f);
+    loopB.Step(0.25f);
+    loopA.Step(0.5f);
+    EXPECT_EQ(watcherA->seen, inA);
+    EXPECT_EQ(watcherB->seen, inB);
+    EXPECT_FLOAT_EQ(watcherA->seenTime, 1.0f);
+    EXPECT_FLOAT_EQ(watcherB->seenTime, 0.25f);
+    {
+        const World::Scope outer(a);
+        {
+            const World::Scope inner(b);
+            EXPECT_EQ(World::Current(), &b);
+        }
+        EXPECT_EQ(World::Current(), &a) << "scopes nest";
+    }
+}
+
+// Start-up code seeds the draws or opens the window before the world exists: the world starts
+// from what was set, and from then on the two are separate.
+TEST(WorldContext, WhatStartUpSetBeforeAnyWorldCarriesIntoTheWorld) {
+    Random::Seed(99);
+    Clock::Set(3.0f, 0.5f, 0.5f);
+    const int expected = [] {
+        Random::Seed(99);
+        return Random::Range(0, 1000000);
+    }();
+    Random::Seed(99);
+    {
+        World w;
+        EXPECT_EQ(Clock::time(), 3.0f);
+        EXPECT_EQ(Random::Range(0, 1000000), expected);
+        Clock::SetTime(8.0f);
+    }
+    EXPECT_EQ(Clock::time(), 3.0f) << "the world's clock went with it";
+    EXPECT_EQ(World::Current(), nullptr);
+    Clock::Reset();
 }
 
 TEST(WorldContext, AdoptingATreeFromAnotherRegistryCopiesItWithItsReferences) {

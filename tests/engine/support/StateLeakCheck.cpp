@@ -1,6 +1,6 @@
-// Fails the test that leaves the engine's process-wide state behind (the clock's scale, the
-// screen size, the master volume or the listener, an open graphics device; systems belong to
-// their world and cannot leak this way), so a leak is reported where it is made, not in whichever
+// Fails the test that leaves the engine's process-wide state behind (the master volume or the
+// listener, an open graphics device; systems, the clock and the screen size belong to their
+// world and cannot leak this way), so a leak is reported where it is made, not in whichever
 // test happens to run next in the same process.
 #include <gtest/gtest.h>
 
@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "engine/audio/Audio.h"
-#include "engine/platform/Screen.h"
 #include "engine/render/Graphics.h"
-#include "engine/time/Time.h"
 #include "support/LeakCheck.h"
 
 namespace engine {
@@ -23,8 +21,6 @@ std::vector<std::string> Leaks() {
             leaks.emplace_back(what);
         }
     };
-    check(Clock::timeScale() == 1.0f, "Clock::timeScale");
-    check(Screen::width() == 1280 && Screen::height() == 720, "Screen size");
     check(Audio::volume() == 1.0f && !Audio::paused(), "Audio master volume or pause");
     check(Audio::listenerPosition() == Vector3::zero(), "Audio listener");
     check(Graphics::device() == GraphicsDevice::Null, "Graphics device left open");

@@ -68,10 +68,7 @@ protected:
         h.AddTeam(2);
         EXPECT_TRUE(h.db.errors().empty());
     }
-    ~AIAircraftTest() override {
-        BotSpawner::Initialize();
-        MapArea::active.Reset();
-    }
+    ~AIAircraftTest() override { MapArea::active.Reset(); }
 
     BotSpawner& Spawner(int id, Vector3 at, Vector3 forward = {0, 0, 1}, int team = 1) {
         SceneObject& o = Deref(h.world.CreateObject("Spawner " + std::to_string(id)));

@@ -52,10 +52,7 @@ protected:
         manager->robot.characters = {h.db.LoadTemplate("Characters/ugv_jackal")};
         m.SetActive(true);
     }
-    ~BotManagerTest() override {
-        BotSpawner::Initialize();
-        Game::gameMode = GameMode::None;
-    }
+    ~BotManagerTest() override { Game::gameMode() = GameMode::None; }
     BotSpawner& Spawner(int id, BotType type, Vector3 at = {}) {
         SceneObject& o = Deref(h.world.CreateObject("Spawner"));
         o.SetActive(false);
@@ -141,7 +138,7 @@ TEST_F(BotManagerTest, ASpawnedBotTakesItsSpawnersDataIdAndTeam) {
     EXPECT_FLOAT_EQ(gun.maxHealth, 300.0f);
     EXPECT_NE(gun.weapon(), nullptr);
 
-    Game::gameMode = GameMode::Team;
+    Game::gameMode() = GameMode::Team;
     BotSpawner& t = Spawner(13, BotType::AntiAircraft, {25, 0, 7});
     t.soloTeamId = 2;
     t.groupId = 1;

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "../objects/ObjectsHarness.h"
-#include "../support/GameState.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/ai/AIAircraft.h"
@@ -36,7 +35,6 @@ struct Played {
 
 Played Play(GameMode mode, const char* modeName, std::uint64_t seed, int bots,
             const std::string& seatDifficulty = {}) {
-    test::SavedGameState state;
     Played played;
     {
         testing::ObjectsHarness h;
@@ -56,7 +54,7 @@ Played Play(GameMode mode, const char* modeName, std::uint64_t seed, int bots,
         fs::remove(options.reportPath);
         BotMatch match(h.world, options, [&played] { played.quit = true; });
         h.loop.AddSystem(match);
-        Game::selection = {mode, "", 0, false};
+        Game::selection() = {mode, "", 0, false};
         Game::Initialize(false);
         h.world.LoadScene("bot_arena");
         for (int i = 0; i < 20000 && !played.quit; ++i) {
@@ -78,10 +76,6 @@ Played Play(GameMode mode, const char* modeName, std::uint64_t seed, int bots,
         }
         h.world.Clear();
     }
-    PlayerSpawner::Initialize();
-    ItemSpawner::Initialize();
-    BotSpawner::Initialize();
-    Item::Initialize();
     MapArea::active.Reset();
     return played;
 }
@@ -174,7 +168,6 @@ TEST(BotMatchTest, ATeamMatchRanksEachSideByItsResult) {
 }
 
 TEST(BotMatchTest, ASceneWithoutAMatchEndsTheRunWithoutARecord) {
-    test::SavedGameState state;
     testing::ObjectsHarness h;
     BotMatchOptions options;
     options.map = "sample";

@@ -65,7 +65,6 @@ protected:
         m.SetActive(true);
         EXPECT_TRUE(h.db.errors().empty());
     }
-    ~GroundAITest() override { BotSpawner::Initialize(); }
 
     BotSpawner& Spawner(int id, BotType type, Vector3 at) {
         SceneObject& o = Deref(h.world.CreateObject("Spawner " + std::to_string(id)));
@@ -365,7 +364,7 @@ TEST_F(VehicleTest, AVehicleWithoutANavigationTemplateStandsButStillFights) {
         h.world.Destroy(&heli.object());
         h.world.Destroy(&car.object());
         Character::active.Reset();
-        BotSpawner::Initialize();
+        BotSpawner::spawners().clear();
         h.Frame();
     }
 }
@@ -373,9 +372,10 @@ TEST_F(VehicleTest, AVehicleWithoutANavigationTemplateStandsButStillFights) {
 // A bot thinks only on the client that controls it: here the room's master is another client.
 TEST_F(VehicleTest, ABotControlledElsewhereNeitherThinksNorDrivesHere) {
     testing::RoomNetwork net{h.world};
+    net.offline = true;
     AIVehicle& ai = SpawnBot<AIVehicle>(Spawner(1, BotType::Robot, {0, 0, -40}));
     Character& car = Deref(ai.owner());
-    Game::isOnline = true;
+    net.offline = false;
     net.SetOwnerOf(car, 0);  // a room object, as the master creates bots
     net.master = 2;
     ASSERT_FALSE(car.isMine());
@@ -390,7 +390,6 @@ TEST_F(VehicleTest, ABotControlledElsewhereNeitherThinksNorDrivesHere) {
     h.Run(2.0f);
     EXPECT_TRUE(Deref(nav.agent).enabled());
     EXPECT_NE(ai.enemy.get(), nullptr);
-    Game::isOnline = false;
 }
 
 }  // namespace

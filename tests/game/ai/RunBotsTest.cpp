@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "../objects/WeaponsHarness.h"
-#include "../support/GameState.h"
 #include "game/ai/BotManager.h"
 #include "game/core/Game.h"
 #include "game/data/DataTestSupport.h"
@@ -18,9 +17,8 @@ using engine::SceneObject;
 using testing::Deref;
 
 TEST(RunBots, BotsTakeTheLevelsVitalsAndTheirShotsItsDamage) {
-    test::SavedGameState state;
     testing::WeaponsHarness h;
-    Game::gameMode = GameMode::HeliRun;
+    Game::gameMode() = GameMode::HeliRun;
     test::WorldProfile profile(h.world);
     profile.stats = UserStats::Create();
     SceneObject& m = Deref(h.world.CreateObject("BotManager"));
@@ -82,7 +80,6 @@ TEST(RunBots, BotsTakeTheLevelsVitalsAndTheirShotsItsDamage) {
         EXPECT_FLOAT_EQ(roster->GetDamageRate(me), c.damage) << "the player, level " << c.level;
         EXPECT_FLOAT_EQ(roster->GetDamageRate(unit), c.damage) << "a gun, level " << c.level;
     }
-    BotSpawner::Initialize();
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ public:
         h.world.Set<MatchClock>(&clock);
         h.loop.AddSystem(*inputSystem);
         if (withMap) {
-            Game::gameMode = GameMode::Training;
+            Game::gameMode() = GameMode::Training;
             Game::Initialize(true);
             h.world.LoadScene("map_test");
             h.world.Set<MatchRules>(&h.rules);
@@ -54,7 +54,7 @@ public:
             h.world.Set<SpawnerLookup>(&h.spawners);
             h.Frame();
         }
-        Game::initialized = true;
+        Game::initialized() = true;
         h.world.CreateObject("InputManager")->AddComponent<InputManager>();
         rig = &h.MakeCamera({0, 10, -20}, {0, 10, 0});
         rig->cameraFOV = 60;
@@ -77,14 +77,14 @@ public:
         auto* rt = assistObject->AddComponent<engine::RectTransform>();
         rt->sizeDelta = {48, 48};
         assist = assistObject->AddComponent<AimAssist>();
-        Game::isUIReady = true;
+        Game::isUIReady() = true;
         h.Frame();
     }
     ~AircraftHarness() {
         h.loop.RemoveSystem(*inputSystem);
         h.world.Set<engine::Input>(nullptr);
         h.world.Set<MatchClock>(nullptr);
-        Game::gameMode = GameMode::None;
+        Game::gameMode() = GameMode::None;
         InputManager::Initialize();
     }
     AircraftHarness(const AircraftHarness&) = delete;

@@ -8,7 +8,6 @@
 #include "AircraftHarness.h"
 #include "engine/widgets/UiGraphics.h"
 #include "game/data/DataTestSupport.h"
-#include "game/support/GameState.h"
 
 namespace game::testing {
 namespace {
@@ -138,7 +137,7 @@ TEST_F(AircraftPartsTest, AReloadIsRefusedWithoutAGunSpareRoundsRoomOrWhileOneRu
 }
 
 TEST_F(AircraftPartsTest, OutsideAMatchARotorDropsItsDiscAndDroopsTheBladesItHas) {
-    Game::initialized = false;
+    Game::initialized() = false;
     engine::SceneObject& rotorObject = Deref(f.h.world.CreateObject("rotor"));
     rotorObject.SetActive(false);
     for (const char* name : {"wing1", "wing3", "propeller"}) {
@@ -156,7 +155,7 @@ TEST_F(AircraftPartsTest, OutsideAMatchARotorDropsItsDiscAndDroopsTheBladesItHas
         const float pitch = Deref(w.get()).transform().localEulerAngles().x;
         EXPECT_NEAR(pitch > 180 ? pitch - 360 : pitch, -9.0f, 1e-3f);
     }
-    Game::initialized = true;
+    Game::initialized() = true;
 }
 
 TEST_F(AircraftPartsTest, RotorsSpinUpWithTheEngineAndARotorWithoutBladesStaysStill) {
@@ -184,7 +183,6 @@ TEST_F(AircraftPartsTest, RotorsSpinUpWithTheEngineAndARotorWithoutBladesStaysSt
 
 // The colour picked in the settings panel shows on the crosshair as soon as it is applied.
 TEST_F(AircraftPartsTest, TheCrosshairTakesTheColourOfEveryApply) {
-    test::SavedGameState state;
     Aim& aim = Deref(f.aim);
     auto* image = aim.object().AddComponent<engine::Image>();
     aim.icon = image;

@@ -24,14 +24,12 @@ TEST(GameMode, OnlyTheRoomModesCountAsOnlineModes) {
 }
 
 TEST(App, MobileSimulationTurnsOffTheDesktopRules) {
-    App::Initialize(true, false);
-    EXPECT_TRUE(App::isOnline());
+    App::Initialize(false);
     EXPECT_TRUE(App::isConsolePlatform());
-    App::Initialize(false, true);
-    EXPECT_FALSE(App::isOnline());
+    App::Initialize(true);
     EXPECT_TRUE(App::isMobilePlatform());
     EXPECT_FALSE(App::isConsolePlatform());
-    App::Initialize(false, false);
+    App::Initialize(false);
 }
 
 }  // namespace

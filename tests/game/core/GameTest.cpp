@@ -12,10 +12,11 @@
 #include "engine/time/Time.h"
 #include "game/GameComponents.h"
 #include "game/core/App.h"
+#include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/flight/CameraController.h"
 #include "game/input/InputManager.h"
-#include "game/support/GameState.h"
+#include "game/support/OnlineSeam.h"
 
 namespace game {
 namespace {
@@ -45,7 +46,7 @@ protected:
         _loop = std::make_unique<engine::FrameLoop>(*_world);
         _input.SetDevice(&_device);
         _world->Set<engine::Input>(&_input);
-        App::Initialize(false, false);
+        App::Initialize(false);
     }
     void TearDown() override {
         _loop.reset();
@@ -66,7 +67,6 @@ protected:
         Frame();
     }
 
-    test::SavedGameState _state;  // first in, last out
     fs::path _root;
     std::unique_ptr<engine::AssetDatabase> _db;
     std::unique_ptr<engine::World> _world;
@@ -76,29 +76,64 @@ protected:
 };
 
 TEST_F(GameTest, InitializeFromTheLobbyTakesTheSelectionAndARestartKeepsIt) {
-    Game::selection = {GameMode::Team, "Gunship", 3, false};
+    Game::selection() = {GameMode::Team, "Gunship", 3, false};
     Game::Initialize(false);
-    EXPECT_EQ(Game::gameMode, GameMode::Team);
-    EXPECT_EQ(Game::heliName, "Gunship");
-    EXPECT_EQ(Game::heliSkinId, 3);
-    EXPECT_FALSE(Game::isOnline) << "connected but not in a room plays offline";
-    EXPECT_TRUE(Game::initialized);
+    EXPECT_EQ(Game::gameMode(), GameMode::Team);
+    EXPECT_EQ(Game::heliName(), "Gunship");
+    EXPECT_EQ(Game::heliSkinId(), 3);
+    EXPECT_TRUE(Game::initialized());
 
-    Game::isUIReady = true;
-    Game::hasExited = true;
-    Game::selection = {GameMode::HeliRun, "Scout", 1, true};
+    Game::isUIReady() = true;
+    Game::hasExited() = true;
+    Game::selection() = {GameMode::HeliRun, "Scout", 1, true};
     Game::Initialize(true);
-    EXPECT_EQ(Game::gameMode, GameMode::Team);
-    EXPECT_EQ(Game::heliName, "Gunship");
-    EXPECT_EQ(Game::heliSkinId, 3);
-    EXPECT_FALSE(Game::isOnline);
-    EXPECT_FALSE(Game::isUIReady);
-    EXPECT_FALSE(Game::hasExited);
-    EXPECT_TRUE(Game::initialized);
+    EXPECT_EQ(Game::gameMode(), GameMode::Team);
+    EXPECT_EQ(Game::heliName(), "Gunship");
+    EXPECT_EQ(Game::heliSkinId(), 3);
+    EXPECT_FALSE(Game::isUIReady());
+    EXPECT_FALSE(Game::hasExited());
+    EXPECT_TRUE(Game::initialized());
 
     Game::Initialize(false);
-    EXPECT_EQ(Game::gameMode, GameMode::HeliRun);
-    EXPECT_TRUE(Game::isOnline);
+    EXPECT_EQ(Game::gameMode(), GameMode::HeliRun);
+}
+
+// The lobby's choice belongs to the world, which outlives its scenes and its matches; another
+// world has its own.
+TEST_F(GameTest, TheChoiceOutlivesSceneLoadsAndMatchesAndIsEachWorldsOwn) {
+    Game::selection() = {GameMode::Solo, "Gunship", 2, false};
+    LoadMap();
+    Game::Initialize(false);
+    _world->LoadScene("map");
+    Frame();
+    Frame();
+    EXPECT_EQ(Game::selection().heliName, "Gunship");
+    EXPECT_EQ(Game::gameMode(), GameMode::Solo);
+    engine::World other;
+    EXPECT_EQ(Game::selection().mode, GameMode::None) << "the newest world's choice is its own";
+    EXPECT_EQ(Game::gameMode(), GameMode::None);
+    const engine::World::Scope scope(*_world);
+    EXPECT_EQ(Game::selection().heliSkinId, 2);
+}
+
+// Online is one answer, the world's network seam's: not the lobby's choice, not another
+// world's seam.
+TEST_F(GameTest, AWorldIsOnlineExactlyWhenItsNetworkSeamSaysSo) {
+    Game::selection() = {GameMode::Team, "Gunship", 0, true};
+    Game::Initialize(false);
+    EXPECT_FALSE(Connection::IsOnline()) << "a room chosen, but no seam: offline";
+    {
+        test::OnlineSeam seam(*_world);
+        EXPECT_TRUE(Connection::IsOnline());
+        seam.online = false;
+        EXPECT_TRUE(Connection::IsOffline());
+        seam.online = true;
+        engine::World other;
+        EXPECT_TRUE(Connection::IsOffline()) << "the newest world has no seam";
+        const engine::World::Scope scope(*_world);
+        EXPECT_TRUE(Connection::IsOnline());
+    }
+    EXPECT_TRUE(Connection::IsOffline()) << "the seam went with its scope";
 }
 
 TEST_F(GameTest, InitializeGivesAFreshKeyTable) {
@@ -226,7 +261,7 @@ TEST_F(GameTest, AMenuOrTheMapFreesTheCursorBeforeTheClickRule) {
 }
 
 TEST_F(GameTest, OnATouchDeviceTheCursorIsNeverTouched) {
-    App::Initialize(false, true);
+    App::Initialize(true);
     Game::Initialize(false);
     LoadMap();
     Game::UIReady();

@@ -15,7 +15,6 @@
 #include "game/data/DataFile.h"
 #include "game/data/Profile.h"
 #include "game/data/SavedRecords.h"
-#include "game/support/GameState.h"
 #include "nrbf/Nrbf.h"
 
 namespace game {
@@ -35,7 +34,6 @@ protected:
         return test::ReadBytes(DataFile::GetPath(file));
     }
 
-    test::SavedGameState state;
     test::ScratchDirectory scratch;
     Profile profile;
 };

@@ -8,7 +8,6 @@
 #include "DataTestSupport.h"
 #include "game/data/DataFile.h"
 #include "game/data/Profile.h"
-#include "game/support/GameState.h"
 #include "nrbf/Nrbf.h"
 
 namespace game {
@@ -124,7 +123,6 @@ protected:
                                    scratch.engine() + "/" + std::string(asFile),
                                    std::filesystem::copy_options::overwrite_existing);
     }
-    test::SavedGameState state;
     test::ScratchDirectory scratch;
     Profile profile;
 };

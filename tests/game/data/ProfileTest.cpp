@@ -12,7 +12,6 @@
 #include "engine/scene/Scene.h"
 #include "game/data/DataFile.h"
 #include "game/data/Profile.h"
-#include "game/support/GameState.h"
 
 namespace game {
 namespace {
@@ -35,7 +34,6 @@ protected:
         return test::ReadBytes(DataFile::GetPath(file));
     }
 
-    test::SavedGameState state;
     test::ScratchDirectory scratch;
     Profile profile;
 };

@@ -7,7 +7,6 @@
 #include "game/data/DataFile.h"
 #include "game/data/Device.h"
 #include "game/data/Profile.h"
-#include "game/support/GameState.h"
 
 namespace game {
 namespace {
@@ -15,7 +14,6 @@ namespace {
 // Each test starts without live records and leaves the process's records as it found them.
 class RecordTest : public ::testing::Test {
 protected:
-    test::SavedGameState state;
     Profile profile;
 };
 using UserRecord = RecordTest;

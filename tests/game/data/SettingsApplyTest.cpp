@@ -8,7 +8,6 @@
 #include "engine/app/EngineSettings.h"
 #include "engine/scene/Scene.h"
 #include "game/data/Profile.h"
-#include "game/support/GameState.h"
 
 namespace game {
 namespace {
@@ -41,7 +40,6 @@ public:
 // Each test gets its own record and empty reader slots, and leaves the process as it was.
 class SettingsApplyTest : public ::testing::Test {
 protected:
-    test::SavedGameState _state;  // first made, last gone
     Profile profile;
     SettingsApplyTest() { profile.settings = std::make_unique<Settings>(); }
     ~SettingsApplyTest() override {

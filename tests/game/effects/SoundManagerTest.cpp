@@ -3,7 +3,6 @@
 #include "EffectsHarness.h"
 #include "game/data/DataTestSupport.h"
 #include "game/effects/SoundManager.h"
-#include "game/support/GameState.h"
 
 // Pointers below are checked by ASSERTs the optimiser cannot see through.
 #pragma GCC diagnostic ignored "-Wnull-dereference"
@@ -19,7 +18,6 @@ using testing::EffectsHarness;
 // A scene's sound manager with two click sounds, lobby music and a one-shot template.
 class SoundManagerTest : public ::testing::Test {
 public:
-    game::test::SavedGameState state;  // the settings record and its flags
     SoundManagerTest() {
         oneShot = std::make_unique<SceneObject>(templateObjects, "OneShot");
         oneShot->AddComponent<SoundSource>();

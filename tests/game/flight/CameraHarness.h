@@ -26,7 +26,6 @@ public:
     explicit CameraHarness(bool touchDevice = false) {
         engine::Clock::Reset();
         engine::Random::Seed(7);
-        App::Initialize(false, touchDevice);
         device.SetTouchSupported(touchDevice);
         engine::InputConfig config;
         engine::InputDefinition mouseX;
@@ -40,6 +39,7 @@ public:
         input.SetConfig(config);
         input.SetDevice(&device);
         world = std::make_unique<engine::World>();
+        App::Initialize(touchDevice);
         world->Set<engine::Input>(&input);
         loop = std::make_unique<engine::FrameLoop>(*world);
         physics = std::make_unique<engine::PhysicsSystem>(*world);
@@ -51,7 +51,6 @@ public:
         world->Clear();
         physics.reset();
         world.reset();
-        App::Initialize(false, false);
     }
     CameraHarness(const CameraHarness&) = delete;
     CameraHarness& operator=(const CameraHarness&) = delete;

@@ -7,7 +7,6 @@
 
 #include "CameraHarness.h"
 #include "game/data/DataTestSupport.h"
-#include "game/support/GameState.h"
 
 namespace game {
 namespace {
@@ -15,7 +14,6 @@ namespace {
 using testing::CameraHarness;
 
 TEST(CameraSettings, ApplyingTheSettingsReachesTheLiveRigOnly) {
-    test::SavedGameState state;
     {
         CameraHarness h;
         test::WorldProfile profile(*h.world);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/OnlineSeam.h"
 #include "../ui/UiHarness.h"
 #include "engine/platform/Window.h"
 #include "game/HudFeed.h"
@@ -28,7 +29,6 @@
 #include "game/input/VirtualButton.h"
 #include "game/menus/SettingsPanel.h"
 #include "game/objects/ObjectType.h"
-#include "game/support/GameState.h"
 #include "game/ui/BarController.h"
 #include "game/ui/GridControl.h"
 #include "game/ui/LoadingController.h"
@@ -117,7 +117,6 @@ protected:
         return *t;
     }
 
-    test::SavedGameState state;
     UiHarness h;
     FakeMatch match;
 };
@@ -509,13 +508,13 @@ TEST_F(HudWidgets, PauseMenuStopsTheClockOfflineOnly) {
     m->AddComponent<engine::Image>();
     auto* menu = m->AddComponent<MenuGame>();
     h.Frame();
-    Game::isOnline = false;
+    test::OnlineSeam seam(h.world, false);
     menu->ShowMenu();
     EXPECT_TRUE(menu->isMenuShowing());
     EXPECT_EQ(engine::Clock::timeScale(), 0.0f);
     menu->CloseMenu();
     EXPECT_EQ(engine::Clock::timeScale(), before);
-    Game::isOnline = true;
+    seam.online = true;
     menu->ShowMenu();
     EXPECT_EQ(engine::Clock::timeScale(), before);
     menu->CloseMenu();
@@ -523,7 +522,7 @@ TEST_F(HudWidgets, PauseMenuStopsTheClockOfflineOnly) {
     int exits = 0;
     menu->onExit = [&]() { ++exits; };
     menu->ExitGame(2);
-    EXPECT_FALSE(Game::hasExited);
+    EXPECT_FALSE(Game::hasExited());
     menu->ExitGame(1);
     menu->ExitGame(1);
     h.Frames(3 * 60);
@@ -583,7 +582,7 @@ public:
 
     // A Training match under way: the player, enemies around, a zone, kills on the board.
     void Populate() {
-        Game::gameMode = GameMode::Training;
+        Game::gameMode() = GameMode::Training;
         loop.Step(kDt);
         engine::Asset<engine::Sprite> picture("Sprites/mapimg_valley");
         db.Resolve(picture);
@@ -641,7 +640,6 @@ public:
         widgets.Refresh();
     }
 
-    test::SavedGameState state;
     engine::AssetDatabase& db;
     engine::World world;
     engine::FrameLoop loop{world};
@@ -663,7 +661,7 @@ TEST(HudSceneLoad, LoadsCleanAndFillsTheWidgetsHeadless) {
         ADD_FAILURE() << e.ToString();
     }
     s.Populate();
-    EXPECT_TRUE(Game::isUIReady);
+    EXPECT_TRUE(Game::isUIReady());
     EXPECT_TRUE(Deref(s.Find("UIGame")).activeSelf());
     EXPECT_FALSE(Deref(s.Find("UIStart")).activeSelf());
     EXPECT_EQ(Deref(UIMapMini::active).objects.size(), 4u);
@@ -831,7 +829,7 @@ TEST(HudEndGame, ARunShowsItsScoreAndTheEndScreensLeadOnOnce) {
     engine::AssetDatabase db{std::filesystem::path(RS_SOURCE_DIR) / "assets"};
     HudScene s(db);
     ASSERT_TRUE(s.loaded);
-    Game::hasExited = false;
+    Game::hasExited() = false;
     MenuEndGame& end = Deref(MenuEndGame::active);
     bool connected = false;
     std::vector<GameMode> boards;
@@ -872,10 +870,10 @@ TEST(HudEndGame, ARunShowsItsScoreAndTheEndScreensLeadOnOnce) {
     end.Next_OnClick();
     end.Next_OnClick();
     ASSERT_EQ(videos.size(), 1u);
-    EXPECT_FALSE(Game::hasExited);
+    EXPECT_FALSE(Game::hasExited());
     videos[0]();
-    EXPECT_TRUE(Game::hasExited);
-    Game::hasExited = false;
+    EXPECT_TRUE(Game::hasExited());
+    Game::hasExited() = false;
 
     // The death menu: Enter continues after its video (once), Escape goes on to the results.
     MenuDead& dead = Deref(MenuDead::active);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "../objects/ObjectsHarness.h"
-#include "../support/GameState.h"
 #include "game/hud/UIScoreboard.h"
 #include "game/ui/BarController.h"
 
@@ -38,7 +37,6 @@ protected:
         return Deref(o.GetComponent<UIScoreboard>());
     }
 
-    test::SavedGameState _state;
     testing::ObjectsHarness h;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/OnlineSeam.h"
 #include "../ui/UiHarness.h"
 #include "game/core/Game.h"
 #include "game/hud/UIScreen.h"
@@ -22,7 +23,7 @@ using testing::Target;
 class UIScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Game::isUIReady = false;
+        Game::isUIReady() = false;
         SceneObject* panel = h.Ui("Markers", nullptr, {1280, 720});
         panel->SetActive(false);
         screen = panel->AddComponent<UIScreen>();
@@ -48,7 +49,7 @@ protected:
 
 TEST_F(UIScreenTest, StartingTheMarkerPanelMakesTheHudReady) {
     EXPECT_EQ(UIScreen::active, screen);
-    EXPECT_TRUE(Game::isUIReady);
+    EXPECT_TRUE(Game::isUIReady());
 }
 
 TEST_F(UIScreenTest, MarkersFollowMovingObjects) {
@@ -205,10 +206,10 @@ TEST(UIReadyTest, ShowsAndHidesTheHudWidgetsByMode) {
         throttle->AddComponent<Throttle>();
         throttle->SetActive(false);
 
-        Game::gameMode = c.mode;
-        Game::isOnline = c.online;
+        Game::gameMode() = c.mode;
+        const test::OnlineSeam seam(h.world, c.online);
         Game::UIReady();
-        EXPECT_TRUE(Game::isUIReady);
+        EXPECT_TRUE(Game::isUIReady());
         const int mode = static_cast<int>(c.mode);
         EXPECT_EQ(zoom->activeSelf(), c.zoomShown) << mode;
         EXPECT_EQ(freeView->activeSelf(), c.zoomShown) << mode;
@@ -217,16 +218,15 @@ TEST(UIReadyTest, ShowsAndHidesTheHudWidgetsByMode) {
         EXPECT_FALSE(area->activeSelf()) << mode;
         EXPECT_TRUE(throttle->activeSelf()) << mode;
     }
-    Game::gameMode = GameMode::None;
-    Game::isOnline = false;
+    Game::gameMode() = GameMode::None;
 }
 
 TEST(UIReadyTest, AHudWithoutTheWidgetsIsFine) {
     UiHarness h;
-    Game::gameMode = GameMode::HeliRun;
+    Game::gameMode() = GameMode::HeliRun;
     Game::UIReady();
-    EXPECT_TRUE(Game::isUIReady);
-    Game::gameMode = GameMode::None;
+    EXPECT_TRUE(Game::isUIReady());
+    Game::gameMode() = GameMode::None;
 }
 
 }  // namespace

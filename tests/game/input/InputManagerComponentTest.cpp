@@ -47,7 +47,7 @@ protected:
         reader = world.CreateObject("reader")->AddComponent<KeyReader>();
     }
     void TearDown() override {
-        InputManager::joystickVisible = nullptr;
+        InputManager::joystickVisible() = nullptr;
         engine::Clock::Reset();
     }
 
@@ -77,7 +77,7 @@ TEST_F(InputManagerComponentTest, TheMovementAxesFollowTheirInputsOnlyWhileTheSt
     device.PressKey(1, KeyCode::D);
     loop.Step(1.0f / 60.0f);
     loop.Step(1.0f / 60.0f);
-    InputManager::joystickVisible = [] { return true; };
+    InputManager::joystickVisible() = [] { return true; };
     loop.Step(1.0f / 60.0f);
     loop.Step(1.0f / 60.0f);
     EXPECT_EQ(reader->horizontal, (std::vector<float>{0.0f, 0.0f, 0.0f, 1.0f}));

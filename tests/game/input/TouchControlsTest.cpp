@@ -21,7 +21,7 @@ using testing::UiHarness;
 
 class TouchControlsTest : public ::testing::Test {
 protected:
-    void SetUp() override { App::Initialize(false, true); }
+    void SetUp() override { App::Initialize(true); }
 
     VirtualButton* MakeButton(Key key, Vector2 at, bool mustClick = false, bool mustExit = false) {
         SceneObject* o = h.Labelled(std::string(KeyName(key)), nullptr, {100, 100}, at);
@@ -116,7 +116,7 @@ TEST_F(TouchControlsTest, AHeldButtonRampsItsAxisToOneInASecond) {
 }
 
 TEST_F(TouchControlsTest, OnADesktopTheButtonsLeaveTheKeysToTheDesktopUpdate) {
-    App::Initialize(false, false);
+    App::Initialize(false);
     MakeButton(Key::Reload, {0, 0});
     h.device.TouchDown(h.nextFrame(), 0, Screen({0, 0}));
     h.Frames(2);

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "../objects/ObjectsHarness.h"
-#include "../support/GameState.h"
 #include "engine/app/Runtime.h"
 #include "engine/widgets/Widgets.h"
 #include "game/GameComponents.h"
@@ -26,17 +25,16 @@ constexpr Key kTouchKeys[] = {Key::Fire1,  Key::Fire2,      Key::Up,   Key::Down
 TEST(TouchHud, OnScreenControlsExistOnlyOnATouchDevice) {
     for (const bool touch : {false, true}) {
         SCOPED_TRACE(touch ? "touch device" : "desktop");
-        test::SavedGameState state;
-        App::Initialize(false, touch);
         RegisterGameComponents();
-        Game::selection = {GameMode::Training, "heli_wasp", 0, false};
-        Game::Initialize(false);
         engine::RuntimeOptions options;
         options.app.headless = true;
         options.app.scene = "map_valley";
         options.app.frames = 90;
         options.platform.headless = true;
         auto runtime = std::make_unique<engine::Runtime>(options);
+        App::Initialize(touch);
+        Game::selection() = {GameMode::Training, "heli_wasp", 0, false};
+        Game::Initialize(false);
         ASSERT_EQ(runtime->Run(), 0);
         for (const Key key : kTouchKeys) {
             const VirtualButton* button = InputManager::GetKeyButton(key).get();

@@ -24,7 +24,6 @@
 #include "game/input/InputManager.h"
 #include "game/menus/MainMenu.h"
 #include "game/services/Ads.h"
-#include "game/support/GameState.h"
 
 namespace game::testing {
 
@@ -57,14 +56,14 @@ public:
         loop.AddSystem(poll);
         loop.AddSystem(widgets);
         Ads::Reset();
-        PnlTop::activeMenuId = -1;
-        Game::gameMode = GameMode::None;
-        Game::selection = {};
+        PnlTop::activeMenuId() = -1;
+        Game::gameMode() = GameMode::None;
+        Game::selection() = {};
     }
     ~LobbyHarness() {
-        App::Initialize(false, false);
-        Game::gameMode = GameMode::None;
-        Game::selection = {};
+        App::Initialize(false);
+        Game::gameMode() = GameMode::None;
+        Game::selection() = {};
         Ads::Reset();
     }
     LobbyHarness(const LobbyHarness&) = delete;
@@ -85,7 +84,6 @@ public:
     }
     bool InScene(std::string_view name) const { return world.FindScene(name) != nullptr; }
 
-    test::SavedGameState gameState;  // first made, last gone: the records and match statics
     test::ScratchDirectory scratch;
     engine::AssetDatabase db{std::filesystem::path(RS_SOURCE_DIR) / "assets"};
     engine::World world;

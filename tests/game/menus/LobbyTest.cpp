@@ -153,7 +153,7 @@ TEST_F(Lobby, ABootWithoutAProfileShowsTheScreenAndNextKeepsNothing) {
 TEST_F(Lobby, TheHangarShowsTheOwnedAircraftOnItsStand) {
     Enter();
     PnlAircraft& preview = Must(PnlAircraft::active);
-    EXPECT_EQ(PnlTop::activeMenuId, 0);
+    EXPECT_EQ(PnlTop::activeMenuId(), 0);
     ASSERT_NE(Selected(), nullptr);
     EXPECT_EQ(Selected()->aircraft().id, "heli_wasp");
     EXPECT_EQ(menu::GetText(preview.object(), "name/value"), "Wasp");
@@ -478,7 +478,7 @@ TEST_F(Lobby, EnterAndEscapeWorkOnTheTopScreen) {
     // Escape leaves the Shop and Stats pages for Play.
     Must(PnlTop::active).Click_Shop();
     EXPECT_TRUE(live.Press(false));
-    EXPECT_EQ(PnlTop::activeMenuId, 0);
+    EXPECT_EQ(PnlTop::activeMenuId(), 0);
     EXPECT_FALSE(live.Press(false));
 }
 
@@ -531,8 +531,8 @@ TEST_F(Lobby, StartingAnOfflineModeLoadsItsMapAfterTheLoadingScreens) {
     h.Seconds(1.25f + 2.0f + 0.1f);
     EXPECT_TRUE(h.InScene("sample_map"));
     EXPECT_FALSE(h.InScene("lobby"));
-    EXPECT_EQ(Game::gameMode, GameMode::Training);
-    EXPECT_EQ(Game::heliName, "heli_wasp");
+    EXPECT_EQ(Game::gameMode(), GameMode::Training);
+    EXPECT_EQ(Game::heliName(), "heli_wasp");
     EXPECT_FALSE(DataFile::Load<User>("user")->firstGame);  // saved before the map loads
 }
 

@@ -26,9 +26,6 @@ public:
 
 class TransformViewTest : public ::testing::Test {
 protected:
-    TransformViewTest() { Game::isOnline = true; }
-    ~TransformViewTest() override { Game::isOnline = false; }
-
     // An object of actor `owner` with a view and the transform view, scale synchronised or not.
     TransformView& Make(std::int32_t owner, bool scale, const Vector3& at = {}) {
         const std::string text =

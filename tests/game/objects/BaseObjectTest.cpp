@@ -72,12 +72,12 @@ TEST_F(BaseObjectTest, RegistryListsByKindAndCountsTheLiving) {
     Character* heli = h.Spawn(true, "p1", "Pilot", 1);
     ASSERT_NE(heli, nullptr);
 
-    ASSERT_EQ(BaseObject::objects.size(), 2u);
-    EXPECT_EQ(BaseObject::objects[0].get(), box);
-    EXPECT_EQ(BaseObject::objects[1].get(), heli);
-    ASSERT_EQ(BaseObject::characters.size(), 1u);
-    EXPECT_EQ(BaseObject::characters[0].get(), heli);
-    EXPECT_TRUE(BaseObject::builds.empty());
+    ASSERT_EQ(BaseObject::objects().size(), 2u);
+    EXPECT_EQ(BaseObject::objects()[0].get(), box);
+    EXPECT_EQ(BaseObject::objects()[1].get(), heli);
+    ASSERT_EQ(BaseObject::characters().size(), 1u);
+    EXPECT_EQ(BaseObject::characters()[0].get(), heli);
+    EXPECT_TRUE(BaseObject::builds().empty());
 
     EXPECT_EQ(BaseObject::GetAliveCount(), 2);
     EXPECT_EQ(BaseObject::GetAliveCount(ObjectType::Heli), 1);
@@ -89,7 +89,7 @@ TEST_F(BaseObjectTest, RegistryListsByKindAndCountsTheLiving) {
 
     // The dead stay registered; the counts skip them.
     box->SetAlive(false);
-    EXPECT_EQ(BaseObject::objects.size(), 2u);
+    EXPECT_EQ(BaseObject::objects().size(), 2u);
     EXPECT_EQ(BaseObject::GetAliveCount(), 1);
     EXPECT_EQ(BaseObject::GetAliveCount(nullptr), 0);
 }
@@ -105,25 +105,25 @@ TEST_F(BaseObjectTest, DestructionLeavesRegistryAndTeam) {
 
     h.world.Destroy(&box->object());
     h.Frame();
-    EXPECT_TRUE(BaseObject::objects.empty());
+    EXPECT_TRUE(BaseObject::objects().empty());
     EXPECT_TRUE(red->objects.empty());
 }
 
 TEST_F(BaseObjectTest, ObjectsWakingOutsideAMatchAreNeverRegistered) {
-    Game::initialized = false;
+    Game::initialized() = false;
     Plain("Preview");
-    EXPECT_TRUE(BaseObject::objects.empty());
-    Game::initialized = true;
+    EXPECT_TRUE(BaseObject::objects().empty());
+    Game::initialized() = true;
 }
 
 TEST_F(BaseObjectTest, InitializeEmptiesEveryListEvenWithObjectsStillAlive) {
     Plain("Box");
     h.Spawn(false, "bot1", "Bot");
-    ASSERT_EQ(BaseObject::objects.size(), 2u);
+    ASSERT_EQ(BaseObject::objects().size(), 2u);
     Game::Initialize(true);
-    EXPECT_TRUE(BaseObject::objects.empty());
-    EXPECT_TRUE(BaseObject::characters.empty());
-    EXPECT_TRUE(BaseObject::builds.empty());
+    EXPECT_TRUE(BaseObject::objects().empty());
+    EXPECT_TRUE(BaseObject::characters().empty());
+    EXPECT_TRUE(BaseObject::builds().empty());
 }
 
 TEST_F(BaseObjectTest, ObjectGoneAfterTheMatchControllerReadsAsMissing) {
@@ -136,8 +136,8 @@ TEST_F(BaseObjectTest, ObjectGoneAfterTheMatchControllerReadsAsMissing) {
     h.Frame();
     h.world.Destroy(&box->object());
     h.Frame();
-    ASSERT_EQ(BaseObject::objects.size(), 1u);
-    EXPECT_EQ(BaseObject::objects[0].get(), nullptr);
+    ASSERT_EQ(BaseObject::objects().size(), 1u);
+    EXPECT_EQ(BaseObject::objects()[0].get(), nullptr);
     EXPECT_EQ(BaseObject::GetAliveCount(), 0);
 }
 

@@ -280,10 +280,6 @@ TEST_F(BulletTest, AHitAfterTheShooterIsGoneDealsNothing) {
 }
 
 TEST_F(BulletTest, ALaggingConnectionDealsNoDamageOnline) {
-    Game::isOnline = true;
-    struct Restore {
-        ~Restore() { Game::isOnline = false; }
-    } restore;
     struct SlowRoom : testing::RoomNetwork {
         using RoomNetwork::RoomNetwork;
         int rtt = 600;

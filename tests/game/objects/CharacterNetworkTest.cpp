@@ -14,7 +14,6 @@ using testing::RoomNetwork;
 // This client is actor 1 ("u-1") and the master; actor 2 flies "p2".
 class CharacterNetworkTest : public ::testing::Test {
 protected:
-    CharacterNetworkTest() { Game::isOnline = true; }
     Character& Spawn(bool isPlayer, const std::string& id, std::int32_t owner) {
         engine::SceneObject& o = Deref(
             h.world.Instantiate(*h.characterTemplate, Vector3(), engine::Quaternion::identity(),

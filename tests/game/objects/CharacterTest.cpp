@@ -267,7 +267,7 @@ TEST_F(CharacterTest, DeathDarkensStopsAndLeavesAWreckThatIsHiddenLater) {
     EXPECT_EQ(BodyColor(bot), engine::Color(0.25f, 0.25f, 0.25f, 1));
     EXPECT_FALSE(Deref(bot.controller).enabled());
     ASSERT_NE(bot.smoke(), nullptr) << "the wreck smokes near the camera";
-    EXPECT_EQ(bot.smoke()->parent(), bot.root.get());
+    EXPECT_EQ(Deref(bot.smoke()).parent(), bot.root.get());
 
     me.Dead();
     h.Run(29.0f);
@@ -463,7 +463,7 @@ TEST_F(CharacterTest, OnUIReadyRunsOnceOnTheFirstFrameTheHudIsReady) {
     auto* c = Deref(h.world.CreateObject("Counting")).AddComponent<CountingCharacter>();
     h.Frames(5);
     EXPECT_EQ(c->uiReady, 0);
-    Game::isUIReady = true;
+    Game::isUIReady() = true;
     h.Frames(3);
     EXPECT_EQ(c->uiReady, 1);
 }

@@ -177,10 +177,10 @@ TEST_F(ItemTest, OfflineAConsumableItemIsCountedHandedOverAndDestroyedInTheSameF
     EXPECT_EQ(medic.owner(), &me);
     EXPECT_FLOAT_EQ(medic.transform().localScale().x, 1.0f);
     EXPECT_EQ(me.received, (std::vector<std::string>{"medic_kit", "ammo_m260", "crate_player"}));
-    EXPECT_EQ(Item::items.size(), 3u);
+    EXPECT_EQ(Item::items().size(), 3u);
     h.Frame();
     EXPECT_EQ(medicRef.get(), nullptr);
-    EXPECT_TRUE(Item::items.empty());
+    EXPECT_TRUE(Item::items().empty());
 }
 
 TEST_F(ItemTest, ANonConsumableItemStaysAndCanBeTakenAgainWithinTheLimit) {
@@ -195,7 +195,7 @@ TEST_F(ItemTest, ANonConsumableItemStaysAndCanBeTakenAgainWithinTheLimit) {
     }
     EXPECT_EQ(inv.GetAmmoCount(AmmoType::Mm30), 1400);
     EXPECT_EQ(box.owner(), nullptr);
-    EXPECT_EQ(Item::items.size(), 1u);
+    EXPECT_EQ(Item::items().size(), 1u);
 }
 
 TEST_F(ItemTest, CreationDataSetsVisibilityConsumableAndAPositiveAmountOnly) {
@@ -268,8 +268,8 @@ TEST_F(ItemTest, OfflineTheCrateOfAFallenCharacterIsABonusCrateAtItsPlace) {
     CollectingPilot& me = Pilot();
     me.CreateCrate();
     h.Frame();
-    ASSERT_EQ(Item::items.size(), 1u);
-    auto& crate = Deref(dynamic_cast<Crate*>(Item::items.front().get()));
+    ASSERT_EQ(Item::items().size(), 1u);
+    auto& crate = Deref(dynamic_cast<Crate*>(Item::items().front().get()));
     EXPECT_EQ(crate.type, CrateType::Player);
     EXPECT_EQ(crate.transform().position(), me.position());
     InventoryOf(me).RequestItem(crate);
@@ -370,7 +370,7 @@ TEST_F(WeaponPickupTest, AWeaponMountedStraightFromItsTemplateNeitherGrowsNorGlo
     auto& w = Deref(o.GetComponent<WeaponBase>());
     me.SetWeapon(&w);
     h.MakeCamera(me.position() + Vector3{0, 2, -8}, me.position());
-    Game::isUIReady = true;
+    Game::isUIReady() = true;
     h.Frames(3);
     auto& item = Deref(dynamic_cast<Weapon*>(o.GetComponent<Item>()));
     EXPECT_TRUE(item.isHeld());
@@ -380,7 +380,6 @@ TEST_F(WeaponPickupTest, AWeaponMountedStraightFromItsTemplateNeitherGrowsNorGlo
 
 class ItemHandOverTest : public ItemTest {
 protected:
-    ItemHandOverTest() { Game::isOnline = true; }
     HandOverNetwork net{h.world};
 };
 
@@ -452,7 +451,7 @@ TEST_F(ItemTest, TheItemGlowsOnlyNearTheCameraOnceTheHudIsReady) {
     h.MakeCamera({0, 5, 0}, {0, 5, 10});
     h.Frames(5);
     EXPECT_FALSE(crate.isBlinking());  // the HUD is not ready
-    Game::isUIReady = true;
+    Game::isUIReady() = true;
     h.Frames(5);
     EXPECT_TRUE(crate.isBlinking());
     EXPECT_GT(crate.brightness(), 0.0f);
@@ -473,7 +472,7 @@ TEST_F(ItemTest, TheItemGlowsOnlyNearTheCameraOnceTheHudIsReady) {
 // The glow follows the rig (where the player's helicopter is), not its camera held 20 m
 // behind it.
 TEST_F(ItemTest, TheGlowDistanceIsMeasuredFromTheCameraRig) {
-    Game::isUIReady = true;
+    Game::isUIReady() = true;
     CameraController& rig = h.MakeCamera({0, 5, 0}, {0, 5, 10});
     Deref(rig.cam.get()).transform().SetLocalPosition({0, 0, -20});
     const struct {

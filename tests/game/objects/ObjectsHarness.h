@@ -142,7 +142,9 @@ public:
     std::vector<Sent> sent;
     std::vector<std::string> roomObjects;
 
-    bool isOffline() const override { return false; }
+    // A room that plays offline until the test says (the world's one online flag).
+    bool offline = false;
+    bool isOffline() const override { return offline; }
     bool isConnected() const override { return true; }
     bool inRoom() const override { return true; }
     const RoomPlayer& localPlayer() const override { return room.front(); }
@@ -197,7 +199,7 @@ public:
         RegisterGameComponents();
         engine::Clock::Reset();
         engine::Random::Seed(13);
-        Game::selection = {};
+        Game::selection() = {};
         Game::Initialize(false);
         db.Serve(world);
         world.Set<MatchRules>(&rules);
@@ -213,16 +215,9 @@ public:
     ~ObjectsHarness() {
         loop.RemoveSystem(physics);
         world.Clear();
-        Game::initialized = false;
-        Game::isUIReady = false;
-        Game::isOnline = false;
-        Character::active.Reset();
-        Team::Initialize();
-        BaseObject::Initialize();
         if (characterTemplate) {
             engine::SceneObject::DeleteDetached(characterTemplate.release());
         }
-        engine::Clock::Reset();
     }
     ObjectsHarness(const ObjectsHarness&) = delete;
     ObjectsHarness& operator=(const ObjectsHarness&) = delete;

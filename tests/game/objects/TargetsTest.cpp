@@ -49,7 +49,7 @@ public:
 class TargetsTest : public ::testing::Test {
 protected:
     TargetsTest() { h.MakeCamera({0, 20, -120}, {0, 5, 0}); }
-    ~TargetsTest() override { Game::gameMode = GameMode::None; }
+    ~TargetsTest() override { Game::gameMode() = GameMode::None; }
 
     // A copy of a shipped template, started.
     template <class T>
@@ -207,7 +207,7 @@ TEST_F(TargetsTest, TheModeChoosesTheBuildingsTeamAndTheTeamsCountTheirTargets) 
         {GameMode::Team, blue.get()}, {GameMode::Solo, red.get()}, {GameMode::Training, red.get()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
-        Game::gameMode = c.mode;
+        Game::gameMode() = c.mode;
         const SceneObject& tpl = Deref(h.db.LoadTemplate("Targets/bld_hangar"));
         SceneObject& o = Deref(h.world.Instantiate(tpl, {}, engine::Quaternion::identity()));
         Build& b = Deref(o.GetComponent<Build>());
@@ -220,7 +220,7 @@ TEST_F(TargetsTest, TheModeChoosesTheBuildingsTeamAndTheTeamsCountTheirTargets) 
     }
 
     // A building whose number names no team counts for no side.
-    Game::gameMode = GameMode::Team;
+    Game::gameMode() = GameMode::Team;
     Build& nobody = Place<Build>("Targets/bld_radar", {}, 0, [](Build& b) { b.teamId = 7; });
     EXPECT_EQ(nobody.team(), nullptr);
 
@@ -228,7 +228,7 @@ TEST_F(TargetsTest, TheModeChoosesTheBuildingsTeamAndTheTeamsCountTheirTargets) 
     Build& hq = Place<Build>("Targets/bld_hq");
     Build& fuel = Place<Build>("Targets/bld_fuel");
     EXPECT_EQ(hq.team(), red.get());
-    EXPECT_EQ(BaseObject::builds.size(), 3u) << "the hangars of the cases are gone";
+    EXPECT_EQ(BaseObject::builds().size(), 3u) << "the hangars of the cases are gone";
     EXPECT_EQ(BaseObject::GetAliveCount(red.get()), 2);
     EXPECT_EQ(BaseObject::GetAliveCount(ObjectType::Target, red.get()), 1);
     EXPECT_EQ(BaseObject::GetAliveCount(ObjectType::Build, red.get()), 1);
@@ -259,8 +259,8 @@ TEST_F(TargetsTest, ABuildingRemovedInThisModeNeverRegisters) {
     Build& standing =
         Deref(Deref(h.world.Instantiate(tpl, &kept.transform())).GetComponent<Build>());
     Place<Build>("Targets/bld_fuel");
-    EXPECT_EQ(BaseObject::builds.size(), 2u);
-    EXPECT_EQ(BaseObject::objects.size(), 2u);
+    EXPECT_EQ(BaseObject::builds().size(), 2u);
+    EXPECT_EQ(BaseObject::objects().size(), 2u);
     EXPECT_EQ(removed.team(), nullptr);
     EXPECT_FALSE(removed.isAlive());
     EXPECT_EQ(standing.team(), red.get());
@@ -274,7 +274,7 @@ TEST_F(TargetsTest, TheMapsModeMarkerIsTheOneBuildingsAsk) {
     SceneObject& hq =
         Deref(h.world.Instantiate(Deref(h.db.LoadTemplate("Targets/bld_hq")), &base.transform()));
     for (GameMode mode : {GameMode::Training, GameMode::Team}) {
-        Game::gameMode = mode;
+        Game::gameMode() = mode;
         EXPECT_EQ(ModeRemoval::IsDestroying(hq), mode == GameMode::Training);
     }
 }
@@ -294,7 +294,7 @@ TEST_F(TargetsTest, TargetsShowNoHealthBarOnTheirScreenMarker) {
     EXPECT_EQ(screen.FindObject(&hq), nullptr) << "no marker before the HUD is ready";
     panel.SetActive(true);
     h.Frames(3);
-    ASSERT_TRUE(Game::isUIReady);
+    ASSERT_TRUE(Game::isUIReady());
     ScreenObject& hqMarker = Deref(screen.FindObject(&hq));
     ScreenObject& fuelMarker = Deref(screen.FindObject(&fuel));
     EXPECT_TRUE(Deref(hqMarker.health).object().activeSelf());
@@ -347,7 +347,6 @@ TEST_F(TargetsTest, TheStateStreamCarriesLifeAndTruncatedHealth) {
 // This client is actor 1 ("u-1") and the master; actor 2 flies "p2".
 class TargetsOnlineTest : public TargetsTest {
 protected:
-    TargetsOnlineTest() { Game::isOnline = true; }
     Character& Pilot(const std::string& id, std::int32_t owner) {
         SceneObject& o = Deref(h.world.Instantiate(*h.characterTemplate, Vector3(),
                                                    engine::Quaternion::identity(), nullptr,
@@ -447,7 +446,7 @@ TEST_F(TargetsOnlineTest, AClientThatIsNotTheMasterAppliesNoDamage) {
 TEST_F(TargetsTest, ABlocksHealthIsClampedAndItIsGoneFourSecondsAfterItsDestruction) {
     Character& me = Me();
     Block& k = Place<Block>("Targets/blk_crates", {20, 0, 0});
-    EXPECT_TRUE(BaseObject::objects.size() == 1u) << "only the character registers";
+    EXPECT_TRUE(BaseObject::objects().size() == 1u) << "only the character registers";
     EXPECT_EQ(k.object().layer(), CollisionLayer::ObjCamBullet);
     k.ApplyBulletDamage(&me, 45, {20, 2, 0});
     EXPECT_FLOAT_EQ(k.healthValue(), 15);

@@ -234,13 +234,11 @@ TEST_F(WeaponTest, TwinGunHangsItsBodiesOnTheWingPivotsAndTakesThemBack) {
 class ShotCommandTest : public ::testing::Test {
 protected:
     ShotCommandTest() {
-        Game::isOnline = true;
         net = std::make_unique<testing::RoomNetwork>(h.world);
         shooter = h.Spawn(true, "p2", "Two", 0, {0, 10, 0});
         net->SetOwnerOf(Deref(shooter), 2);
         gun = &h.Mount<WeaponHeli>(*shooter, "Weapons/wpn_mg_m30");
     }
-    ~ShotCommandTest() override { Game::isOnline = false; }
 
     int Send(int sender, int count, Vector3 left = {0, 10, 50}) {
         const std::size_t before = h.Bullets().size();

@@ -113,7 +113,6 @@ public:
         widgets.Refresh();
     }
 
-    test::SavedGameState state;  // first in, last out: the match statics the HUD sets
     engine::AssetDatabase& _db;
     engine::World world;
     engine::FrameLoop loop{world};
@@ -142,7 +141,7 @@ TEST(GalleryGame, SetsUpEveryGameWidgetHeadless) {
     EXPECT_EQ(Deref(UIScreen::active).objects.size(), 3u);
     EXPECT_TRUE(Deref(UIMessage::active).isShowing());
     EXPECT_TRUE(UIControl::isOpen(Deref(Deref(g.Find("Region")).GetComponent<engine::Dropdown>())));
-    EXPECT_TRUE(Game::isUIReady);
+    EXPECT_TRUE(Game::isUIReady());
     EXPECT_GT(g.widgets.drawList().quadCount(), 200u);
     // The dialog's first button answers a click.
     int answer = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/OnlineSeam.h"
 #include "UiHarness.h"
 #include "game/core/App.h"
 #include "game/data/DataTestSupport.h"
@@ -77,7 +78,7 @@ TEST(PingTest, IsShownOnlyOnlineWithStatistics) {
     };
     for (const Case c :
          {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
-        App::Initialize(c.online, false);
+        const test::OnlineSeam seam(h.world, c.online);
         profile.settings->showStats = c.stats;
         ping->ApplySettings();
         EXPECT_EQ(ping->object().activeSelf(), c.shown);
@@ -90,7 +91,7 @@ TEST(ReadoutsTest, BothFollowTheStatisticsOnEveryApply) {
     UiHarness h;
     test::WorldProfile profile(h.world);
     profile.settings = std::make_unique<Settings>();
-    App::Initialize(true, false);
+    const test::OnlineSeam seam(h.world);
     profile.settings->showStats = true;
     auto* fps = h.Ui("Fps")->AddComponent<Fps>();
     auto* ping = h.Ui("Ping")->AddComponent<Ping>();

@@ -20,7 +20,6 @@
 #include "game/core/App.h"
 #include "game/hud/UIScreen.h"
 #include "game/input/InputManager.h"
-#include "game/support/GameState.h"
 #include "game/ui/UIManager.h"
 
 namespace game::testing {
@@ -101,7 +100,7 @@ public:
         canvas->AddComponent<engine::Canvas>();
         manager = canvas->AddComponent<UIManager>();
     }
-    ~UiHarness() { App::Initialize(false, false); }
+    ~UiHarness() { App::Initialize(false); }
     UiHarness(const UiHarness&) = delete;
     UiHarness& operator=(const UiHarness&) = delete;
 
@@ -143,7 +142,6 @@ public:
         return o->GetComponent<engine::RectTransform>()->screenRect().center();
     }
 
-    test::SavedGameState state;  // first in, last out: the records and flags the UI reads
     engine::AssetDatabase db{std::filesystem::path(RS_SOURCE_DIR) / "assets"};
     engine::World world;
     engine::FrameLoop loop{world};

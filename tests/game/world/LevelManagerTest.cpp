@@ -9,7 +9,6 @@
 
 #include "../data/DataTestSupport.h"
 #include "../objects/ObjectsHarness.h"
-#include "../support/GameState.h"
 #include "game/aircraft/BaseAircraft.h"
 #include "game/input/InputManager.h"
 #include "game/objects/GroundUnits.h"
@@ -36,12 +35,12 @@ LevelData Row(int maxLevel, float length, float speed = 30.0f) {
 class LevelManagerTest : public ::testing::Test {
 protected:
     LevelManagerTest() {
-        Game::gameMode = GameMode::HeliRun;
-        Game::isUIReady = true;
+        Game::gameMode() = GameMode::HeliRun;
+        Game::isUIReady() = true;
         profile.stats = UserStats::Create();
         InputManager::Initialize();
     }
-    ~LevelManagerTest() override { Game::isUIReady = false; }
+    ~LevelManagerTest() override { Game::isUIReady() = false; }
 
     LevelManager& Run(std::vector<LevelData> levels, int hearts = 3) {
         SceneObject& o = Deref(h.world.CreateObject("LevelManager"));
@@ -59,7 +58,6 @@ protected:
     }
     Character& Me() { return Deref(h.Spawn(true, "u-1", "Me")); }
 
-    test::SavedGameState _state;  // first in, last out
     test::ScratchDirectory _dir;
     testing::ObjectsHarness h;
     test::WorldProfile profile{h.world};

@@ -36,11 +36,8 @@ TEST(LootScreenshotTest, ThePadCacheFloatsAndGlowsBesideThePad) {
     struct Restore {
         ~Restore() {
             engine::Screen::SetSize(1280, 720);
-            Game::gameMode = GameMode::None;
-            Game::isUIReady = false;
-            PlayerSpawner::Initialize();
-            ItemSpawner::Initialize();
-            BotSpawner::Initialize();
+            Game::gameMode() = GameMode::None;
+            Game::isUIReady() = false;
             MapArea::active.Reset();
         }
     } restore;
@@ -51,13 +48,13 @@ TEST(LootScreenshotTest, ThePadCacheFloatsAndGlowsBesideThePad) {
     ObjectsHarness h;
     engine::MediaSystem media{h.world};
     h.loop.AddSystem(media, engine::FrameOrder::Media);
-    Game::gameMode = GameMode::Team;
+    Game::gameMode() = GameMode::Team;
     Game::Initialize(true);
     h.world.LoadScene("map_test");
     h.Frames(2);
     ASSERT_TRUE(h.db.errors().empty());
     ItemSpawner* cache = nullptr;
-    for (const auto& r : ItemSpawner::spawners) {
+    for (const auto& r : ItemSpawner::spawners()) {
         if (ItemSpawner* s = r.get(); s != nullptr && s->object().name() == "Cache") {
             cache = s;
         }
@@ -65,7 +62,7 @@ TEST(LootScreenshotTest, ThePadCacheFloatsAndGlowsBesideThePad) {
     ASSERT_EQ(Deref(cache).Spawn(), 3);
     const engine::Vector3 at = cache->transform().position();
     h.MakeCamera(at + engine::Vector3{8, 11, -14}, at + engine::Vector3{0, 3, 0});
-    Game::isUIReady = true;
+    Game::isUIReady() = true;
 
     engine::PlatformOptions o;
     o.headless = false;
@@ -84,7 +81,7 @@ TEST(LootScreenshotTest, ThePadCacheFloatsAndGlowsBesideThePad) {
     h.loop.RemoveSystem(media);
     ASSERT_TRUE(std::filesystem::exists(shot));
     int glowing = 0;
-    for (const auto& r : Item::items) {
+    for (const auto& r : Item::items()) {
         glowing += r.get() != nullptr && r.get()->isBlinking() ? 1 : 0;
     }
     EXPECT_EQ(glowing, 3);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "../support/GameState.h"
 #include "engine/app/Runtime.h"
 #include "engine/assets/Assets.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -70,7 +69,6 @@ public:
     int exitCode = -1;
 
 private:
-    test::SavedGameState _state;  // first in, last out: the HUD's readiness the map run sets
     std::unique_ptr<engine::Runtime> _runtime;
 };
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "../objects/ObjectsHarness.h"
-#include "../support/GameState.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/objects/Item.h"
@@ -56,13 +55,8 @@ protected:
     }
     ~MatchScenesTest() override {
         h.world.Set<MatchPartners>(nullptr);
-        PlayerSpawner::Initialize();
-        ItemSpawner::Initialize();
-        BotSpawner::Initialize();
-        Item::Initialize();
         MapArea::active.Reset();
     }
-    test::SavedGameState _state;  // first in, last out
     testing::ObjectsHarness h;
     BotRoster roster;
 };
@@ -91,7 +85,7 @@ TEST_F(MatchScenesTest, EachModeKeepsItsPadsAndBotPointsAndPlacesThePlayerAndThe
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(static_cast<int>(c.mode)));
         roster.spawned.clear();
-        Game::selection = {c.mode, "test_heli", 0, false};
+        Game::selection() = {c.mode, "test_heli", 0, false};
         Game::Initialize(false);
         h.world.LoadScene(c.scene);
         h.Frames(3);
@@ -99,12 +93,12 @@ TEST_F(MatchScenesTest, EachModeKeepsItsPadsAndBotPointsAndPlacesThePlayerAndThe
 
         PlayerSpawner::Sort();
         std::vector<int> pads;
-        for (const auto& r : PlayerSpawner::spawners) {
+        for (const auto& r : PlayerSpawner::spawners()) {
             pads.push_back(Deref(r.get()).id);
         }
         EXPECT_EQ(pads, c.pads);
         std::vector<int> bots;
-        for (const auto& r : BotSpawner::spawners) {
+        for (const auto& r : BotSpawner::spawners()) {
             bots.push_back(Deref(r.get()).id);
         }
         std::sort(bots.begin(), bots.end());
@@ -129,10 +123,10 @@ TEST_F(MatchScenesTest, EachModeKeepsItsPadsAndBotPointsAndPlacesThePlayerAndThe
         // pad's gun kit among it, and no loot point left.
         const NetworkGame& match = Deref(NetworkGame::active.get());
         EXPECT_EQ(match.maxItemCount, c.maxItems);
-        EXPECT_GE(Item::items.size(), 3u);
-        EXPECT_LE(static_cast<int>(Item::items.size()), c.maxItems + 2);
+        EXPECT_GE(Item::items().size(), 3u);
+        EXPECT_LE(static_cast<int>(Item::items().size()), c.maxItems + 2);
         bool gunNearPad = false;
-        for (const auto& r : Item::items) {
+        for (const auto& r : Item::items()) {
             const Item& item = Deref(r.get());
             gunNearPad = gunNearPad || (item.object().name() == "wpn_mg_m30" &&
                                         item.Distance(first.position()) < 10.0f);

@@ -13,7 +13,6 @@
 
 #include "../data/DataTestSupport.h"
 #include "../objects/ObjectsHarness.h"
-#include "../support/GameState.h"
 #include "game/objects/Item.h"
 #include "game/objects/Team.h"
 #include "game/world/BoardPoster.h"
@@ -49,10 +48,6 @@ protected:
         profile.settings = Settings::Create();  // Easy
     }
     ~NetworkGameTest() override {
-        PlayerSpawner::Initialize();
-        ItemSpawner::Initialize();
-        BotSpawner::Initialize();
-        Item::Initialize();
         if (_pilotTemplate) {
             SceneObject::DeleteDetached(_pilotTemplate.release());
         }
@@ -60,7 +55,7 @@ protected:
 
     // The map's controller with the data sheet's authored rates, started in `mode`.
     NetworkGame& Match(GameMode mode, int gameTime = 300, std::vector<std::int32_t> teams = {}) {
-        Game::gameMode = mode;
+        Game::gameMode() = mode;
         SceneObject& o = Deref(h.world.CreateObject("NetworkGame"));
         o.SetActive(false);
         auto* g = o.AddComponent<NetworkGame>();
@@ -111,7 +106,6 @@ protected:
     // Runs whole seconds of match time at the fixed step.
     void Seconds(float s) { h.Run(s); }
 
-    test::SavedGameState _state;  // first in, last out
     test::ScratchDirectory _dir;
     testing::ObjectsHarness h;
     test::WorldProfile profile{h.world};
@@ -200,7 +194,7 @@ TEST_F(NetworkGameTest, PlayersRankByKillsThenHitsThenFewerDeaths) {
 
 TEST_F(NetworkGameTest, OfflineTheMatchStartsWhenTheHudIsReadyAndTheClockTicksASecondLater) {
     test::LogCapture log;
-    Game::isUIReady = false;
+    Game::isUIReady() = false;
     NetworkGame& g = Match(GameMode::Training, 5);
     Pilot& me = SpawnPilot();
     ASSERT_EQ(Character::active.get(), &me);
@@ -214,7 +208,7 @@ TEST_F(NetworkGameTest, OfflineTheMatchStartsWhenTheHudIsReadyAndTheClockTicksAS
     ASSERT_NE(clock, nullptr);
     EXPECT_FALSE(clock->isGameStarting());
 
-    Game::isUIReady = true;
+    Game::isUIReady() = true;
     h.Frame();
     EXPECT_TRUE(g.isGameStarting);
     EXPECT_TRUE(clock->isGameStarting());
@@ -244,7 +238,7 @@ TEST_F(NetworkGameTest, OfflineTheMatchStartsWhenTheHudIsReadyAndTheClockTicksAS
 TEST_F(NetworkGameTest, AMapLoadedFirstThingStartsItsMatchAtOnceToo) {
     // The way in from the command line loads the map before the clock has run a second.
     engine::Clock::Reset();
-    Game::isUIReady = true;
+    Game::isUIReady() = true;
     NetworkGame& g = Match(GameMode::Training, 5);
     h.Frame();
     EXPECT_LT(engine::Clock::time(), 0.1f);
@@ -256,8 +250,7 @@ TEST_F(NetworkGameTest, AMapLoadedFirstThingStartsItsMatchAtOnceToo) {
 TEST_F(NetworkGameTest, OnlineTheMasterClosesTheRoomThenStartsFiveTicksLater) {
     test::LogCapture log;
     testing::RoomNetwork room{h.world};
-    Game::isOnline = true;
-    Game::isUIReady = true;
+    Game::isUIReady() = true;
     struct Announcer : MatchPartners {
         std::vector<std::string> sent;
         void SendToAll(std::string_view name, NetValues) override { sent.emplace_back(name); }
@@ -271,7 +264,7 @@ TEST_F(NetworkGameTest, OnlineTheMasterClosesTheRoomThenStartsFiveTicksLater) {
     g->remainingTime = 10;
     g->roomCloseTime = 5;
     g->minPlayerCount = 2;
-    Game::gameMode = GameMode::Solo;
+    Game::gameMode() = GameMode::Solo;
     o.SetActive(true);
     h.Frame();
     EXPECT_EQ(room.roomObjects.size(), 0u);
@@ -307,7 +300,6 @@ TEST_F(NetworkGameTest, OnlineTheMasterClosesTheRoomThenStartsFiveTicksLater) {
 
 TEST_F(NetworkGameTest, OfTwoRequestsForOneFreeItemTheFirstWins) {
     testing::RoomNetwork room{h.world};
-    Game::isOnline = true;
     NetworkGame& g = Match(GameMode::Solo);
     Character& two = SpawnPilot("p2");
     SpawnPilot("p3");
@@ -344,7 +336,6 @@ public:
 TEST_F(NetworkGameTest, ALeaverBeforeTheStartLosesItsHelicopterAndALostConnectionStopsTheLoop) {
     test::LogCapture log;
     DestroyingRoom room{h.world};
-    Game::isOnline = true;
     NetworkGame& g = Match(GameMode::Solo);
     Character& two = SpawnPilot("p2");
     g.OnPlayerLeftRoom(room.room[1]);
@@ -363,7 +354,7 @@ TEST_F(NetworkGameTest, ALeaverBeforeTheStartLosesItsHelicopterAndALostConnectio
 }
 
 TEST_F(NetworkGameTest, TheClockEndsEveryModeButARun) {
-    Game::isUIReady = true;
+    Game::isUIReady() = true;
     struct Case {
         GameMode mode;
         bool ends;
@@ -402,8 +393,8 @@ TEST_F(NetworkGameTest, TeamEndsAsSoonAsOneSideLosesItsLastObject) {
 }
 
 TEST_F(NetworkGameTest, ThePlayersCharacterAppearsAtTheFirstFreePadWithItsCreationData) {
-    Game::heliName = "test_heli";
-    Game::heliSkinId = 0;
+    Game::heliName() = "test_heli";
+    Game::heliSkinId() = 0;
     Pad(2, 2, {40, 3, 0});
     Pad(1, 1, {-40, 3, 0});
     // Someone already stands on pad 1.
@@ -421,7 +412,7 @@ TEST_F(NetworkGameTest, ThePlayersCharacterAppearsAtTheFirstFreePadWithItsCreati
 }
 
 TEST_F(NetworkGameTest, AMapWithoutAChosenAircraftMakesNoCharacter) {
-    Game::heliName.clear();
+    Game::heliName().clear();
     Pad(1, 0, {0, 3, 0});
     Match(GameMode::None);
     h.Frame();
@@ -468,7 +459,7 @@ TEST_F(NetworkGameTest, TheEndPaysRecordsAndDamagesOnlyInTheOnlineModes) {
         profile.user = User::Create("Me", "none", c.coins, 1);
         profile.stats = UserStats::Create();
         profile.inventory = UserInventory::Create({"heli_test"});
-        Game::isUIReady = true;
+        Game::isUIReady() = true;
         NetworkGame& g = Match(c.mode, 2, {1, 2});
         Pilot& me = SpawnPilot("u-1", {}, c.mode == GameMode::Team ? 1 : 0);
         me.stats.hits = 20;
@@ -539,8 +530,10 @@ TEST_F(NetworkGameTest, TheEndPaysRecordsAndDamagesOnlyInTheOnlineModes) {
         }
         h.Frame();
         Character::active.Reset();
-        BaseObject::Initialize();
-        Team::Initialize();
+        BaseObject::objects().clear();
+        BaseObject::builds().clear();
+        BaseObject::characters().clear();
+        Team::teams().clear();
         std::filesystem::remove_all(_dir.engine());
         std::filesystem::create_directories(_dir.engine());
     }

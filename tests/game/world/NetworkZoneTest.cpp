@@ -7,7 +7,6 @@
 #include <string>
 
 #include "../objects/ObjectsHarness.h"
-#include "../support/GameState.h"
 #include "engine/time/Time.h"
 #include "game/aircraft/Aircraft.h"
 #include "game/world/MapArea.h"
@@ -79,7 +78,6 @@ protected:
         return -1.0f;
     }
 
-    test::SavedGameState _state;  // first in, last out
     testing::ObjectsHarness h;
     std::vector<std::unique_ptr<SceneObject>> _templates;
 };
@@ -239,11 +237,11 @@ TEST_F(NetworkZoneTest, OutsideTheStartedZoneAHelicopterIsToldTheStagesDamage) {
 }
 
 TEST_F(NetworkZoneTest, ModesWithoutAZoneRemoveItAndItsParts) {
-    Game::gameMode = GameMode::Team;
+    Game::gameMode() = GameMode::Team;
     EXPECT_EQ(TryMake(30, Stage(60, 10, 500, 2), R"(["Training", "Team"])"), nullptr);
     EXPECT_EQ(NetworkZone::active.get(), nullptr);
     EXPECT_TRUE(h.world.FindObjectsOfType<NetworkZone>().empty());
-    Game::gameMode = GameMode::Solo;
+    Game::gameMode() = GameMode::Solo;
     NetworkZone& z = Make(30, Stage(60, 10, 500, 2), R"(["Training", "Team"])");
     EXPECT_EQ(NetworkZone::active.get(), &z);
     const engine::ObjectRef marker = z.safeZone;

@@ -9,7 +9,6 @@
 
 #include "../data/DataTestSupport.h"
 #include "../objects/ObjectsHarness.h"
-#include "../support/GameState.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/input/InputManager.h"
 #include "game/objects/Item.h"
@@ -79,18 +78,14 @@ struct Roster : MatchPartners {
 class PlatformTest : public ::testing::Test {
 protected:
     PlatformTest() {
-        Game::gameMode = GameMode::HeliRun;
-        Game::isUIReady = true;
+        Game::gameMode() = GameMode::HeliRun;
+        Game::isUIReady() = true;
         roster.h = &h;
         h.world.Set<MatchPartners>(&roster);
     }
     ~PlatformTest() override {
         h.world.Set<MatchPartners>(nullptr);
-        Game::isUIReady = false;
-        PlayerSpawner::Initialize();
-        ItemSpawner::Initialize();
-        BotSpawner::Initialize();
-        Item::Initialize();
+        Game::isUIReady() = false;
         MapArea::active.Reset();
     }
 
@@ -140,7 +135,6 @@ protected:
         h.Frame();
     }
 
-    test::SavedGameState _state;  // first in, last out
     testing::ObjectsHarness h;
     Roster roster;
     Platform* first = nullptr;
@@ -208,7 +202,7 @@ TEST_F(PlatformTest, APieceFacingAMountainIsDroppedAndTheChainGoesOnFromThePrevi
     EXPECT_EQ(Pieces(), 2) << "the first and the one laid";
     EXPECT_EQ(roster.spawned.size(), 2u) << "the first and the laid piece, not the dropped one";
     int ammo = 0;
-    for (const auto& r : Item::items) {
+    for (const auto& r : Item::items()) {
         ammo += Deref(r.get()).platform.get() == &laid->object() ? 1 : 0;
     }
     EXPECT_EQ(ammo, 1);
@@ -331,9 +325,9 @@ TEST_F(PlatformTest, APassedPieceGoesWithItsBotsAndTheLootNobodyHoldsButNotWhile
     h.Run(0.4f);
     ASSERT_TRUE(second.objectsCreated());
     ASSERT_EQ(roster.spawned.size(), 2u) << "both pieces' bots";
-    ASSERT_EQ(Item::items.size(), 2u);
+    ASSERT_EQ(Item::items().size(), 2u);
     Item* kept = nullptr;
-    for (const auto& r : Item::items) {
+    for (const auto& r : Item::items()) {
         if (Deref(r.get()).platform.get() == &second.object()) {
             kept = r.get();
         }
@@ -351,12 +345,12 @@ TEST_F(PlatformTest, APassedPieceGoesWithItsBotsAndTheLootNobodyHoldsButNotWhile
 
     // Another piece becomes active: the second goes, with its bot, not with the held box.
     c.activePlatform = first;
-    const int botsBefore = static_cast<int>(BaseObject::characters.size());
+    const int botsBefore = static_cast<int>(BaseObject::characters().size());
     second.Step({0, 20, 5000});
     h.Frame();
     EXPECT_EQ(Pieces(), 1);
-    EXPECT_EQ(static_cast<int>(BaseObject::characters.size()), botsBefore - 1);
-    ASSERT_EQ(Item::items.size(), 2u) << "the first piece's box and the held one";
+    EXPECT_EQ(static_cast<int>(BaseObject::characters().size()), botsBefore - 1);
+    ASSERT_EQ(Item::items().size(), 2u) << "the first piece's box and the held one";
     EXPECT_NE(kept->object().isDestroying(), true);
 }
 

@@ -9,7 +9,6 @@
 
 #include "../data/DataTestSupport.h"
 #include "../objects/ObjectsHarness.h"
-#include "../support/GameState.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/core/Geom.h"
 #include "game/core/Line.h"
@@ -54,7 +53,6 @@ protected:
         return !Geom::PointInPolygon(PolygonControl::V3ToV2(probe), flat);
     }
 
-    test::SavedGameState _state;
     testing::ObjectsHarness h;
 };
 

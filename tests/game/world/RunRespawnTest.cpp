@@ -5,7 +5,6 @@
 
 #include "../aircraft/AircraftHarness.h"
 #include "../data/DataTestSupport.h"
-#include "../support/GameState.h"
 #include "game/world/LevelManager.h"
 
 namespace game::testing {
@@ -14,12 +13,11 @@ namespace {
 using engine::Vector3;
 
 TEST(RunRespawn, ACrashCostsAHeartAndOnlyTheRunBringsTheHelicopterBack) {
-    test::SavedGameState state;
     test::ScratchDirectory dir;
     AircraftHarness f;
     test::WorldProfile profile(f.h.world);
     profile.stats = UserStats::Create();
-    Game::gameMode = GameMode::HeliRun;
+    Game::gameMode() = GameMode::HeliRun;
     Game& game = Deref(Game::active.get());
     game.respawnActive = true;  // a map's timer that would bring it back after 3 s
     game.respawnTimePlayer = 3.0f;

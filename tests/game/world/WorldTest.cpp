@@ -31,11 +31,7 @@ using testing::ObjectsHarness;
 class WorldTest : public ::testing::Test {
 protected:
     ~WorldTest() override {
-        Game::gameMode = GameMode::None;
-        PlayerSpawner::Initialize();
-        ItemSpawner::Initialize();
-        BotSpawner::Initialize();
-        Item::Initialize();
+        Game::gameMode() = GameMode::None;
         MapArea::active.Reset();
     }
     // An inactive object to dress, then woken with SetActive(true).
@@ -67,7 +63,7 @@ protected:
     }
     std::vector<Item*> LiveItems() const {
         std::vector<Item*> out;
-        for (const auto& r : Item::items) {
+        for (const auto& r : Item::items()) {
             if (Item* i = r.get(); i != nullptr && !i->object().isDestroying()) {
                 out.push_back(i);
             }
@@ -146,10 +142,10 @@ TEST_F(WorldTest, SpawnPointsSortByIdAndTheFirstFreeOneIsChosen) {
     Pad(3, {20, 0, 0});
     Pad(1, {0, 0, 0});
     Pad(2, {10, 0, 0});
-    EXPECT_EQ(PlayerSpawner::spawners.front().get()->id, 3);
+    EXPECT_EQ(PlayerSpawner::spawners().front().get()->id, 3);
     PlayerSpawner::Sort();
     std::vector<int> ids;
-    for (const auto& r : PlayerSpawner::spawners) {
+    for (const auto& r : PlayerSpawner::spawners()) {
         ids.push_back(r.get()->id);
     }
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3}));
@@ -291,7 +287,6 @@ public:
 
 TEST_F(WorldTest, OnlineTheItemsAreTheRoomsObjectsByResourcePath) {
     RecordingRoom room{h.world};
-    Game::isOnline = true;
     ItemSpawner& s = Loot({}, 100, {{1, {Template("ammo_m260"), Template("crate_ammo")}}});
     s.Spawn();
     EXPECT_EQ(room.roomObjects, (std::vector<std::string>{"Items/ammo_m260", "Items/crate_ammo"}));
@@ -303,7 +298,7 @@ TEST_F(WorldTest, OnlineTheItemsAreTheRoomsObjectsByResourcePath) {
 TEST_F(WorldTest, ADestroyerRemovesItsObjectInItsModesAndOnlyItselfInTheOthers) {
     for (GameMode mode : {GameMode::Training, GameMode::Solo, GameMode::Team}) {
         SCOPED_TRACE(static_cast<int>(mode));
-        Game::gameMode = mode;
+        Game::gameMode() = mode;
         SceneObject& base = Dressed("Base");
         base.AddComponent<Destroyer>()->gameModes = {GameMode::Training};
         SceneObject& pad = Deref(h.world.CreateObject("Pad", &base.transform()));
@@ -322,7 +317,7 @@ TEST_F(WorldTest, ADestroyerRemovesItsObjectInItsModesAndOnlyItselfInTheOthers) 
             h.world.Destroy(&base);
             h.Frame();
         }
-        PlayerSpawner::Initialize();
+        PlayerSpawner::spawners().clear();
     }
 }
 
@@ -330,7 +325,7 @@ class TestMapTest : public WorldTest {
 protected:
     void Load(GameMode mode) {
         // As the lobby does before a map: the match registries start empty.
-        Game::gameMode = mode;
+        Game::gameMode() = mode;
         Game::Initialize(true);
         h.world.LoadScene("map_test");
         h.Frame();
@@ -340,7 +335,7 @@ protected:
     static std::vector<int> PadIds() {
         PlayerSpawner::Sort();
         std::vector<int> ids;
-        for (const auto& r : PlayerSpawner::spawners) {
+        for (const auto& r : PlayerSpawner::spawners()) {
             ids.push_back(Deref(r.get()).id);
         }
         return ids;
@@ -365,7 +360,7 @@ TEST_F(TestMapTest, EachModeKeepsItsOwnPadsBotPointsAndBase) {
         Load(c.mode);
         EXPECT_EQ(PadIds(), c.pads);
         std::vector<int> bots;
-        for (const auto& r : BotSpawner::spawners) {
+        for (const auto& r : BotSpawner::spawners()) {
             bots.push_back(Deref(r.get()).id);
         }
         EXPECT_EQ(bots, c.bots);
@@ -375,7 +370,7 @@ TEST_F(TestMapTest, EachModeKeepsItsOwnPadsBotPointsAndBase) {
             hasBase = hasBase || col->object().name() == "HQ";
         }
         EXPECT_EQ(hasBase, c.redBase);
-        EXPECT_EQ(ItemSpawner::spawners.size(), c.lootPoints);
+        EXPECT_EQ(ItemSpawner::spawners().size(), c.lootPoints);
         ASSERT_NE(MapArea::active.get(), nullptr);
         EXPECT_FLOAT_EQ(MapArea::active->maxY(), 200.0f);
         // The ground bot point was dropped onto the ground.
@@ -386,7 +381,7 @@ TEST_F(TestMapTest, EachModeKeepsItsOwnPadsBotPointsAndBase) {
 TEST_F(TestMapTest, APilotCollectsLootWithinItsLimitsAndComesBackAtAFreePad) {
     Load(GameMode::Team);
     PlayerSpawner::Sort();  // as the match does once it has started
-    for (const auto& r : ItemSpawner::spawners) {
+    for (const auto& r : ItemSpawner::spawners()) {
         Deref(r.get()).Spawn();
     }
     h.Frame();
