@@ -71,17 +71,6 @@ const nlohmann::json& Items(const nlohmann::json& array) {
     return array.is_object() && array.contains("$items") ? array["$items"] : kNone;
 }
 
-nlohmann::json Dump(const fs::path& file) {
-    const ProgramRun run = Tool("rotorstorm-save", "dump " + file.string());
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    return nlohmann::json::parse(run.output, nullptr, false);
-}
-
-std::string TextAt(const nlohmann::json& dump, std::string_view path) {
-    const nlohmann::json* f = SceneFields(dump, path, "Text");
-    return f != nullptr ? f->value("text", "") : std::string("<missing>");
-}
-
 // Whether the object at `path` is shown in the dump: active (objects default to active) and,
 // when it has a canvas of its own, with that canvas on.
 bool ActiveAt(const nlohmann::json& objects, std::string_view path) {

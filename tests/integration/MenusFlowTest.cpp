@@ -91,17 +91,6 @@ constexpr const char* kBuyRun = R"(# buy the Falcon
 37 release MouseLeft
 )";
 
-nlohmann::json Dump(const fs::path& file) {
-    const ProgramRun run = Tool("rotorstorm-save", "dump " + file.string());
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    return nlohmann::json::parse(run.output, nullptr, false);
-}
-
-std::string TextAt(const nlohmann::json& dump, std::string_view path) {
-    const nlohmann::json* f = SceneFields(dump, path, "Text");
-    return f != nullptr ? f->value("text", "") : std::string("<missing>");
-}
-
 TEST(MenusFlow, AFirstRunThroughTheLobbyAndALaterRunKeepsEverything) {
     const fs::path dir = WorkDir("menus-flow");
     const fs::path data = dir / "data";

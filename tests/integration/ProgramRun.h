@@ -2,6 +2,7 @@
 // it printed: the exit code, the log, and the scene dump of --dump-scene.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -104,6 +105,12 @@ inline const nlohmann::json* SceneFields(const nlohmann::json& dump, std::string
     return nullptr;
 }
 
+// The text of the Text component at `path` of a scene dump, or "<missing>".
+inline std::string TextAt(const nlohmann::json& dump, std::string_view path) {
+    const nlohmann::json* f = SceneFields(dump, path, "Text");
+    return f != nullptr ? f->value("text", "") : std::string("<missing>");
+}
+
 inline fs::path WriteScript(const fs::path& dir, const std::string& text) {
     const fs::path path = dir / "script.txt";
     std::ofstream(path) << text;
@@ -127,6 +134,13 @@ inline ProgramRun Tool(const std::string& name, const std::string& arguments,
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// A save file as rotorstorm-save dump shows it (a failed dump fails the test).
+inline nlohmann::json Dump(const fs::path& file) {
+    const ProgramRun run = Tool("rotorstorm-save", "dump " + file.string());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return nlohmann::json::parse(run.output, nullptr, false);
 }
 
 }  // namespace rs_test

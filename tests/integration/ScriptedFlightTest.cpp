@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,21 +34,25 @@ std::vector<std::string> TakeOff(int climbUntil) {
     return {"60 press W", "60 press Space", std::to_string(climbUntil) + " release Space"};
 }
 
-// The player's helicopter after `frames` frames of the script (50 frames a second).
-Pose FlyAndLook(const std::string& name, const std::vector<std::string>& script, int frames) {
-    const fs::path dir = rs_test::WorkDir("flight-" + name + "-" + std::to_string(frames));
-    const fs::path file = dir / "script.txt";
-    {
-        std::ofstream out(file);
-        for (const std::string& line : script) {
-            out << line << "\n";
-        }
+// `frames` frames of an easy Training on the valley in the Wasp, flown by the script's lines
+// (50 frames a second), with the scene dumped at the end.
+rs_test::ProgramRun FlyTraining(const fs::path& dir, const std::vector<std::string>& script,
+                                int frames) {
+    std::string text;
+    for (const std::string& line : script) {
+        text += line + "\n";
     }
-    const rs_test::ProgramRun run = rs_test::Rotorstorm(
+    return rs_test::Rotorstorm(
         "--headless --scene map_valley --mode training --aircraft heli_wasp --difficulty easy"
         " --seed 7 --dt 0.02 --frames " +
         std::to_string(frames) + " --data-dir " + (dir / "data").string() + " --input-script " +
-        file.string() + " --dump-scene");
+        rs_test::WriteScript(dir, text).string() + " --dump-scene");
+}
+
+// The player's helicopter after `frames` frames of the script (50 frames a second).
+Pose FlyAndLook(const std::string& name, const std::vector<std::string>& script, int frames) {
+    const fs::path dir = rs_test::WorkDir("flight-" + name + "-" + std::to_string(frames));
+    const rs_test::ProgramRun run = FlyTraining(dir, script, frames);
     Pose pose;
     EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 2000);
     const auto dump = rs_test::SceneDump(run.output);
@@ -86,18 +89,7 @@ Pose FlyAndLook(const std::string& name, const std::vector<std::string>& script,
 // Whether Training's first waypoint marker is still in the scene after `frames` frames.
 bool WaypointStands(const std::vector<std::string>& script, int frames) {
     const fs::path dir = rs_test::WorkDir("waypoint-" + std::to_string(frames));
-    const fs::path file = dir / "script.txt";
-    {
-        std::ofstream out(file);
-        for (const std::string& line : script) {
-            out << line << "\n";
-        }
-    }
-    const rs_test::ProgramRun run = rs_test::Rotorstorm(
-        "--headless --scene map_valley --mode training --aircraft heli_wasp --difficulty easy"
-        " --seed 7 --dt 0.02 --frames " +
-        std::to_string(frames) + " --data-dir " + (dir / "data").string() + " --input-script " +
-        file.string() + " --dump-scene");
+    const rs_test::ProgramRun run = FlyTraining(dir, script, frames);
     EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 2000);
     const auto dump = rs_test::SceneDump(run.output);
     if (!dump || dump->is_discarded()) {
