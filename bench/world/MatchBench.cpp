@@ -30,6 +30,7 @@ void BM_TrainingMatchStep(benchmark::State& state) {
     engine::RegisterEngineComponents();
     engine::RegisterWidgetComponents();
     engine::RegisterPhysicsComponents();
+    engine::RegisterNavigationComponents();
     engine::AssetDatabase db;
     engine::RegisterMediaLoaders(db);
     engine::RegisterPhysicsAssetLoaders(db);
@@ -38,6 +39,9 @@ void BM_TrainingMatchStep(benchmark::State& state) {
     engine::Clock::Reset();
     {
         engine::World world;
+        // The match's state is the world's: the selection and the controller's slot below
+        // resolve in the world whose code is running.
+        const engine::World::Scope scope{world};
         db.Serve(world);
         engine::FrameLoop loop{world};
         engine::PhysicsSystem physics{world};
