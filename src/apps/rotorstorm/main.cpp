@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
     platform.headless = options.headless;
     options.fixedStep = dtOption->count() > 0;
     platform.window.vsync = !noVsync;
+    platform.window.targetFrameRateLocked = cli.count("--fps") > 0;
     if (!platform.screenshotPath.empty()) {
         if (options.frames < 0) {
             options.frames = 1;

@@ -68,6 +68,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
     win->_context = ctx;
     win->_fullscreen = options.fullscreen;
     win->_targetFrameRate = std::max(0, options.targetFrameRate);
+    win->_targetFrameRateLocked = options.targetFrameRateLocked;
     win->SetVsync(options.vsync);
     win->UpdateScreenSize();
     return win;
@@ -139,6 +140,12 @@ void Window::Present() {
         std::this_thread::sleep_for(std::chrono::duration<double>(_nextFrame - now));
     }
     _nextFrame += period;
+}
+
+void Window::SetTargetFrameRate(int fps) {
+    if (!_targetFrameRateLocked) {
+        _targetFrameRate = std::max(0, fps);
+    }
 }
 
 void Window::SetVsync(bool on) {

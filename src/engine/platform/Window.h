@@ -19,6 +19,9 @@ struct WindowOptions {
     bool vsync = true;
     // Frames per second to hold to when vsync is off (0 = as fast as possible).
     int targetFrameRate = 0;
+    // The target was asked for on the command line: it holds for the run, whatever the saved
+    // settings ask for later.
+    bool targetFrameRateLocked = false;
 };
 
 // Something that wants the raw platform events (the SDL input devices).
@@ -44,7 +47,8 @@ public:
 
     void SetVsync(bool on);
     bool vsync() const { return _vsync; }
-    void SetTargetFrameRate(int fps) { _targetFrameRate = fps < 0 ? 0 : fps; }
+    // Ignored while the command line's target holds.
+    void SetTargetFrameRate(int fps);
     int targetFrameRate() const { return _targetFrameRate; }
     void SetFullscreen(bool on);
     bool fullscreen() const { return _fullscreen; }
@@ -69,6 +73,7 @@ private:
     bool _quit = false;
     bool _focus = true;
     int _targetFrameRate = 0;
+    bool _targetFrameRateLocked = false;
     double _nextFrame = 0.0;
     std::vector<PlatformEventSink*> _sinks;
 };

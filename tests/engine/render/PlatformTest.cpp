@@ -77,6 +77,33 @@ TEST(Platform, WindowRunWritesTheScreenshotOfTheAskedFrameAndAsksToQuit) {
     EXPECT_LT(centre.g, 0.2f);
 }
 
+TEST(Platform, TheCommandLinesFrameRateTargetOutlastsTheSettings) {
+    static void* const driver =
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+    (void)driver;  // see VisualSmokeTest
+    test::VirtualDisplay display;
+    if (!display.ok()) {
+        GTEST_SKIP() << "no X display and no Xvfb to start one";
+    }
+    struct Case {
+        bool locked;
+        int fromSettings;
+        int expected;
+    };
+    for (const Case c : {Case{false, 30, 30}, Case{true, 30, 0}, Case{false, -5, 0}}) {
+        PlatformOptions o;
+        o.headless = false;
+        o.window.vsync = false;
+        o.window.targetFrameRate = 0;
+        o.window.targetFrameRateLocked = c.locked;
+        Platform platform(o, nullptr);
+        ASSERT_TRUE(platform.hasWindow());
+        platform.window()->SetTargetFrameRate(c.fromSettings);
+        EXPECT_EQ(platform.window()->targetFrameRate(), c.expected)
+            << "locked " << c.locked << ", settings ask for " << c.fromSettings;
+    }
+}
+
 TEST(Platform, HeadlessRunUsesTheNullDevicesAndKeepsQueriesWorking) {
     SceneWithCamera s;
     PlatformOptions o;
