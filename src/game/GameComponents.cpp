@@ -93,7 +93,7 @@ void RegisterGameComponents() {
     MenuHooks::isBoardConnected = &Board::isConnected;
     MenuHooks::showLeaderboard = &Board::ShowLeaderboard;
     MenuHooks::startBoard = [] {
-        if (!Board::isInitialized) {
+        if (!Board::isInitialized()) {
             Board::Initialize();
         }
         if (!Board::isConnected()) {

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "engine/animation/Animation.h"
-#include "engine/input/Input.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
@@ -26,6 +25,7 @@
 #include "game/hud/UIStatus.h"
 #include "game/hud/UIWeapons.h"
 #include "game/input/InputManager.h"
+#include "game/input/InputRoute.h"
 #include "game/input/TouchControls.h"
 #include "game/input/VirtualButton.h"
 #include "game/net/Network.h"
@@ -180,9 +180,8 @@ void Aircraft::Update() {
     if (isLocalPlayer && App::isConsolePlatform()) {
         MenuGame* menu = MenuGame::active;
         const MenuEndGame* end = MenuEndGame::active;
-        const engine::Input* input = GetSystem<engine::Input>();
-        if (menu != nullptr && input != nullptr && !menu->isMenuShowing() &&
-            (end == nullptr || !end->visibility()) && input->GetKeyUp(engine::KeyCode::L)) {
+        if (menu != nullptr && !menu->isMenuShowing() && (end == nullptr || !end->visibility()) &&
+            InputRoute::Current().ShortcutUp(Shortcut::PauseMenu)) {
             menu->ShowMenu();
         }
     }
@@ -246,8 +245,7 @@ void Aircraft::Update() {
 
 void Aircraft::DoEvents() {
     if (!App::isMobilePlatform()) {
-        if (const engine::Input* input = GetSystem<engine::Input>();
-            input != nullptr && input->GetKeyDown(engine::KeyCode::X)) {
+        if (InputRoute::Current().ShortcutDown(Shortcut::SelfDestruct)) {
             Dead();
             return;
         }
@@ -259,10 +257,8 @@ void Aircraft::DoEvents() {
         Repair();
     }
     if (InputManager::GetKeyPress(Key::Fire1) || InputManager::GetKeyPress(Key::Fire2)) {
-        const engine::Input* input = GetSystem<engine::Input>();
-        const bool cursorOk =
-            App::isMobilePlatform() || Game::active == nullptr || !Game::active->lockCursor ||
-            (input != nullptr && input->cursorLockState() == engine::CursorLockMode::Locked);
+        const bool cursorOk = App::isMobilePlatform() || Game::active == nullptr ||
+                              !Game::active->lockCursor || InputRoute::Current().cursorLocked();
         if (cursorOk && weapon() != nullptr) {
             Fire();
         }

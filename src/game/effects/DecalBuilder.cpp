@@ -16,10 +16,17 @@ using engine::Matrix4x4;
 using engine::Rect;
 using engine::Vector3;
 
+MeshBuilder& DecalBuilder::builder() {
+    struct Shared {
+        MeshBuilder builder;
+    };
+    return engine::Context::Current().Ensure<Shared>().builder;
+}
+
 void DecalBuilder::Create(Decal& decal, engine::SceneObject& obj) {
     decal.datas.clear();
     decal.datas.push_back(DecalUtils::CreateObjectDecalData(obj));
-    Build(builder, decal);
+    Build(builder(), decal);
 }
 
 void DecalBuilder::Build(MeshBuilder& meshBuilder, Decal& decal) {
@@ -87,15 +94,9 @@ bool OutsideTheBox(const Vector3& a, const Vector3& b, const Vector3& c) {
            (a.z >= 0.5f && b.z >= 0.5f && c.z >= 0.5f);
 }
 
-// cos(maxAngle), kept for the last angle asked (one decal's triangles share it).
+// cos(maxAngle); a cosine per triangle costs less than a shared cache two worlds would race on.
 float CosineOf(float degrees) {
-    static float lastDegrees = 90.0f;
-    static float lastCosine = std::cos(90.0f * engine::Mathf::Deg2Rad);
-    if (degrees != lastDegrees) {
-        lastDegrees = degrees;
-        lastCosine = std::cos(degrees * engine::Mathf::Deg2Rad);
-    }
-    return lastCosine;
+    return std::cos(degrees * engine::Mathf::Deg2Rad);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // linear search over the decal's own (few) vertices.
 #pragma once
 
+#include "engine/core/Context.h"
 #include "engine/math/Math.h"
 #include "game/effects/MeshBuilder.h"
 
@@ -21,8 +22,9 @@ struct DecalData;
 
 class DecalBuilder {
 public:
-    // Shared by every decal: each is built and the builder emptied before the next starts.
-    static inline MeshBuilder builder;
+    // Shared by every decal of the current world: each is built and the builder emptied
+    // before the next starts.
+    static MeshBuilder& builder();
 
     // Gathers obj's geometry into decal.datas (one entry) and builds the decal's mesh.
     static void Create(Decal& decal, engine::SceneObject& obj);

@@ -1,6 +1,5 @@
 #include "game/flight/CameraController.h"
 
-#include "engine/input/Input.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/RenderComponents.h"
@@ -14,6 +13,7 @@
 #include "game/flight/CameraRecoil.h"
 #include "game/flight/CameraShake.h"
 #include "game/hud/UIScreen.h"
+#include "game/input/InputRoute.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/Gauges.h"
 #include "game/ui/LoadingScreens.h"
@@ -21,7 +21,6 @@
 namespace game {
 
 using engine::Clock;
-using engine::Input;
 using engine::Mathf;
 using engine::Quaternion;
 using engine::TouchPhase;
@@ -207,17 +206,15 @@ void CameraController::LateUpdate() {
     }
 
     if (!_rotationLocked) {
-        if (const Input* input = GetSystem<Input>()) {
-            if (App::isMobilePlatform()) {
-                TouchRotation(*input);
-            } else if (isStatic) {
-                StaticMouseRotation(*input);
-            } else {
-                const Game* game = Game::active;
-                if (game == nullptr || !game->lockCursor ||
-                    input->cursorLockState() == engine::CursorLockMode::Locked) {
-                    MouseRotation(*input);
-                }
+        const InputRoute& input = InputRoute::Current();
+        if (App::isMobilePlatform()) {
+            TouchRotation(input);
+        } else if (isStatic) {
+            StaticMouseRotation(input);
+        } else {
+            const Game* game = Game::active;
+            if (game == nullptr || !game->lockCursor || input.cursorLocked()) {
+                MouseRotation(input);
             }
         }
     }
@@ -299,7 +296,7 @@ void CameraController::Anchor(const Vector2& point) {
     _firstTouchPoint = Vector3(point.x, point.y, 0.0f);
 }
 
-void CameraController::TouchRotation(const Input& input) {
+void CameraController::TouchRotation(const InputRoute& input) {
     if (input.touchCount() == 0) {
         _fingerId = -1;
         return;
@@ -335,17 +332,16 @@ void CameraController::TouchRotation(const Input& input) {
     }
 }
 
-void CameraController::MouseRotation(const Input& input) {
-    ApplyRotation(input.GetAxis("Mouse X"), input.GetAxis("Mouse Y"));
+void CameraController::MouseRotation(const InputRoute& input) {
+    ApplyRotation(input.look().x, input.look().y);
 }
 
-void CameraController::StaticMouseRotation(const Input& input) {
-    if (input.GetMouseButtonDown(engine::MouseButton::Left) &&
-        !CheckActiveControls(input.mousePosition())) {
+void CameraController::StaticMouseRotation(const InputRoute& input) {
+    if (input.ShortcutDown(Shortcut::Drag) && !CheckActiveControls(input.pointer())) {
         _mouseDown = true;
         ResetAngles();
     }
-    if (input.GetMouseButtonUp(engine::MouseButton::Left)) {
+    if (input.ShortcutUp(Shortcut::Drag)) {
         _mouseDown = false;
         return;
     }

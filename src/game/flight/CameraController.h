@@ -20,7 +20,6 @@
 namespace engine {
 class Camera;
 class Dropdown;
-class Input;
 class RectTransform;
 class Skybox;
 }  // namespace engine
@@ -29,6 +28,7 @@ namespace game {
 
 class CameraRecoil;
 class CameraShake;
+class InputRoute;
 class UIElement;
 
 class CameraController : public engine::Component {
@@ -129,9 +129,9 @@ private:
     void FindParts();
     void CollisionStep();
     void ApplyRotation(float x, float y);
-    void TouchRotation(const engine::Input& input);
-    void MouseRotation(const engine::Input& input);
-    void StaticMouseRotation(const engine::Input& input);
+    void TouchRotation(const InputRoute& input);
+    void MouseRotation(const InputRoute& input);
+    void StaticMouseRotation(const InputRoute& input);
     float SensitivityOf(RotationMode mode) const;
     void Anchor(const engine::Vector2& point);
 

@@ -66,7 +66,7 @@ void SetActive(const engine::Ref<engine::Image>& img, bool on) {
 // --- Drawing ---------------------------------------------------------------------------------
 
 void Drawing::SetMatrix(const engine::Transform& t) {
-    _matrix = t.localToWorldMatrix();
+    matrix() = t.localToWorldMatrix();
 }
 
 void Drawing::DrawLine(Vector2 pointA, Vector2 pointB, const engine::Color& color, float width,
@@ -75,8 +75,9 @@ void Drawing::DrawLine(Vector2 pointA, Vector2 pointB, const engine::Color& colo
     // back end and have no counterpart here.
     (void)antiAlias;
     (void)blurry;
-    const Vector3 a = _matrix.MultiplyPoint(V3(pointA));
-    const Vector3 b = _matrix.MultiplyPoint(V3(pointB));
+    const engine::Matrix4x4& m = matrix();
+    const Vector3 a = m.MultiplyPoint(V3(pointA));
+    const Vector3 b = m.MultiplyPoint(V3(pointB));
     engine::Graphics::DrawLine2D(V2(a), V2(b), width, color);
 }
 

@@ -26,7 +26,11 @@ public:
                          float width, bool antiAlias, bool blurry);
 
 private:
-    static inline engine::Matrix4x4 _matrix = engine::Matrix4x4::identity();
+    // The world's: a second world drawing its HUD never moves this one's lines.
+    struct State {
+        engine::Matrix4x4 matrix = engine::Matrix4x4::identity();
+    };
+    static engine::Matrix4x4& matrix() { return engine::Context::Current().Ensure<State>().matrix; }
 };
 
 // One tracked object of a view. `obj` is a ScreenTarget (the damageable objects are).

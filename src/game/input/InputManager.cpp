@@ -3,6 +3,7 @@
 #include "engine/input/Input.h"
 #include "engine/time/Time.h"
 #include "game/core/App.h"
+#include "game/input/InputRoute.h"
 
 namespace game {
 
@@ -28,12 +29,15 @@ void InputManager::RegisterKey(Key key, float sensitivity) {
 }
 
 std::shared_ptr<VirtualKey> InputManager::GetKey(Key key) {
+    // Writers too see the frame's sample first, so it never overwrites what they wrote.
+    InputRoute::Current();
     const KeyTable& keys = table();
     auto it = keys.find(key);
     return it != keys.end() ? it->second : nullptr;
 }
 
 VirtualKey* InputManager::Find(Key key) {
+    InputRoute::Current();
     const KeyTable& keys = table();
     auto it = keys.find(key);
     return it != keys.end() ? it->second.get() : nullptr;
@@ -89,19 +93,8 @@ float InputManager::GetDirectionAngle() {
 }
 
 void InputManager::LateUpdate() {
-    const engine::Input* input = GetSystem<engine::Input>();
-    if (input == nullptr) {
-        return;
-    }
-    const std::function<bool()>& visible = joystickVisible();
-    AfterFrameUpdate(*input, App::isConsolePlatform(), visible && visible());
-}
-
-void InputManager::AfterFrameUpdate(const engine::Input& input, bool isConsolePlatform,
-                                    bool joystickVisible) {
-    if (isConsolePlatform) {
-        DesktopUpdate(input, joystickVisible);
-    }
+    // A frame in which nothing read the route is sampled all the same: no toggle is skipped.
+    InputRoute::Current();
 }
 
 void InputManager::DesktopUpdate(const engine::Input& input, bool joystickVisible) {
@@ -138,9 +131,9 @@ void InputManager::DesktopUpdate(const engine::Input& input, bool joystickVisibl
     if (VirtualKey* speed = Find(Key::Speed)) {
         if (GetDirection() == Vector3::zero()) {
             speed->SetAxis(0.0f);
-        } else if (input.GetKey(engine::KeyCode::LeftShift)) {
+        } else if (ShortcutHeldOn(input, Shortcut::SpeedFast)) {
             speed->SetAxis(1.0f);
-        } else if (input.GetKey(engine::KeyCode::LeftControl)) {
+        } else if (ShortcutHeldOn(input, Shortcut::SpeedSlow)) {
             speed->SetAxis(0.25f);
         } else {
             speed->SetAxis(0.75f);

@@ -1,14 +1,13 @@
 // The table of logical keys and its desktop driver.
 //
-// Game logic asks the table, never the devices: on desktop the after-frame update below reads
-// the named input of each key's name; on touch devices the on-screen controls write the keys.
-// Drivers write in the after-frame phase, readers read in the next frame's per-frame phase, so
-// a reader sees Down for exactly one frame, then Press while held, Up for one frame, then None.
+// Game logic asks the table, never the devices: the world's input route (InputRoute.h) drives
+// it once per frame before anyone reads it, from the named input of each key's name on a
+// desktop and from the on-screen buttons on a touch device. A reader sees Down in the frame the
+// key went down, then Press while held, Up in the frame it was released, then None.
 //
 // Everything is static in its call syntax and the world's in its state: the key table is the
 // current world's match's (replaced at each match), the held direction and the stick's
-// visibility test the world's. The component's
-// after-frame handler calls AfterFrameUpdate, a plain function that tests drive directly.
+// visibility test the world's. DesktopUpdate is a plain function that tests drive directly.
 #pragma once
 
 #include <functional>
@@ -33,7 +32,7 @@ public:
     // hidden.
     static std::function<bool()>& joystickVisible() { return state().joystickVisible; }
 
-    // After every per-frame handler: drives the keys from the process's input on a desktop.
+    // After every per-frame handler: samples the route if nothing read it this frame.
     void LateUpdate() override;
 
     // A fresh table of the 21 keys Pause through Zoom, each with sensitivity 1. Keys and button
@@ -59,10 +58,6 @@ public:
     // 0 straight ahead, 90 sideways, 180 backwards; 0 without a direction.
     static float GetDirectionAngle();
 
-    // The after-frame step: the desktop update on a desktop (isConsolePlatform), nothing on a
-    // touch device. joystickVisible: whether the on-screen stick is shown.
-    static void AfterFrameUpdate(const engine::Input& input, bool isConsolePlatform,
-                                 bool joystickVisible);
     // Moves every key by the state of its named input.
     static void DesktopUpdate(const engine::Input& input, bool joystickVisible);
 

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/input/Input.h"
 #include "game/core/App.h"
 #include "game/input/InputManager.h"
+#include "game/input/InputRoute.h"
 
 namespace game {
 
@@ -245,16 +245,16 @@ void TouchTesting::Awake() {
 
 void TouchTesting::Update() {
     engine::Text* t = text.get();
-    const engine::Input* input = GetSystem<engine::Input>();
     if (t == nullptr) {
         return;
     }
-    if (input == nullptr || input->touchCount() == 0) {
+    const InputRoute& input = InputRoute::Current();
+    if (input.touchCount() == 0) {
         t->SetText("- - -");
         return;
     }
     std::string s;
-    for (const engine::Touch& touch : input->touches()) {
+    for (const engine::Touch& touch : input.touches()) {
         s = fmt::format("Id : {}\nStatus : {}\nDelta : {}\nPosition : {}", touch.fingerId,
                         PhaseName(touch.phase), VectorText(touch.deltaPosition),
                         VectorText(touch.position));

@@ -1,8 +1,8 @@
 #include "game/input/VirtualButton.h"
 
 #include "engine/time/Time.h"
-#include "game/core/App.h"
 #include "game/input/InputManager.h"
+#include "game/input/InputRoute.h"
 #include "game/input/VirtualKey.h"
 
 namespace game {
@@ -85,12 +85,6 @@ void VirtualButton::OnPointerExit(const engine::PointerEventData& e) {
     }
 }
 
-void VirtualButton::LateUpdate() {
-    if (App::isMobilePlatform()) {
-        StatusStep();
-    }
-}
-
 void VirtualButton::StatusStep() {
     if (!data) {
         return;
@@ -119,6 +113,11 @@ void VirtualButton::StatusStep() {
         case KeyStatus::None:
             break;
     }
+}
+
+void VirtualButton::LateUpdate() {
+    // A frame in which nothing read the keys is sampled all the same: the ramp keeps time.
+    InputRoute::Current();
 }
 
 bool VirtualButton::HoverTest(engine::Vector2 screenPoint) const {

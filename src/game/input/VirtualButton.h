@@ -1,7 +1,8 @@
 // An on-screen button that drives one logical key on a touch device: a press turns into Down,
 // a hold into Press with a rising axis, a counted release into Up, each taken over into the
-// key in the after-frame phase. It also carries the pictures and texts other widgets change
-// (zoom icon, firing-mode icon, weapon slots, medic count).
+// key when the input route samples the frame, so it is seen in the frame it happened. It also
+// carries the pictures and texts other widgets change (zoom icon, firing-mode icon, weapon slots,
+// medic count).
 #pragma once
 
 #include <memory>
@@ -55,7 +56,7 @@ public:
     void OnPointerUp(const engine::PointerEventData& e) override;
     void OnPointerExit(const engine::PointerEventData& e) override;
 
-    // The status step of the after-frame phase (touch devices).
+    // The status step the world's input route takes at the start of each frame (touch devices).
     void StatusStep();
     bool clickPlaying() const { return _sobj && _sobj->isPlaying(); }
 

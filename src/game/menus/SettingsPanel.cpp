@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "engine/input/Input.h"
 #include "game/aircraft/Aim.h"
 #include "game/data/Profile.h"
 #include "game/hud/MenuDead.h"
 #include "game/hud/MenuEndGame.h"
+#include "game/input/InputRoute.h"
 #include "game/menus/Hangar.h"
 #include "game/menus/MainMenu.h"
 #include "game/menus/MenuInit.h"
@@ -202,13 +202,10 @@ void SettingsPanel::Apply_OnClick() {
 // --- MenuKeys ----------------------------------------------------------------------------------
 
 void MenuKeys::Update() {
-    auto* input = GetSystem<engine::Input>();
-    if (input == nullptr) {
-        return;
-    }
-    if (input->GetKeyDown(engine::KeyCode::Return) || input->GetKeyDown(engine::KeyCode::KpEnter)) {
+    const InputRoute& route = InputRoute::Current();
+    if (route.ShortcutDown(Shortcut::Confirm)) {
         Press(true);
-    } else if (input->GetKeyDown(engine::KeyCode::Escape)) {
+    } else if (route.ShortcutDown(Shortcut::Cancel)) {
         Press(false);
     }
 }

@@ -117,20 +117,20 @@ std::string_view Ads::PlacementOf(AdsZone zone) {
 
 void Ads::Initialize() {
     AdPlayer* player = AdPlayer::active;
-    if (_initialized || player == nullptr || !player->adsEnabled ||
+    if (initialized() || player == nullptr || !player->adsEnabled ||
         player->GetSystem<engine::Window>() == nullptr || player->frames.empty()) {
         return;
     }
     spdlog::info("Ads::Initialize({})", gameId);
-    _initialized = true;
+    initialized() = true;
 }
 
 void Ads::ShowVideo(AdsZone zone, std::function<void(ShowResult)> callback) {
-    if (!_initialized) {
+    if (!initialized()) {
         Initialize();
     }
     AdPlayer* player = AdPlayer::active;
-    if (zone != AdsZone::none && _initialized && player != nullptr && player->IsReady(zone) &&
+    if (zone != AdsZone::none && initialized() && player != nullptr && player->IsReady(zone) &&
         callback) {
         player->Play(zone, std::move(callback));
         return;

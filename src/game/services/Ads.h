@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Context.h"
 #include "engine/render/Texture.h"
 #include "engine/widgets/Widgets.h"
 #include "game/core/UIElement.h"
@@ -54,17 +55,21 @@ class Ads {
 public:
     static constexpr std::string_view gameId = "5170423";
 
-    static bool isInitialized() { return _initialized; }
+    static bool isInitialized() { return initialized(); }
     // Initialised when a player with a clip exists on a platform that can show it.
     static void Initialize();
     static void ShowVideo(AdsZone zone, std::function<void(ShowResult)> callback);
     // The placement name the zone is known by ("video", "rewardedVideo").
     static std::string_view PlacementOf(AdsZone zone);
     // Back to not initialised (a new run or a test).
-    static void Reset() { _initialized = false; }
+    static void Reset() { initialized() = false; }
 
 private:
-    static inline bool _initialized = false;
+    // The world's: each world's players initialise their own.
+    struct State {
+        bool initialized = false;
+    };
+    static bool& initialized() { return engine::Context::Current().Ensure<State>().initialized; }
 };
 
 }  // namespace game

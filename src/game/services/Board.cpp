@@ -7,18 +7,18 @@
 namespace game {
 
 bool Board::isConnected() {
-    return _client != nullptr && _client->isAuthenticated();
+    return client() != nullptr && client()->isAuthenticated();
 }
 
 void Board::Initialize() {
     spdlog::info("Board::Initialize()");
-    isInitialized = true;
+    state().initialized = true;
 }
 
 void Board::SignIn() {
     spdlog::info("Board::SignIn()");
-    if (_client != nullptr) {
-        _client->Authenticate();
+    if (client() != nullptr) {
+        client()->Authenticate();
     }
 }
 
@@ -37,17 +37,17 @@ std::string_view Board::GetLeaderboardId(GameMode mode) {
 
 void Board::ShowLeaderboard(GameMode mode) {
     spdlog::info("Board::ShowLeaderboard({})", ModeName(mode));
-    if (_client != nullptr) {
-        _client->ShowBoard(GetLeaderboardId(mode));
+    if (client() != nullptr) {
+        client()->ShowBoard(GetLeaderboardId(mode));
     }
 }
 
 void Board::PostScore(GameMode mode, std::int32_t score, std::function<void()> callback) {
     spdlog::info("Board::PostScore({}, {})", ModeName(mode), score);
-    if (_client == nullptr) {
+    if (client() == nullptr) {
         return;
     }
-    _client->ReportScore(GetLeaderboardId(mode), score, [callback = std::move(callback)](bool ok) {
+    client()->ReportScore(GetLeaderboardId(mode), score, [callback = std::move(callback)](bool ok) {
         if (ok && callback) {
             callback();
         }

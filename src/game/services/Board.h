@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "engine/core/Context.h"
 #include "game/core/GameMode.h"
 
 namespace game {
@@ -31,7 +32,7 @@ public:
 
 class Board {
 public:
-    static inline bool isInitialized = false;
+    static bool isInitialized() { return state().initialized; }
 
     static bool isConnected();
     static void Initialize();
@@ -41,11 +42,16 @@ public:
     static void PostScore(GameMode mode, std::int32_t score, std::function<void()> callback);
 
     // The service client, or null for none (not connected).
-    static void SetClient(BoardClient* client) { _client = client; }
-    static BoardClient* client() { return _client; }
+    static void SetClient(BoardClient* client) { state().client = client; }
+    static BoardClient* client() { return state().client; }
 
 private:
-    static inline BoardClient* _client = nullptr;
+    // The world's: the client is not owned, and another world has its own (or none).
+    struct State {
+        bool initialized = false;
+        BoardClient* client = nullptr;
+    };
+    static State& state() { return engine::Context::Current().Ensure<State>(); }
 };
 
 }  // namespace game

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "engine/assets/Assets.h"
-#include "engine/input/Input.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/core/App.h"
@@ -19,6 +18,7 @@
 #include "game/hud/MenuGame.h"
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIStatus.h"
+#include "game/input/InputRoute.h"
 #include "game/net/NetworkView.h"
 #include "game/objects/BaseObject.h"
 #include "game/objects/Character.h"
@@ -255,8 +255,7 @@ void NetworkGame::Update() {
         return;
     }
     if (App::isConsolePlatform()) {
-        if (engine::Input* input = GetSystem<engine::Input>();
-            input != nullptr && input->GetKeyDown(engine::KeyCode::P)) {
+        if (InputRoute::Current().ShortcutDown(Shortcut::EndCountdown)) {
             remainingTime = 0;
             isCountdown = true;
             return;

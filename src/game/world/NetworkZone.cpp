@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/input/Input.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/core/App.h"
 #include "game/core/Game.h"
 #include "game/core/VectorXZ.h"
+#include "game/input/InputRoute.h"
 #include "game/objects/Character.h"
 #include "game/world/MapArea.h"
 #include "game/world/NetworkGame.h"
@@ -298,8 +298,7 @@ void NetworkZone::Update() {
         return;
     }
     if (App::isConsolePlatform() && match != nullptr && match->isGameStarting) {
-        if (engine::Input* input = GetSystem<engine::Input>();
-            input != nullptr && input->GetKeyDown(engine::KeyCode::Z)) {
+        if (InputRoute::Current().ShortcutDown(Shortcut::NextZone)) {
             SelectNextSafeZone();
             isShrinking = zoneIndex < static_cast<int>(zones.size());
         }

@@ -268,6 +268,18 @@ TEST_F(FlightTest, TheAimAssistLocksOnAnEnemyAndDropsItWhenItIsDestroyed) {
     EXPECT_FALSE(f.assist->markerShown());
 }
 
+TEST_F(FlightTest, TheHelicopterSeesAKeyInTheFrameItIsPressedAndReleased) {
+    Aircraft& a = Ready();
+    // Zoom toggles on the key's release: released in the second frame, zoomed after it.
+    const auto frame = f.nextFrame();
+    f.device.PressKey(frame, KeyCode::V);
+    f.device.ReleaseKey(frame + 1, KeyCode::V);
+    f.h.Frame();
+    EXPECT_FALSE(a.zoomActive);
+    f.h.Frame();
+    EXPECT_TRUE(a.zoomActive) << "the release was seen a frame late";
+}
+
 TEST_F(FlightTest, ZoomAndFreeViewFollowTheirKeys) {
     Aircraft& a = Ready();
     auto frame = f.nextFrame();

@@ -89,7 +89,7 @@ TEST_F(DecalTest, ABoxColliderWallGivesADecalFromTheFaceInsideTheBoxOnly) {
         EXPECT_LE(uv.x, 0.75f + 1e-5f);
     }
     EXPECT_EQ(decal->renderer->material().mainTexture, stone->texture);
-    EXPECT_TRUE(DecalBuilder::builder.vertices.empty()) << "the shared builder is emptied";
+    EXPECT_TRUE(DecalBuilder::builder().vertices.empty()) << "the shared builder is emptied";
 }
 
 TEST_F(DecalTest, TheSurfacesOwnSkinWinsOverTheMaterials) {
@@ -181,9 +181,9 @@ public:
         decal = o->AddComponent<Decal>();
         picture = EffectsHarness::Picture("p");
         decal->sprite = picture.get();
-        DecalBuilder::builder.Clear();
+        DecalBuilder::builder().Clear();
     }
-    ~DecalTriangles() override { DecalBuilder::builder.Clear(); }
+    ~DecalTriangles() override { DecalBuilder::builder().Clear(); }
 
 protected:
     EffectsHarness h;
@@ -201,36 +201,37 @@ TEST_F(DecalTriangles, AFaceExactlyEdgeOnIsKeptOneTurnedFurtherIsSkipped) {
                                            {"edge-on", 90, true},
                                            {"a degree beyond", 91, false},
                                            {"facing away", 180, false}}) {
-        DecalBuilder::builder.Clear();
+        DecalBuilder::builder().Clear();
         // A small triangle through the origin whose normal n makes the angle with -forward.
         const float r = c.degrees * engine::Mathf::Deg2Rad;
         const Vector3 n(std::sin(r), 0, -std::cos(r));
         const Vector3 u = Vector3::Cross(n, Vector3::up()).normalized();
         const Vector3 v = Vector3::Cross(n, u).normalized();  // so that u x v = n
-        DecalBuilder::AddTriangle(DecalBuilder::builder, *decal, Vector3::zero(), u * 0.1f,
+        DecalBuilder::AddTriangle(DecalBuilder::builder(), *decal, Vector3::zero(), u * 0.1f,
                                   v * 0.1f);
-        EXPECT_EQ(!DecalBuilder::builder.indices.empty(), c.kept) << c.name;
+        EXPECT_EQ(!DecalBuilder::builder().indices.empty(), c.kept) << c.name;
     }
     // For an edge-on face the threshold matters exactly: maxAngle 89 drops it.
-    DecalBuilder::builder.Clear();
+    DecalBuilder::builder().Clear();
     decal->maxAngle = 89.0f;
-    DecalBuilder::AddTriangle(DecalBuilder::builder, *decal, {0, 0, 0}, {0, 0, 0.1f}, {0, 0.1f, 0});
-    EXPECT_TRUE(DecalBuilder::builder.indices.empty());
+    DecalBuilder::AddTriangle(DecalBuilder::builder(), *decal, {0, 0, 0}, {0, 0, 0.1f},
+                              {0, 0.1f, 0});
+    EXPECT_TRUE(DecalBuilder::builder().indices.empty());
 }
 
 TEST_F(DecalTriangles, ToMeshHandsOverEverythingAndEmptiesTheBuilder) {
-    DecalBuilder::AddTriangle(DecalBuilder::builder, *decal, {-0.2f, -0.2f, 0}, {0, 0.2f, 0},
+    DecalBuilder::AddTriangle(DecalBuilder::builder(), *decal, {-0.2f, -0.2f, 0}, {0, 0.2f, 0},
                               {0.2f, -0.2f, 0});
-    ASSERT_EQ(DecalBuilder::builder.vertices.size(), 3u);
+    ASSERT_EQ(DecalBuilder::builder().vertices.size(), 3u);
     engine::Mesh mesh("Decal");
     mesh.vertices = {{9, 9, 9}};
-    DecalBuilder::builder.ToMesh(mesh);
+    DecalBuilder::builder().ToMesh(mesh);
     EXPECT_EQ(mesh.vertices.size(), 3u);
     EXPECT_EQ(mesh.normals.size(), 3u);
     EXPECT_EQ(mesh.triangles, (std::vector<std::uint32_t>{0, 1, 2}));
     EXPECT_TRUE(mesh.IsValid());
-    EXPECT_TRUE(DecalBuilder::builder.vertices.empty());
-    EXPECT_TRUE(DecalBuilder::builder.indices.empty());
+    EXPECT_TRUE(DecalBuilder::builder().vertices.empty());
+    EXPECT_TRUE(DecalBuilder::builder().indices.empty());
 }
 
 TEST(DecalBuilder, To01DividesByTheTextureSize) {

@@ -60,15 +60,16 @@ protected:
     KeyReader* reader = nullptr;
 };
 
-TEST_F(InputManagerComponentTest, DrivesTheKeysAfterEveryFrameFromTheNamedInputs) {
+TEST_F(InputManagerComponentTest, DrivesTheKeysFromTheNamedInputsInTheFrameTheyHappen) {
     device.PressMouseButton(1, engine::MouseButton::Left);
     device.ReleaseMouseButton(5, engine::MouseButton::Left);
     for (int i = 0; i < 8; ++i) {
         loop.Step(1.0f / 60.0f);
     }
+    // The aircraft's frame N sees the press of frame N (it used to be N + 1).
     const std::vector<KeyStatus> expected = {
-        KeyStatus::None,  KeyStatus::Down, KeyStatus::Press, KeyStatus::Press,
-        KeyStatus::Press, KeyStatus::Up,   KeyStatus::None,  KeyStatus::None,
+        KeyStatus::Down, KeyStatus::Press, KeyStatus::Press, KeyStatus::Press,
+        KeyStatus::Up,   KeyStatus::None,  KeyStatus::None,  KeyStatus::None,
     };
     EXPECT_EQ(reader->fire, expected);
 }
@@ -80,7 +81,7 @@ TEST_F(InputManagerComponentTest, TheMovementAxesFollowTheirInputsOnlyWhileTheSt
     InputManager::joystickVisible() = [] { return true; };
     loop.Step(1.0f / 60.0f);
     loop.Step(1.0f / 60.0f);
-    EXPECT_EQ(reader->horizontal, (std::vector<float>{0.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(reader->horizontal, (std::vector<float>{0.0f, 0.0f, 1.0f, 1.0f}));
 }
 
 TEST_F(InputManagerComponentTest, WithoutAnInputTheComponentDoesNothing) {

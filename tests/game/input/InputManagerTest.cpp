@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/time/Time.h"
 #include "game/input/InputManager.h"
+#include "game/input/InputRoute.h"
 
 namespace game {
 namespace {
@@ -77,19 +78,20 @@ protected:
         InputManager::GetDirection();
     }
 
-    // One frame in engine order: clock, devices, per-frame readers, after-frame key update.
+    // One frame in engine order: clock, devices, the route's sample, per-frame readers.
     void Frame(const std::function<void()>& readers = {}) {
         const auto n = device.frame() + 1;
         engine::Clock::Set(static_cast<float>(n) * kFrame, kFrame, kFrame);
         input.Update(kFrame);
+        route.Sample(input, desktop, joystickVisible);
         if (readers) {
             readers();
         }
-        InputManager::AfterFrameUpdate(input, desktop, joystickVisible);
     }
 
     engine::ScriptedDevice device;
     engine::Input input;
+    InputRoute route;
     bool desktop = true;
     bool joystickVisible = false;
 };
@@ -101,9 +103,10 @@ KeyStatus StatusOf(Key key) {
 TEST_F(InputManagerTest, ReadersSeeDownForOneFramePressWhileHeldAndUpForOneFrame) {
     device.PressKey(1, KeyCode::F);
     device.ReleaseKey(5, KeyCode::F);
+    // Seen in the frame it happened: pressed in frame 1, released in frame 5.
     const std::vector<KeyStatus> seen = {
-        KeyStatus::None,  KeyStatus::Down, KeyStatus::Press, KeyStatus::Press,
-        KeyStatus::Press, KeyStatus::Up,   KeyStatus::None,  KeyStatus::None,
+        KeyStatus::Down, KeyStatus::Press, KeyStatus::Press, KeyStatus::Press,
+        KeyStatus::Up,   KeyStatus::None,  KeyStatus::None,  KeyStatus::None,
     };
     for (std::size_t i = 0; i < seen.size(); ++i) {
         Frame([&] {
@@ -118,7 +121,7 @@ TEST_F(InputManagerTest, ReadersSeeDownForOneFramePressWhileHeldAndUpForOneFrame
 TEST_F(InputManagerTest, APressAndReleaseInsideOneFrameGiveDownThenNoneWithoutUp) {
     device.PressKey(2, KeyCode::V);
     device.ReleaseKey(2, KeyCode::V);
-    const std::vector<KeyStatus> seen = {KeyStatus::None, KeyStatus::None, KeyStatus::Down,
+    const std::vector<KeyStatus> seen = {KeyStatus::None, KeyStatus::Down, KeyStatus::None,
                                          KeyStatus::None, KeyStatus::None};
     for (std::size_t i = 0; i < seen.size(); ++i) {
         Frame([&] { EXPECT_EQ(StatusOf(Key::Zoom), seen[i]) << "frame " << i + 1; });
@@ -135,10 +138,10 @@ TEST_F(InputManagerTest, SpeedKeepsItsAxisAndStaysUpAfterRelease) {
     };
     // The press frame zeroes the axis; while held it follows the throttle's ramp.
     const std::vector<Seen> seen = {
-        {KeyStatus::None, 0.0f},  {KeyStatus::Down, 0.0f}, {KeyStatus::Press, 0.2f},
-        {KeyStatus::Press, 0.3f}, {KeyStatus::Up, 0.3f},   {KeyStatus::Up, 0.3f},
-        {KeyStatus::Up, 0.3f},    {KeyStatus::Up, 0.3f},   {KeyStatus::Down, 0.0f},
-        {KeyStatus::Press, 0.5f},
+        {KeyStatus::Down, 0.0f},  {KeyStatus::Press, 0.2f}, {KeyStatus::Press, 0.3f},
+        {KeyStatus::Up, 0.3f},    {KeyStatus::Up, 0.3f},    {KeyStatus::Up, 0.3f},
+        {KeyStatus::Up, 0.3f},    {KeyStatus::Down, 0.0f},  {KeyStatus::Press, 0.5f},
+        {KeyStatus::Press, 0.6f},
     };
     for (std::size_t i = 0; i < seen.size(); ++i) {
         Frame([&] {
