@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../objects/ObjectsHarness.h"
-#include "game/HudFeed.h"
+#include "game/hud/HudFeed.h"
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIMap.h"
 #include "game/objects/Team.h"
@@ -63,8 +63,7 @@ protected:
 TEST_F(HudFeedTest, KillBoardNamesMarkFriendsAndZoneDeaths) {
     ASSERT_NE(me, nullptr);
     ASSERT_NE(enemy, nullptr);
-    CombatFeed& combat = Deref(h.world.Get<CombatFeed>());
-    EXPECT_EQ(&combat, static_cast<CombatFeed*>(feed));
+    HudFeed& combat = *feed;
     combat.OnKillEntry("p3", "p2", DamageType::Rocket);
     ASSERT_EQ(board->controls.size(), 1u);
     UIKillMessage& msg = Must(board->controls.back());
