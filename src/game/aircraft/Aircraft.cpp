@@ -35,7 +35,6 @@
 #include "game/ui/DialogBox.h"
 #include "game/ui/Gauges.h"
 #include "game/ui/LoadingController.h"
-#include "game/ui/UIMessage.h"
 
 namespace game {
 
@@ -543,9 +542,11 @@ void Aircraft::GetNearbyItems() {
             inv->RequestItem(*item);
             return;
         }
-        if (UIMessage* msg = UIMessage::active;
-            msg != nullptr && !item->fullMessage.empty() && !msg->isShowing()) {
-            msg->Show(item->fullMessage, {1, 0, 0, 1});
+        if (!item->fullMessage.empty()) {
+            MatchEvents::Of(object()).Add({.kind = MatchEventKind::Message,
+                                           .flag = true,
+                                           .text = item->fullMessage,
+                                           .color = {1, 0, 0, 1}});
         }
     }
 }
@@ -566,8 +567,9 @@ void Aircraft::ApplyZoneDamage(float damageRate) {
 }
 
 void Aircraft::ShowTakeUp(Item* item) {
-    if (UITakeUp* notice = UITakeUp::active; notice != nullptr && item != nullptr) {
-        notice->Show(item->itemIcon.shared());
+    if (item != nullptr) {
+        MatchEvents::Of(object()).Add(
+            {.kind = MatchEventKind::TakeUp, .sprite = item->itemIcon.shared()});
     }
 }
 
@@ -676,13 +678,9 @@ void Aircraft::ZoomActive(bool value) {
 }
 
 void Aircraft::RefreshMedic(bool added) {
-    const Inventory* inv = GetComponent<Inventory>();
-    if (UIMedic* medic = UIMedic::active; medic != nullptr && inv != nullptr) {
-        if (added) {
-            medic->MedicAdded(inv->GetMedicCount());
-        } else {
-            medic->UpdateUI(inv->GetMedicCount());
-        }
+    if (const Inventory* inv = GetComponent<Inventory>()) {
+        MatchEvents::Of(object()).Add(
+            {.kind = MatchEventKind::MedicKits, .flag = added, .number = inv->GetMedicCount()});
     }
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@
 
 namespace engine {
 class Component;
-}
+struct Sprite;
+}  // namespace engine
 
 namespace game {
 
@@ -48,6 +50,9 @@ enum class MatchEventKind : std::uint8_t {
     ToggleMap,       // the local player pressed the map key
     OpenMenu,        // the local player pressed the console's menu key
     RunOver,         // the run's last heart is gone and the death menu is due: subject the run
+    Message,         // the message line: text in colour; flag: only when none is showing
+    TakeUp,          // an item was taken: sprite its icon
+    MedicKits,       // the local player's repair kits: number of them; flag: one was added
 };
 
 // How a bar of the local player changes (value and other are percents).
@@ -71,6 +76,7 @@ struct MatchEvent {
     std::string text{};
     std::string otherText{};
     engine::Color color{};
+    std::shared_ptr<engine::Sprite> sprite{};
 };
 
 class MatchEvents {

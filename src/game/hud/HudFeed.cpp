@@ -324,8 +324,19 @@ void HudFeed::Show(const MatchEvent& e) {
                 menu->ShowMenu();
             }
             break;
+        case MatchEventKind::TakeUp:
+            if (UITakeUp* notice = UITakeUp::active) {
+                notice->Show(e.sprite);
+            }
+            break;
+        case MatchEventKind::MedicKits:
+            if (UIMedic* medic = UIMedic::active) {
+                e.flag ? medic->MedicAdded(e.number) : medic->UpdateUI(e.number);
+            }
+            break;
         case MatchEventKind::EnemyDestroyed:  // the run scores it
         case MatchEventKind::ScreenMarker:    // the marker panel makes it
+        case MatchEventKind::Message:         // the message line shows it
             break;
     }
 }

@@ -24,7 +24,6 @@
 #include "game/objects/SpawnerLookup.h"
 #include "game/objects/Team.h"
 #include "game/objects/Weapon.h"
-#include "game/ui/UIMessage.h"
 
 namespace game {
 
@@ -577,9 +576,7 @@ void Character::CmdCreateCrate(const CommandInfo& info) {
 
 void Character::ShowMessage(const std::string& text, const Color& color) const {
     spdlog::info("{}", text);
-    if (UIMessage* line = UIMessage::active) {
-        line->Show(text, color);
-    }
+    MatchEvents::Of(object()).Add({.kind = MatchEventKind::Message, .text = text, .color = color});
 }
 
 // --- life -----------------------------------------------------------------------------------

@@ -15,7 +15,6 @@
 #include "game/objects/MatchRules.h"
 #include "game/objects/ModeRemoval.h"
 #include "game/objects/Team.h"
-#include "game/ui/UIMessage.h"
 
 namespace game {
 
@@ -176,9 +175,9 @@ void Build::ApplyDamage(const std::string& damageOwnerId, float rate) {
 
 void Build::WriteKill() {
     spdlog::info("Target Destroyed");
-    if (UIMessage* line = UIMessage::active) {
-        line->Show("Target Destroyed", engine::Color::red());
-    }
+    MatchEvents::Of(object()).Add({.kind = MatchEventKind::Message,
+                                   .text = "Target Destroyed",
+                                   .color = engine::Color::red()});
 }
 
 void Build::Dead() {

@@ -16,7 +16,6 @@
 #include "game/objects/Character.h"
 #include "game/objects/GroundUnits.h"
 #include "game/objects/Targets.h"
-#include "game/ui/UIMessage.h"
 #include "game/world/BoardPoster.h"
 #include "game/world/NetworkGame.h"
 #include "game/world/Platform.h"
@@ -150,9 +149,9 @@ void LevelManager::Tick(const engine::Vector3& position, bool alive) {
     level += 1;
     levelData = GetLevelData(level);
     spdlog::info("HeliRun level {}", level);
-    if (UIMessage* message = UIMessage::active) {
-        message->Show("Level " + std::to_string(level), engine::Color::black());
-    }
+    MatchEvents::Of(object()).Add({.kind = MatchEventKind::Message,
+                                   .text = "Level " + std::to_string(level),
+                                   .color = engine::Color::black()});
 }
 
 bool LevelManager::RouteInView() const {

@@ -302,6 +302,9 @@ public:
     // The text of the message on screen, "" when none.
     static std::string ShownMessage() {
         UIMessage* line = UIMessage::active;
+        if (line != nullptr) {
+            line->ReadEvents();  // what the match reported since its last frame
+        }
         engine::SceneObject* m = line != nullptr ? line->lastMessage.get() : nullptr;
         engine::SceneObject* text = m != nullptr ? m->FindChild("text") : nullptr;
         auto* t = text != nullptr ? text->GetComponent<engine::Text>() : nullptr;
