@@ -87,12 +87,13 @@ void RegisterGameComponents() {
     Game::AddUIReadyStep(&CameraController::TakeOverMapCamera);
 
     // The menus reach the platform services above them through these hooks.
-    MenuHooks::showRewardedVideo = [](MenuHooks::VideoDone done) {
+    MenuHooks& menuHooks = MenuHooks::Registered();
+    menuHooks.showRewardedVideo = [](MenuHooks::VideoDone done) {
         Ads::ShowVideo(AdsZone::rewardedVideo, std::move(done));
     };
-    MenuHooks::isBoardConnected = &Board::isConnected;
-    MenuHooks::showLeaderboard = &Board::ShowLeaderboard;
-    MenuHooks::startBoard = [] {
+    menuHooks.isBoardConnected = &Board::isConnected;
+    menuHooks.showLeaderboard = &Board::ShowLeaderboard;
+    menuHooks.startBoard = [] {
         if (!Board::isInitialized) {
             Board::Initialize();
         }
