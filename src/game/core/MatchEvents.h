@@ -1,9 +1,10 @@
-// What happened in a world's match, for the floors above it to read: the match (characters,
-// weapons, targets, the zone, the aircraft, the run, the match controller) appends plain
-// records; the HUD, the run's level manager and tests read them at their own pace, each with
-// its own cursor. Nothing here calls anybody, so the match runs the same with no reader at all.
+// What happened in a world's match, for the floors above it to read: the match (characters and
+// the hits they take, targets, the zone's damage, the aircraft, the run, the match controller)
+// appends plain records; the HUD, the run's level manager and tests read them at their own pace,
+// each with its own cursor. Nothing here calls anybody, so the match runs the same with no reader
+// at all.
 //
-// The list is a ring of recent records numbered from 1: a reader that falls more than
+// The list is a ring of recent records numbered from 0: a reader that falls more than
 // kCapacity records behind loses the oldest ones (each reader looks every frame, and a frame
 // makes a few dozen at most). Slots are reused, so a steady match allocates nothing here.
 //
@@ -35,8 +36,8 @@ enum class MatchEventKind : std::uint8_t {
     ZoneDamage,      // the local player loses health outside the zone
     EnemyDestroyed,  // subject the victim, destroyed by the local player; number its type,
                      // flag: it is a character
-    HealthBar,       // the local player's health: bar, value, other
-    ArmorBar,        // the local player's armour: bar, value, other
+    HealthBar,       // the local player's health bar: bar the change, value and otherValue
+    ArmorBar,        // the local player's armour bar: bar the change, value and otherValue
     WeaponsChanged,  // the local player's arsenal changed (fired, reloaded, picked up)
     WeaponPicked,    // number the slot (1 gun, 2 rockets) of the local player's first weapon
     OutOfAmmo,       // the local player pulled the trigger on an empty arsenal
@@ -55,13 +56,12 @@ enum class MatchEventKind : std::uint8_t {
     MedicKits,       // the local player's repair kits: number of them; flag: one was added
 };
 
-// How a bar of the local player changes (value and other are percents).
+// How a bar of the local player changes (value and otherValue are percents).
 enum class BarOp : std::uint8_t {
     Set,              // SetPercent(value)
     Animate,          // ApplyNewPercent(value)
-    Increase,         // ApplyIncrease(value, other): from value by other
-    SetThenIncrease,  // SetPercent(value), then ApplyIncrease(other)
-    Empty,            // StopAnimation() and SetPercent(0)
+    Increase,         // ApplyIncrease(value, otherValue): from value by otherValue
+    SetThenIncrease,  // SetPercent(value), then ApplyIncrease(otherValue)
 };
 
 struct MatchEvent {
@@ -69,7 +69,6 @@ struct MatchEvent {
     BarOp bar = BarOp::Set;
     bool flag = false;
     std::int32_t number = 0;
-    std::int32_t other = 0;
     float value = 0.0f;
     float otherValue = 0.0f;
     engine::Ref<engine::Component> subject{};

@@ -140,10 +140,6 @@ void ApplyBar(BarController* bar, const MatchEvent& e) {
             bar->SetPercent(e.value);
             bar->ApplyIncrease(e.otherValue);
             break;
-        case BarOp::Empty:
-            bar->StopAnimation();
-            bar->SetPercent(0.0f);
-            break;
     }
 }
 
