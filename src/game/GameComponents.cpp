@@ -3,7 +3,6 @@
 #include "game/GameComponents.h"
 
 #include "engine/scene/Scene.h"
-#include "game/HudFeed.h"
 #include "game/ai/AIAircraft.h"
 #include "game/ai/AIGround.h"
 #include "game/ai/BotManager.h"
@@ -21,6 +20,7 @@
 #include "game/flight/CameraController.h"
 #include "game/flight/CameraRecoil.h"
 #include "game/flight/CameraShake.h"
+#include "game/hud/HudFeed.h"
 #include "game/hud/HudOverlay.h"
 #include "game/hud/HudSetup.h"
 #include "game/hud/MenuDead.h"
@@ -87,12 +87,13 @@ void RegisterGameComponents() {
     Game::AddUIReadyStep(&CameraController::TakeOverMapCamera);
 
     // The menus reach the platform services above them through these hooks.
-    MenuHooks::showRewardedVideo = [](MenuHooks::VideoDone done) {
+    MenuHooks& menuHooks = MenuHooks::Registered();
+    menuHooks.showRewardedVideo = [](MenuHooks::VideoDone done) {
         Ads::ShowVideo(AdsZone::rewardedVideo, std::move(done));
     };
-    MenuHooks::isBoardConnected = &Board::isConnected;
-    MenuHooks::showLeaderboard = &Board::ShowLeaderboard;
-    MenuHooks::startBoard = [] {
+    menuHooks.isBoardConnected = &Board::isConnected;
+    menuHooks.showLeaderboard = &Board::ShowLeaderboard;
+    menuHooks.startBoard = [] {
         if (!Board::isInitialized()) {
             Board::Initialize();
         }
@@ -204,7 +205,7 @@ void RegisterGameComponents() {
     r.Add<Aim>("Aim");
     r.Add<AimAssist>("AimAssist");
     // The aircraft keeps to the map square from above and sideways.
-    AircraftHooks::clampToMap = [](engine::Transform& t) {
+    AircraftHooks::Registered().clampToMap = [](engine::Transform& t) {
         if (const MapArea* area = MapArea::active) {
             area->ClampPosition(t, -1000.0f);
         }
@@ -220,7 +221,7 @@ void RegisterGameComponents() {
     // world: the match controller (offline match lifecycle and scoring)
     r.Add<NetworkGame>("NetworkGame");
     r.Add<NetworkZone>("NetworkZone");
-    AircraftHooks::outOfZone = [](const engine::Vector3& at, float& damageRate) {
+    AircraftHooks::Registered().outOfZone = [](const engine::Vector3& at, float& damageRate) {
         const NetworkZone* zone = NetworkZone::active;
         if (zone == nullptr || !zone->isStarted() || !zone->OutOfZone(at)) {
             return false;
@@ -234,7 +235,7 @@ void RegisterGameComponents() {
     r.Add<PlatformCreator>("PlatformCreator");
     r.Add<PolygonControl>("PolygonControl");
     r.Add<PointControl>("PointControl");
-    AircraftHooks::onPlayerDead = [] {
+    AircraftHooks::Registered().onPlayerDead = [] {
         if (LevelManager* run = LevelManager::active) {
             run->OnPlayerDead();
         }

@@ -17,13 +17,10 @@
 #include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"
+#include "game/core/MatchEvents.h"
 #include "game/flight/CameraController.h"
 #include "game/flight/CameraRecoil.h"
 #include "game/flight/CameraShake.h"
-#include "game/hud/MenuEndGame.h"
-#include "game/hud/MenuGame.h"
-#include "game/hud/UIStatus.h"
-#include "game/hud/UIWeapons.h"
 #include "game/input/InputManager.h"
 #include "game/input/InputRoute.h"
 #include "game/input/TouchControls.h"
@@ -38,7 +35,6 @@
 #include "game/ui/DialogBox.h"
 #include "game/ui/Gauges.h"
 #include "game/ui/LoadingController.h"
-#include "game/ui/UIMessage.h"
 
 namespace game {
 
@@ -65,9 +61,15 @@ constexpr float kEnginePitchRise = 0.5f;
 
 // The weapons panel shows the local player's arsenal; other characters have none on screen.
 void RefreshPanel(const Aircraft& a) {
-    if (UIWeapons* panel = UIWeapons::active; panel != nullptr && a.isLocalPlayer) {
-        panel->UpdateUI();
+    if (a.isLocalPlayer) {
+        MatchEvents::Of(a.object()).Add({.kind = MatchEventKind::WeaponsChanged});
     }
+}
+
+// A change of the local player's health or armour bar.
+void Bar(const Aircraft& a, MatchEventKind which, BarOp op, float value, float other = 0.0f) {
+    MatchEvents::Of(a.object())
+        .Add({.kind = which, .bar = op, .value = value, .otherValue = other});
 }
 
 UILoading* ActionBar() {
@@ -92,6 +94,29 @@ Vector3 Flat(Vector3 v) {
 }
 
 }  // namespace
+
+// --- hooks -------------------------------------------------------------------------------------
+
+namespace {
+struct WorldAircraftHooks {
+    AircraftHooks hooks = AircraftHooks::Registered();
+};
+}  // namespace
+
+AircraftHooks& AircraftHooks::Registered() {
+    static AircraftHooks registered;
+    return registered;
+}
+
+AircraftHooks& AircraftHooks::Of(const engine::Object& holder) {
+    const engine::ObjectRegistry* r = holder.registry();
+    engine::Context* c = r != nullptr ? r->context() : nullptr;
+    return In(c != nullptr ? *c : engine::Context::Current());
+}
+
+AircraftHooks& AircraftHooks::In(engine::Context& world) {
+    return world.Ensure<WorldAircraftHooks>().hooks;
+}
 
 // --- pure steps ---------------------------------------------------------------------------------
 
@@ -178,11 +203,9 @@ void Aircraft::Update() {
         EngineReady();
     }
     if (isLocalPlayer && App::isConsolePlatform()) {
-        MenuGame* menu = MenuGame::active;
-        const MenuEndGame* end = MenuEndGame::active;
-        if (menu != nullptr && !menu->isMenuShowing() && (end == nullptr || !end->visibility()) &&
-            InputRoute::Current().ShortcutUp(Shortcut::PauseMenu)) {
-            menu->ShowMenu();
+        // The HUD opens its pause menu unless a menu or the result screen is up.
+        if (InputRoute::Current().ShortcutUp(Shortcut::PauseMenu)) {
+            MatchEvents::Of(object()).Add({.kind = MatchEventKind::OpenMenu});
         }
     }
     if (isDead()) {
@@ -197,8 +220,9 @@ void Aircraft::Update() {
         return;
     }
     if (isPlayer && isMine() && Game::active != nullptr && Game::active->applyZoneDamage &&
-        !MatchRules::IsGameCompletedIn(world()) && AircraftHooks::outOfZone) {
-        if (float rate = 0.0f; AircraftHooks::outOfZone(transform().position(), rate)) {
+        !MatchRules::IsGameCompletedIn(world()) && AircraftHooks::Of(object()).outOfZone) {
+        if (float rate = 0.0f;
+            AircraftHooks::Of(object()).outOfZone(transform().position(), rate)) {
             ApplyZoneDamage(rate);
         }
     }
@@ -238,8 +262,8 @@ void Aircraft::Update() {
         return;
     }
     DoMoving();
-    if (AircraftHooks::clampToMap) {
-        AircraftHooks::clampToMap(transform());
+    if (const AircraftHooks& hooks = AircraftHooks::Of(object()); hooks.clampToMap) {
+        hooks.clampToMap(transform());
     }
 }
 
@@ -270,8 +294,8 @@ void Aircraft::DoEvents() {
             ShowKeyIcon(Key::FiringMode, static_cast<int>(w->firingMode));
         }
     }
-    if (MenuGame* menu = MenuGame::active; menu != nullptr && InputManager::GetKeyUp(Key::Map)) {
-        menu->ShowMap(!menu->isMapShowing());
+    if (InputManager::GetKeyUp(Key::Map)) {
+        MatchEvents::Of(object()).Add({.kind = MatchEventKind::ToggleMap});
     }
     if (InputManager::GetKeyUp(Key::Zoom)) {
         ZoomActive(!zoomActive);
@@ -381,14 +405,10 @@ void Aircraft::Fire() {
         if (VirtualButton* button = InputManager::GetKeyButton(Key::Fire1).get()) {
             button->PlaySound();
         }
-        // An empty weapon reads as broken unless the player learns what to press instead.
-        const HudArsenal* arsenal = world() != nullptr ? world()->Get<HudArsenal>() : nullptr;
-        if (UIMessage* msg = UIMessage::active;
-            isLocalPlayer && arsenal != nullptr && msg != nullptr && !msg->isShowing()) {
-            if (const std::string hint = UIWeapons::HintFor(*arsenal, App::isMobilePlatform());
-                !hint.empty()) {
-                msg->Show(hint, engine::Color::white());
-            }
+        // An empty weapon reads as broken unless the player learns what to press instead: the
+        // HUD knows the arsenal's keys.
+        if (isLocalPlayer) {
+            MatchEvents::Of(object()).Add({.kind = MatchEventKind::OutOfAmmo});
         }
         return;
     }
@@ -469,10 +489,7 @@ void Aircraft::LoadingCallback(LoadingStatus status, LoadingAction action) {
         }
         RefreshMedic(false);
         const float current = healthPercent();
-        if (UIHealth* bar = UIHealth::active) {
-            bar->SetPercent(current);
-            bar->ApplyIncrease(kRepairPercent);
-        }
+        Bar(*this, MatchEventKind::HealthBar, BarOp::SetThenIncrease, current, kRepairPercent);
         SetHealthPercent(current + kRepairPercent);
     }
 }
@@ -521,9 +538,11 @@ void Aircraft::GetNearbyItems() {
             inv->RequestItem(*item);
             return;
         }
-        if (UIMessage* msg = UIMessage::active;
-            msg != nullptr && !item->fullMessage.empty() && !msg->isShowing()) {
-            msg->Show(item->fullMessage, {1, 0, 0, 1});
+        if (!item->fullMessage.empty()) {
+            MatchEvents::Of(object()).Add({.kind = MatchEventKind::Message,
+                                           .flag = true,
+                                           .text = item->fullMessage,
+                                           .color = {1, 0, 0, 1}});
         }
     }
 }
@@ -531,12 +550,8 @@ void Aircraft::GetNearbyItems() {
 void Aircraft::ApplyZoneDamage(float damageRate) {
     SetHealthValue(healthValue() - engine::Clock::deltaTime() * damageRate);
     if (isLocalPlayer) {
-        if (UIHealth* bar = UIHealth::active) {
-            bar->SetPercent(healthPercent());
-        }
-        if (UIDamage* flash = UIDamage::active) {
-            flash->ShowZoneDamage();
-        }
+        Bar(*this, MatchEventKind::HealthBar, BarOp::Set, healthPercent());
+        MatchEvents::Of(object()).Add({.kind = MatchEventKind::ZoneDamage});
     }
     if (healthValue() <= 0.0f) {
         Dead();
@@ -548,8 +563,9 @@ void Aircraft::ApplyZoneDamage(float damageRate) {
 }
 
 void Aircraft::ShowTakeUp(Item* item) {
-    if (UITakeUp* notice = UITakeUp::active; notice != nullptr && item != nullptr) {
-        notice->Show(item->itemIcon.shared());
+    if (item != nullptr) {
+        MatchEvents::Of(object()).Add(
+            {.kind = MatchEventKind::TakeUp, .sprite = item->itemIcon.shared()});
     }
 }
 
@@ -565,21 +581,20 @@ void Aircraft::OnItemReceived(Item* item) {
         return;
     }
     auto fillArmor = [this] {
-        if (UIArmor* bar = UIArmor::active) {
-            bar->ApplyIncrease(armorPercent(), 100.0f - armorPercent());
-        }
+        Bar(*this, MatchEventKind::ArmorBar, BarOp::Increase, armorPercent(),
+            100.0f - armorPercent());
         MakeFullArmor();
     };
     if (auto* weaponItem = dynamic_cast<Weapon*>(item)) {
         item->Mount(static_cast<std::int32_t>(Pivot::Wing));
         if (WeaponBase* wb = weaponItem->weaponBase()) {
             wb->damageRate = wb->type == WeaponType::RocketLauncher ? rocketDamage : bulletDamage;
-            UIWeapons* panel = isLocalPlayer ? UIWeapons::active.get() : nullptr;
             if (weapon() == nullptr) {
-                // The panel's selection keeps its slot colours in step; without it, directly.
+                // The HUD's weapons panel takes the slot too, to keep its slot colours in step.
                 const int slot = wb->type == WeaponType::RocketLauncher ? 2 : 1;
-                if (panel != nullptr) {
-                    panel->SelectWeapon(slot);
+                if (isLocalPlayer) {
+                    MatchEvents::Of(object()).Add(
+                        {.kind = MatchEventKind::WeaponPicked, .number = slot});
                 }
                 if (GetWeapon() != wb) {
                     SelectWeapon(wb);
@@ -605,9 +620,8 @@ void Aircraft::OnItemReceived(Item* item) {
                 break;
             case CrateType::Medic:
                 fillArmor();
-                if (UIHealth* bar = UIHealth::active) {
-                    bar->ApplyIncrease(healthPercent(), 100.0f - healthPercent());
-                }
+                Bar(*this, MatchEventKind::HealthBar, BarOp::Increase, healthPercent(),
+                    100.0f - healthPercent());
                 MakeFullHealth();
                 break;
             case CrateType::Ammo:
@@ -660,13 +674,9 @@ void Aircraft::ZoomActive(bool value) {
 }
 
 void Aircraft::RefreshMedic(bool added) {
-    const Inventory* inv = GetComponent<Inventory>();
-    if (UIMedic* medic = UIMedic::active; medic != nullptr && inv != nullptr) {
-        if (added) {
-            medic->MedicAdded(inv->GetMedicCount());
-        } else {
-            medic->UpdateUI(inv->GetMedicCount());
-        }
+    if (const Inventory* inv = GetComponent<Inventory>()) {
+        MatchEvents::Of(object()).Add(
+            {.kind = MatchEventKind::MedicKits, .flag = added, .number = inv->GetMedicCount()});
     }
 }
 
@@ -675,11 +685,11 @@ void Aircraft::OnStartGame() {
     ZoomActive(false);
     RefreshMedic(false);
     RefreshPanel(*this);
-    if (UIArmor* bar = UIArmor::active; bar != nullptr && maxArmor > 0.0f) {
-        bar->SetPercent(armorValue() * 100.0f / maxArmor);
+    if (maxArmor > 0.0f) {
+        Bar(*this, MatchEventKind::ArmorBar, BarOp::Set, armorValue() * 100.0f / maxArmor);
     }
-    if (UIHealth* bar = UIHealth::active; bar != nullptr && maxHealth > 0.0f) {
-        bar->SetPercent(healthValue() * 100.0f / maxHealth);
+    if (maxHealth > 0.0f) {
+        Bar(*this, MatchEventKind::HealthBar, BarOp::Set, healthValue() * 100.0f / maxHealth);
     }
 }
 
@@ -687,11 +697,8 @@ void Aircraft::OnEndGame() {
     StopAutoRun();
     switch (Game::gameMode()) {
         case GameMode::Training:
-            DialogBox::Show(kTrainingCompleted, DialogButton::Ok, [](int) {
-                if (MenuGame* menu = MenuGame::active) {
-                    menu->ExitGame(1);
-                }
-            });
+            // The HUD says so and leaves the match when the player has read it.
+            MatchEvents::Of(object()).Add({.kind = MatchEventKind::TrainingDone});
             return;
         case GameMode::Solo:
             if (const MatchRules* rules = MatchRules::Of(world())) {
@@ -708,9 +715,7 @@ void Aircraft::OnEndGame() {
         default:
             return;
     }
-    if (MenuGame* menu = MenuGame::active) {
-        menu->ShowEndGame(kStatsShowTime);
-    }
+    MatchEvents::Of(object()).Add({.kind = MatchEventKind::MatchEnded, .value = kStatsShowTime});
 }
 
 void Aircraft::StopAutoRun() {
@@ -727,32 +732,23 @@ void Aircraft::OnDead() {
     if (isLocalPlayer) {
         takeOff = false;
         ZoomActive(false);
-        if (MenuGame* menu = MenuGame::active; menu != nullptr && menu->isMapShowing()) {
-            menu->ShowMap(false);
-        }
-        if (UIHealth* bar = UIHealth::active) {
-            bar->StopAnimation();
-            bar->SetPercent(0.0f);
-        }
+        // The HUD closes the big map, empties the health bar and, behind the result screen,
+        // keeps its game canvas hidden.
+        MatchEvents::Of(object()).Add({.kind = MatchEventKind::LocalDead});
         if (UILoading* bar = ActionBar()) {
             bar->CancelLoading();
         }
         CancelReloading();
         StopAutoRun();
-        // A death behind the result screen must not bring the HUD back over it.
-        if (const MenuEndGame* end = MenuEndGame::active; end != nullptr && end->visibility()) {
-            if (MenuGame* menu = MenuGame::active) {
-                SetCanvasShown(menu->uiGame, false);
-            }
-        }
         if (CameraController* cam = CameraController::active) {
             cam->Follow(root.get());
             if (CameraShake* shake = cam->shake.get()) {
                 shake->StartShake(kDeathShakeAmount, kDeathShakeTime);
             }
         }
-        if (Game::gameMode() == GameMode::HeliRun && AircraftHooks::onPlayerDead) {
-            AircraftHooks::onPlayerDead();
+        if (const AircraftHooks& hooks = AircraftHooks::Of(object());
+            Game::gameMode() == GameMode::HeliRun && hooks.onPlayerDead) {
+            hooks.onPlayerDead();
         }
         // A run's hearts bring the player back; the map's respawn timer never does.
         const Game* game = Game::active;

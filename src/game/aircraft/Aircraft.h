@@ -17,13 +17,20 @@ namespace game {
 enum class LoadingAction : std::int32_t;
 enum class LoadingStatus : std::int32_t;
 
-// What the aircraft asks of the floors above it (the map area, the match menus); each may be
-// empty, and is then skipped.
+// What the aircraft asks of the match floors above it (the map area, the zone, the run). Each
+// world has its own set, a copy of the registered one made when the world first asks, so a test
+// may change its world's hooks and no other world sees it. An empty one is skipped.
 struct AircraftHooks {
-    static inline std::function<void(engine::Transform&)> clampToMap;
-    static inline std::function<void()> onPlayerDead;  // the endless run is told
+    std::function<void(engine::Transform&)> clampToMap;
+    std::function<void()> onPlayerDead;  // the endless run is told
     // The zone: outside it (and its damage rate per second) when one exists and has started.
-    static inline std::function<bool(const engine::Vector3&, float&)> outOfZone;
+    std::function<bool(const engine::Vector3&, float&)> outOfZone;
+
+    // The set the game's table registers once at start-up, before any world asks.
+    static AircraftHooks& Registered();
+    // The hooks of the world `holder` belongs to (the current one for a detached holder).
+    static AircraftHooks& Of(const engine::Object& holder);
+    static AircraftHooks& In(engine::Context& world);
 };
 
 class Aircraft : public BaseAircraft, public engine::ControllerHitListener {

@@ -12,7 +12,6 @@
 #include "game/core/UIElement.h"
 #include "game/flight/CameraRecoil.h"
 #include "game/flight/CameraShake.h"
-#include "game/hud/UIScreen.h"
 #include "game/input/InputRoute.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/Gauges.h"
@@ -218,12 +217,12 @@ void CameraController::LateUpdate() {
             }
         }
     }
-    // The aim assist (a floor above) follows the placed camera, then the screen markers.
+    // The aim assist and the screen markers (floors above) follow the placed camera.
     if (afterPlaced) {
         afterPlaced();
     }
-    if (UIScreen::active != nullptr) {
-        UIScreen::active->UpdateObjects(view());
+    if (afterPlacedView) {
+        afterPlacedView(view());
     }
 }
 

@@ -71,6 +71,8 @@ public:
 
     // Runs once per frame after the rig has placed its camera (the aim assist sets it).
     std::function<void()> afterPlaced;
+    // Then the HUD's screen markers follow the placed view (the marker panel sets it).
+    std::function<void(const engine::CameraView&)> afterPlacedView;
 
     // --- parts found when created ---
     engine::Ref<engine::Camera> cam;

@@ -58,6 +58,28 @@ void UIScoreboard::Start() {
     }
 }
 
+void UIScoreboard::Update() {
+    const engine::World* w = world();
+    const HudRun* run = w != nullptr ? w->Get<HudRun>() : nullptr;
+    if (run == nullptr) {
+        return;
+    }
+    const HudRunState now = run->runState();
+    if (now.level != _shown.level || now.maxLevel != _shown.maxLevel) {
+        UpdateLevel(now.level, now.maxLevel);
+    }
+    if (now.kills != _shown.kills || now.score != _shown.score) {
+        UpdateStats(now.kills, now.score);
+    }
+    if (now.hearts != _shown.hearts || now.maxHearts != _shown.maxHearts) {
+        UpdateHearts(now.hearts, now.maxHearts);
+    }
+    if (now.levelPercent != _shown.levelPercent) {
+        SetLevelPercent(now.levelPercent);
+    }
+    _shown = now;
+}
+
 void UIScoreboard::OnDestroy() {
     active.Clear(this);
 }
@@ -92,6 +114,7 @@ void UIScoreboard::SetLevelPercent(float percent) {
 }
 
 void UIScoreboard::Refresh(const HudRunState& run) {
+    _shown = run;
     UpdateLevel(run.level, run.maxLevel);
     UpdateStats(run.kills, run.score);
     UpdateHearts(run.hearts, run.maxHearts);

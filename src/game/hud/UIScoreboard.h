@@ -1,32 +1,17 @@
 // The run's scoreboard: the level out of the shown goal with a bar of the distance flown in it,
-// the kills, the score and a row of hearts. The run sits above the HUD's floor: it tells the
-// board of its events, and registers a HudRun with its world that the board reads when it first
-// becomes active.
+// the kills, the score and a row of hearts. It reads the run's figures (the HudRun the run
+// registers with its world) when it first becomes active and then each frame, showing what
+// changed.
 #pragma once
 
 #include <vector>
 
 #include "game/core/UIElement.h"
+#include "game/world/RunState.h"
 
 namespace game {
 
 class BarController;
-
-struct HudRunState {
-    int level = 0;
-    int maxLevel = 0;
-    int kills = 0;
-    int score = 0;
-    int hearts = 0;
-    int maxHearts = 0;
-    float levelPercent = 0.0f;
-};
-
-class HudRun {
-public:
-    virtual ~HudRun() = default;
-    virtual HudRunState runState() const = 0;
-};
 
 class UIScoreboard : public UIElement {
 public:
@@ -51,7 +36,12 @@ public:
 
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
+
+private:
+    // What the board shows of the run now; a figure that differs from the run's is redrawn.
+    HudRunState _shown;
 };
 
 }  // namespace game

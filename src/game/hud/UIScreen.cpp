@@ -5,6 +5,9 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/time/Time.h"
 #include "game/core/Game.h"
+#include "game/core/MatchEvents.h"
+#include "game/flight/CameraController.h"
+#include "game/objects/BaseObject.h"
 #include "game/ui/BarController.h"
 #include "game/ui/UIMessage.h"
 
@@ -94,6 +97,30 @@ void UIScreen::DescribeFields(engine::FieldTable& t) {
 void UIScreen::Awake() {
     Initialize();
     active.Set(this);
+    _events = MatchEvents::Of(object()).end();
+}
+
+void UIScreen::Update() {
+    MatchEvents::Of(object()).Read(_events, [this](const MatchEvent& e) {
+        if (e.kind != MatchEventKind::ScreenMarker) {
+            return;
+        }
+        if (auto* o = dynamic_cast<BaseObject*>(e.subject.get())) {
+            CreateObject(o, e.text, e.color, e.flag, !e.text.empty(), e.number != 0);
+        }
+    });
+    // The active panel follows the camera rig right after it places its camera.
+    CameraController* cam = CameraController::active;
+    if (cam != nullptr && active.get() == this && _followed.get() != cam) {
+        _followed = engine::Ref<engine::Component>(cam);
+        engine::Ref<UIScreen> self(this);
+        cam->afterPlacedView = [self](const engine::CameraView& view) {
+            if (UIScreen* screen = self.get();
+                screen != nullptr && UIScreen::active.get() == screen) {
+                screen->UpdateObjects(view);
+            }
+        };
+    }
 }
 
 void UIScreen::Start() {

@@ -4,31 +4,17 @@
 // panel is also the HUD's readiness signal: when it starts it calls Game::UIReady().
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/render/Render.h"
+#include "game/core/ScreenTarget.h"
 #include "game/core/UIElement.h"
 
 namespace game {
 
 class BarController;
-
-// What a marker asks of the object it follows (the damageable objects implement it).
-class ScreenTarget {
-public:
-    virtual ~ScreenTarget() = default;
-    virtual bool isAlive() const = 0;
-    // The object's position and height (metres; its centre is half of it above the position).
-    virtual engine::Vector3 markerPosition() const = 0;
-    virtual float height() const = 0;
-    virtual engine::Vector3 centerPosition() const = 0;
-    virtual float healthPercent() const = 0;
-    // An enemy of the local player.
-    virtual bool isEnemy() const = 0;
-    // A helicopter flown by a player (no pointer for those).
-    virtual bool isPlayerHeli() const = 0;
-};
 
 // One marker. `obj` names the followed component, which is a ScreenTarget.
 class ScreenObject {
@@ -85,10 +71,15 @@ public:
 
     void Awake() override;
     void Start() override;
+    // Makes the markers the match asked for and follows the match camera.
+    void Update() override;
     void OnDestroy() override;
 
 private:
     void Destroy(ScreenObject& marker);
+
+    std::uint64_t _events = 0;                 // the match's events read so far
+    engine::Ref<engine::Component> _followed;  // the camera rig that places the markers
 };
 
 }  // namespace game

@@ -753,8 +753,8 @@ void MenuRepair::Click_WatchVideo() {
             menu->AdsComplated(result);
         }
     };
-    if (MenuHooks::showRewardedVideo != nullptr) {
-        MenuHooks::showRewardedVideo(done);
+    if (const MenuHooks& hooks = MenuHooks::Of(object()); hooks.showRewardedVideo != nullptr) {
+        hooks.showRewardedVideo(done);
     } else {
         done(ShowResult::Failed);
     }

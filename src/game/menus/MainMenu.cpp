@@ -341,8 +341,8 @@ void NetworkLobby::Awake() {
 }
 
 void NetworkLobby::Start() {
-    if (MenuHooks::startBoard != nullptr) {
-        MenuHooks::startBoard();
+    if (const MenuHooks& hooks = MenuHooks::Of(object()); hooks.startBoard != nullptr) {
+        hooks.startBoard();
     }
     if (SoundManager* sound = SoundManager::active) {
         sound->ApplySettings();

@@ -6,6 +6,27 @@
 #include <cctype>
 #include <cmath>
 
+namespace game {
+
+namespace {
+struct WorldMenuHooks {
+    MenuHooks hooks = MenuHooks::Registered();
+};
+}  // namespace
+
+MenuHooks& MenuHooks::Registered() {
+    static MenuHooks registered;
+    return registered;
+}
+
+MenuHooks& MenuHooks::Of(const engine::Object& holder) {
+    const engine::ObjectRegistry* r = holder.registry();
+    engine::Context* c = r != nullptr ? r->context() : nullptr;
+    return (c != nullptr ? *c : engine::Context::Current()).Ensure<WorldMenuHooks>().hooks;
+}
+
+}  // namespace game
+
 namespace game::menu {
 
 namespace {

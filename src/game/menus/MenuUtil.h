@@ -16,16 +16,22 @@ namespace game {
 // What a video ad reported when it closed.
 enum class ShowResult : std::int32_t { Failed = 0, Skipped = 1, Finished = 2 };
 
-// The services above the menus plug in here when the game's table is registered; without them
-// a video fails at once and the leaderboard reads as not connected.
+// The services above the menus plug in here. Each world has its own set, a copy of the one the
+// game's table registers at start-up, so a test may change its world's hooks alone; without
+// them a video fails at once and the leaderboard reads as not connected.
 struct MenuHooks {
     using VideoDone = std::function<void(ShowResult)>;
     // Asks for a rewarded video; `done` runs exactly once, on the main thread.
-    static inline void (*showRewardedVideo)(VideoDone done) = nullptr;
-    static inline bool (*isBoardConnected)() = nullptr;
-    static inline void (*showLeaderboard)(GameMode mode) = nullptr;
+    void (*showRewardedVideo)(VideoDone done) = nullptr;
+    bool (*isBoardConnected)() = nullptr;
+    void (*showLeaderboard)(GameMode mode) = nullptr;
     // The lobby has started: initialise the board and sign in when not yet done.
-    static inline void (*startBoard)() = nullptr;
+    void (*startBoard)() = nullptr;
+
+    // The set registered once at start-up, before any world asks.
+    static MenuHooks& Registered();
+    // The hooks of the world `holder` belongs to (the current one for a detached holder).
+    static MenuHooks& Of(const engine::Object& holder);
 };
 
 namespace menu {

@@ -381,8 +381,9 @@ void MenuStats::UpdateUI() {
     if (stats != nullptr) {
         stats->UpdateUI(mode);
     }
+    const MenuHooks& hooks = MenuHooks::Of(object());
     menu::SetActive(object(), "btn_leaderboard",
-                    MenuHooks::isBoardConnected != nullptr && MenuHooks::isBoardConnected());
+                    hooks.isBoardConnected != nullptr && hooks.isBoardConnected());
 }
 
 void MenuStats::MatchMode_OnValueChanged(int value) {
@@ -392,9 +393,10 @@ void MenuStats::MatchMode_OnValueChanged(int value) {
 
 void MenuStats::Click_Leaderboard() {
     SoundManager::PlayClick(buttonSoundId);
-    if (MenuHooks::isBoardConnected != nullptr && MenuHooks::isBoardConnected() &&
-        MenuHooks::showLeaderboard != nullptr) {
-        MenuHooks::showLeaderboard(gameMode());
+    const MenuHooks& hooks = MenuHooks::Of(object());
+    if (hooks.isBoardConnected != nullptr && hooks.isBoardConnected() &&
+        hooks.showLeaderboard != nullptr) {
+        hooks.showLeaderboard(gameMode());
     }
 }
 

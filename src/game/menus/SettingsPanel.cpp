@@ -4,10 +4,9 @@
 
 #include <cmath>
 
+#include "engine/scene/World.h"
 #include "game/aircraft/Aim.h"
 #include "game/data/Profile.h"
-#include "game/hud/MenuDead.h"
-#include "game/hud/MenuEndGame.h"
 #include "game/input/InputRoute.h"
 #include "game/menus/Hangar.h"
 #include "game/menus/MainMenu.h"
@@ -227,14 +226,13 @@ bool MenuKeys::Press(bool confirm) {
         confirm ? panel->Apply_OnClick() : panel->Close();
         return true;
     }
-    // The match's last screens: Enter takes the first choice, Escape goes on toward the lobby.
-    if (MenuDead* dead = MenuDead::active; dead != nullptr && dead->visibility()) {
-        confirm ? dead->Continue_OnClick() : dead->Next_OnClick();
-        return true;
-    }
-    if (MenuEndGame* end = MenuEndGame::active; end != nullptr && end->visibility()) {
-        end->Next_OnClick();
-        return true;
+    // The match's last screens (the HUD's): Enter takes the first choice, Escape goes on.
+    // A detached reader (a test's) asks the current world.
+    if (engine::World* w = world() != nullptr ? world() : engine::Context::Current().world()) {
+        if (MatchScreenKeys* screens = w->Get<MatchScreenKeys>();
+            screens != nullptr && screens->TakeKey(confirm)) {
+            return true;
+        }
     }
     if (MenuRepair* repair = MenuRepair::active;
         repair != nullptr && repair->visibility() && !repair->isRepairing()) {

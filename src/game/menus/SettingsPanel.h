@@ -47,8 +47,17 @@ private:
     int _selColor = 0;
 };
 
-// Enter and Escape for the screen on top: a dialog, the settings panel, the repair menu, the
-// mode chooser and controls help, and the profile screen's Next.
+// The match's screens above the menus (the death menu, the result screen) take Enter and Escape
+// through this, registered with their world (world.Set<MatchScreenKeys>(...)).
+class MatchScreenKeys {
+public:
+    virtual ~MatchScreenKeys() = default;
+    // What Enter (confirm true) or Escape did; false when no screen of the match took it.
+    virtual bool TakeKey(bool confirm) = 0;
+};
+
+// Enter and Escape for the screen on top: a dialog, the settings panel, the match's screens, the
+// repair menu, the mode chooser and controls help, and the profile screen's Next.
 class MenuKeys : public engine::Component {
 public:
     void Update() override;

@@ -10,6 +10,7 @@
 #include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/Match.h"
+#include "game/core/MatchEvents.h"
 #include "game/core/VectorXZ.h"
 #include "game/effects/Effect.h"
 #include "game/flight/CameraController.h"
@@ -342,9 +343,12 @@ Color BaseObject::GetUIColor() const {
 // --- HUD ------------------------------------------------------------------------------------
 
 void BaseObject::CreateScreenObject(const std::string& name, bool showIcon, bool showHealth) {
-    if (UIScreen* screen = UIScreen::active) {
-        screen->CreateObject(this, name, GetUIColor(), showIcon, !name.empty(), showHealth);
-    }
+    MatchEvents::Of(object()).Add({.kind = MatchEventKind::ScreenMarker,
+                                   .flag = showIcon,
+                                   .number = showHealth ? 1 : 0,
+                                   .subject = engine::Ref<engine::Component>(this),
+                                   .text = name,
+                                   .color = GetUIColor()});
 }
 
 bool BaseObject::isEnemy() const {
@@ -396,11 +400,6 @@ void BaseObject::OnDestroy() {
         return;
     }
     Remove(*this);
-    if (Game::isUIReady()) {
-        if (UIScreen* screen = UIScreen::active) {
-            screen->RemoveObject(this);
-        }
-    }
     if (_team != nullptr) {
         _team->RemoveObject(*this);
     }

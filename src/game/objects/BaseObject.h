@@ -16,7 +16,7 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/Particles.h"
 #include "engine/scene/Scene.h"
-#include "game/hud/UIScreen.h"
+#include "game/core/ScreenTarget.h"
 #include "game/net/NetworkView.h"
 #include "game/objects/ObjectType.h"
 
@@ -123,6 +123,8 @@ public:
     engine::Color GetUIColor() const;
 
     // --- HUD ---
+    // Asks the HUD for a marker over this object (it reads the request from the match's
+    // events; a marker of an object that is gone drops by itself).
     void CreateScreenObject(const std::string& name, bool showIcon, bool showHealth);
 
     // --- screen-marker target ---

@@ -10,6 +10,7 @@
 #include "engine/time/Time.h"
 #include "game/core/Connection.h"
 #include "game/core/Game.h"
+#include "game/core/MatchEvents.h"
 #include "game/core/Utils.h"
 #include "game/core/VectorXZ.h"
 #include "game/flight/CameraController.h"
@@ -18,14 +19,11 @@
 #include "game/net/TransformView.h"
 #include "game/objects/BotBehaviour.h"
 #include "game/objects/Bullet.h"
-#include "game/objects/CombatFeed.h"
 #include "game/objects/CombatTally.h"
 #include "game/objects/MatchRules.h"
 #include "game/objects/SpawnerLookup.h"
 #include "game/objects/Team.h"
 #include "game/objects/Weapon.h"
-#include "game/ui/BarController.h"
-#include "game/ui/UIMessage.h"
 
 namespace game {
 
@@ -75,10 +73,6 @@ const std::string* StringAt(const engine::InstanceData& data, std::size_t i) {
 
 bool IsFinite(const Vector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-CombatFeed* FeedOf(const engine::World* world) {
-    return world != nullptr ? world->Get<CombatFeed>() : nullptr;
 }
 
 // The seam when this match runs in a room; offline commands run here at once.
@@ -364,9 +358,7 @@ void Character::ApplyBulletDamage(Character* shooter, float damageRate, DamageTy
     if (shooter != nullptr) {
         shooter->stats.hits += 1;
         if (Character::active.get() == shooter) {
-            if (CombatFeed* feed = FeedOf(world())) {
-                feed->OnHitMarker(damage);
-            }
+            MatchEvents::Of(object()).Add({.kind = MatchEventKind::HitMarker, .value = damage});
         }
     }
 }
@@ -432,16 +424,14 @@ void Character::ApplyDamage(const DamageCommand& command) {
     }
 
     if (Character::active.get() == this) {
-        if (CombatFeed* feed = FeedOf(world())) {
-            feed->OnBulletDamage(command.damageType);
-        }
-        if (UIHealth* bar = UIHealth::active) {
-            bar->ApplyNewPercent(healthPercent());
-        }
+        MatchEvents& events = MatchEvents::Of(object());
+        events.Add({.kind = MatchEventKind::BulletDamage,
+                    .number = static_cast<std::int32_t>(command.damageType)});
+        events.Add(
+            {.kind = MatchEventKind::HealthBar, .bar = BarOp::Animate, .value = healthPercent()});
         if (absorbed > 0.0f) {
-            if (UIArmor* bar = UIArmor::active) {
-                bar->ApplyNewPercent(armorPercent());
-            }
+            events.Add(
+                {.kind = MatchEventKind::ArmorBar, .bar = BarOp::Animate, .value = armorPercent()});
         }
         if (CameraController* rig = CameraController::active) {
             if (CameraShake* shake = rig->shake.get()) {
@@ -460,9 +450,11 @@ void Character::ApplyDamage(const DamageCommand& command) {
         Dead();
         SendWriteKill(command.damageOwnerId, command.damageType);
         if (killer != nullptr && Character::active.get() == killer) {
-            if (CombatFeed* feed = FeedOf(world())) {
-                feed->OnEnemyDestroyed(*this);
-            }
+            MatchEvents::Of(object()).Add({.kind = MatchEventKind::EnemyDestroyed,
+                                           .flag = true,
+                                           .number = static_cast<std::int32_t>(type),
+                                           .subject = engine::Ref<engine::Component>(this),
+                                           .text = playerId});
         }
     }
 }
@@ -491,8 +483,11 @@ void Character::WriteKill(const std::string& killOwnerId, DamageType damageType)
         ShowMessage(playerName + " Destroyed", Color::red());
     } else if (victimIsLocal) {
         ShowMessage("You Destroyed by " + killer->playerName, Color::black());
-    } else if (CombatFeed* feed = FeedOf(world())) {
-        feed->OnKillEntry(killOwnerId, playerId, damageType);
+    } else {
+        MatchEvents::Of(object()).Add({.kind = MatchEventKind::Kill,
+                                       .number = static_cast<std::int32_t>(damageType),
+                                       .text = killOwnerId,
+                                       .otherText = playerId});
     }
     if (killOwnerId != playerId && killer->isMine()) {
         killer->stats.kills += 1;
@@ -502,8 +497,8 @@ void Character::WriteKill(const std::string& killOwnerId, DamageType damageType)
 void Character::WriteZoneDead() {
     if (Character::active.get() == this) {
         ShowMessage("You out of play zone", Color::black());
-    } else if (CombatFeed* feed = FeedOf(world())) {
-        feed->OnZoneDeathEntry(playerId);
+    } else {
+        MatchEvents::Of(object()).Add({.kind = MatchEventKind::ZoneDeath, .text = playerId});
     }
 }
 
@@ -581,9 +576,7 @@ void Character::CmdCreateCrate(const CommandInfo& info) {
 
 void Character::ShowMessage(const std::string& text, const Color& color) const {
     spdlog::info("{}", text);
-    if (UIMessage* line = UIMessage::active) {
-        line->Show(text, color);
-    }
+    MatchEvents::Of(object()).Add({.kind = MatchEventKind::Message, .text = text, .color = color});
 }
 
 // --- life -----------------------------------------------------------------------------------

@@ -7,15 +7,14 @@
 #include "engine/scene/World.h"
 #include "game/core/Connection.h"
 #include "game/core/Game.h"
+#include "game/core/MatchEvents.h"
 #include "game/core/VectorXZ.h"
 #include "game/net/Network.h"
 #include "game/objects/Bullet.h"
 #include "game/objects/Character.h"
-#include "game/objects/CombatFeed.h"
 #include "game/objects/MatchRules.h"
 #include "game/objects/ModeRemoval.h"
 #include "game/objects/Team.h"
-#include "game/ui/UIMessage.h"
 
 namespace game {
 
@@ -37,8 +36,13 @@ Network* OnlineNetwork(engine::World* world) {
     return net.isOffline() ? nullptr : &net;
 }
 
-CombatFeed* FeedOf(const engine::World* world) {
-    return world != nullptr ? world->Get<CombatFeed>() : nullptr;
+// The local player destroyed `victim` (the run scores it).
+void ReportDestroyed(BaseObject& victim) {
+    MatchEvents::Of(victim.object())
+        .Add({.kind = MatchEventKind::EnemyDestroyed,
+              .number = static_cast<std::int32_t>(victim.type),
+              .subject = engine::Ref<engine::Component>(&victim),
+              .text = victim.id});
 }
 
 // A damage the master may apply: finite, above 0 and no more than the heaviest hit.
@@ -142,9 +146,7 @@ void Build::ApplyBulletDamage(Character* shooter, float rate) {
         ApplyDamage(ownerId, rate);
     }
     if (shooter != nullptr && Character::active.get() == shooter) {
-        if (CombatFeed* feed = FeedOf(world())) {
-            feed->OnHitMarker(rate);
-        }
+        MatchEvents::Of(object()).Add({.kind = MatchEventKind::HitMarker, .value = rate});
     }
 }
 
@@ -167,17 +169,15 @@ void Build::ApplyDamage(const std::string& damageOwnerId, float rate) {
         WriteKill();
     }
     if (Character::active.get() == killer) {
-        if (CombatFeed* feed = FeedOf(world())) {
-            feed->OnEnemyDestroyed(*this);
-        }
+        ReportDestroyed(*this);
     }
 }
 
 void Build::WriteKill() {
     spdlog::info("Target Destroyed");
-    if (UIMessage* line = UIMessage::active) {
-        line->Show("Target Destroyed", engine::Color::red());
-    }
+    MatchEvents::Of(object()).Add({.kind = MatchEventKind::Message,
+                                   .text = "Target Destroyed",
+                                   .color = engine::Color::red()});
 }
 
 void Build::Dead() {
@@ -317,9 +317,7 @@ void Block::ApplyDamage(const std::string& damageOwnerId, float rate, const Vect
     const Character* shooter =
         damageOwnerId.empty() ? nullptr : Character::FindByPlayerId(damageOwnerId);
     if (shooter != nullptr && Character::active.get() == shooter) {
-        if (CombatFeed* feed = FeedOf(world())) {
-            feed->OnEnemyDestroyed(*this);
-        }
+        ReportDestroyed(*this);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/time/Time.h"
+#include "game/core/MatchEvents.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -42,6 +43,15 @@ void UIMessage::DescribeFields(engine::FieldTable& t) {
 void UIMessage::Awake() {
     Initialize();
     active.Set(this);
+    _events = MatchEvents::Of(object()).end();
+}
+
+void UIMessage::ReadEvents() {
+    MatchEvents::Of(object()).Read(_events, [this](const MatchEvent& e) {
+        if (e.kind == MatchEventKind::Message && !(e.flag && isShowing())) {
+            Show(e.text, e.color);
+        }
+    });
 }
 
 void UIMessage::OnDestroy() {

@@ -3,6 +3,7 @@
 // (resource paths) under the element; a missing template shows nothing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,9 +26,15 @@ public:
     // 5 s after it was made.
     void Show(const std::string& message, const engine::Color& color);
     bool isShowing() const { return static_cast<bool>(lastMessage); }
+    // Shows the messages the match reported since the last look (Update does it each frame).
+    void ReadEvents();
 
     void Awake() override;
+    void Update() override { ReadEvents(); }
     void OnDestroy() override;
+
+private:
+    std::uint64_t _events = 0;  // the match's events read so far
 };
 
 class UITakeUp : public UIElement {

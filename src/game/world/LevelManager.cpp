@@ -8,15 +8,14 @@
 #include "engine/scene/World.h"
 #include "game/aircraft/BaseAircraft.h"
 #include "game/core/Game.h"
+#include "game/core/MatchEvents.h"
 #include "game/core/VectorXZ.h"
 #include "game/data/Profile.h"
 #include "game/flight/CameraController.h"
-#include "game/hud/MenuDead.h"
 #include "game/input/InputManager.h"
 #include "game/objects/Character.h"
 #include "game/objects/GroundUnits.h"
 #include "game/objects/Targets.h"
-#include "game/ui/UIMessage.h"
 #include "game/world/BoardPoster.h"
 #include "game/world/NetworkGame.h"
 #include "game/world/Platform.h"
@@ -64,10 +63,7 @@ void LevelManager::Awake() {
     if (engine::World* w = world()) {
         w->Set<HudRun>(this);
     }
-}
-
-void LevelManager::Start() {
-    RefreshScoreboard();
+    _events = MatchEvents::Of(object()).end();
 }
 
 void LevelManager::OnDestroy() {
@@ -89,13 +85,35 @@ HudRunState LevelManager::runState() const {
     return s;
 }
 
-void LevelManager::RefreshScoreboard() const {
-    if (UIScoreboard* board = UIScoreboard::active) {
-        board->Refresh(runState());
-    }
+void LevelManager::ReadEvents() {
+    MatchEvents::Of(object()).Read(_events, [this](const MatchEvent& e) {
+        if (e.kind != MatchEventKind::EnemyDestroyed) {
+            return;
+        }
+        if (const auto* victim = dynamic_cast<const BaseObject*>(e.subject.get())) {
+            OnEnemyDestroyed(*victim);
+            return;
+        }
+        // Gone already (destroyed at the end of the frame it died in): scored by its type.
+        kills += e.flag ? 1 : 0;
+        switch (static_cast<ObjectType>(e.number)) {
+            case ObjectType::Heli:
+                score += e.flag ? pointsAircraft : 0;
+                break;
+            case ObjectType::AntiAircraft:
+                score += pointsAntiAircraft;
+                break;
+            case ObjectType::Block:
+                score += pointsBlock;
+                break;
+            default:
+                break;
+        }
+    });
 }
 
 void LevelManager::Update() {
+    ReadEvents();
     if (!Game::isUIReady()) {
         return;
     }
@@ -120,9 +138,6 @@ void LevelManager::Tick(const engine::Vector3& position, bool alive) {
         traveledDistance += VectorXZ::Distance(position, _lastPosition);
         _lastPosition = position;
     }
-    if (UIScoreboard* board = UIScoreboard::active; board != nullptr && levelData.length > 0.0f) {
-        board->SetLevelPercent(traveledDistance * 100.0f / levelData.length);
-    }
     if (Character* me = Character::active; me != nullptr && levelData.characterSpeed > 0.0f) {
         me->sch.maxSpeed = levelData.characterSpeed;
     }
@@ -134,13 +149,9 @@ void LevelManager::Tick(const engine::Vector3& position, bool alive) {
     level += 1;
     levelData = GetLevelData(level);
     spdlog::info("HeliRun level {}", level);
-    if (UIScoreboard* board = UIScoreboard::active) {
-        board->UpdateLevel(level, maxLevel);
-        board->SetLevelPercent(0.0f);
-    }
-    if (UIMessage* message = UIMessage::active) {
-        message->Show("Level " + std::to_string(level), engine::Color::black());
-    }
+    MatchEvents::Of(object()).Add({.kind = MatchEventKind::Message,
+                                   .text = "Level " + std::to_string(level),
+                                   .color = engine::Color::black()});
 }
 
 bool LevelManager::RouteInView() const {
@@ -174,9 +185,6 @@ void LevelManager::OnEnemyDestroyed(const BaseObject& enemy) {
     } else if (dynamic_cast<const Block*>(&enemy) != nullptr) {
         score += pointsBlock;
     }
-    if (UIScoreboard* board = UIScoreboard::active) {
-        board->UpdateStats(kills, score);
-    }
 }
 
 void LevelManager::SaveStats() {
@@ -193,10 +201,9 @@ void LevelManager::SaveStats() {
 }
 
 void LevelManager::OnPlayerDead() {
+    // A kill in the same frame as the death counts toward the score saved now.
+    ReadEvents();
     hearts -= 1;
-    if (UIScoreboard* board = UIScoreboard::active) {
-        board->UpdateHearts(hearts, maxHearts);
-    }
     SaveStats();
     spdlog::info("HeliRun heart lost: {} left (level {} kills {} score {})", hearts, level, kills,
                  score);
@@ -206,26 +213,15 @@ void LevelManager::OnPlayerDead() {
     }
     spdlog::info("HeliRun over: level {} kills {} score {} distance {:.0f}", level, kills, score,
                  traveledDistance);
+    // The HUD shows its death menu; its Continue comes back as OnGameContinue.
     Invoke("ShowDeadMenu", kDeadMenuDelay, [this] {
-        MenuDead* menu = MenuDead::active;
-        if (menu == nullptr) {
-            return;
-        }
-        engine::Ref<LevelManager> self(this);
-        menu->onContinue = [self] {
-            if (LevelManager* run = self.get()) {
-                run->OnGameContinue();
-            }
-        };
-        menu->ShowMenu();
+        MatchEvents::Of(object()).Add(
+            {.kind = MatchEventKind::RunOver, .subject = engine::Ref<engine::Component>(this)});
     });
 }
 
 void LevelManager::OnGameContinue() {
     hearts = maxHearts;
-    if (UIScoreboard* board = UIScoreboard::active) {
-        board->UpdateHearts(hearts, maxHearts);
-    }
     RespawnPlayer();
 }
 

@@ -7,11 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/scene/Component.h"
 #include "game/core/Timer.h"
-#include "game/hud/UIScoreboard.h"
+#include "game/world/RunState.h"
 
 namespace game {
 
@@ -65,6 +66,8 @@ public:
     void Move(float horizontal, float vertical);
     // The local player destroyed a character, a building or a block.
     void OnEnemyDestroyed(const BaseObject& enemy);
+    // The same from the match's events: what the local player destroyed since the last look.
+    void ReadEvents();
     // The local player's helicopter died.
     void OnPlayerDead();
     // After the rewarded video on the death menu: every heart back and the helicopter at once.
@@ -80,16 +83,15 @@ public:
     HudRunState runState() const override;
 
     void Awake() override;
-    void Start() override;
     void Update() override;
     void OnDestroy() override;
 
 private:
     void RespawnPlayer();
-    void RefreshScoreboard() const;
     bool RouteInView() const;
 
     Timer _timer;
+    std::uint64_t _events = 0;  // the match's events read so far
     engine::Vector3 _lastPosition;
     // The next tick only notes the position: the first tick of the run and the first after a
     // respawn count no distance (the jump to the respawn point is no flight).

@@ -12,12 +12,9 @@
 #include "game/core/App.h"
 #include "game/core/Connection.h"
 #include "game/core/Game.h"
+#include "game/core/MatchEvents.h"
 #include "game/core/Utils.h"
 #include "game/data/Profile.h"
-#include "game/hud/HudMatch.h"
-#include "game/hud/MenuGame.h"
-#include "game/hud/UIKillBoard.h"
-#include "game/hud/UIStatus.h"
 #include "game/input/InputRoute.h"
 #include "game/net/NetworkView.h"
 #include "game/objects/BaseObject.h"
@@ -347,9 +344,7 @@ void NetworkGame::OnStartGame() {
     }
     isGameStarting = true;
     gameStartTime = engine::Clock::time();
-    if (UIStartTime* start = UIStartTime::active) {
-        start->EndTime();
-    }
+    MatchEvents::Of(object()).Add({.kind = MatchEventKind::CountdownEnded});
     StartTask(StartMyCharacter(), "StartMyCharacter");
     if (!Connection::IsOffline() && createObjects) {
         CreateObjects();
@@ -360,16 +355,8 @@ engine::Task NetworkGame::StartMyCharacter() {
     while (Character::active == nullptr || !Game::isUIReady()) {
         co_await engine::NextFrame();
     }
-    if (UIObjects* list = UIObjects::active; list != nullptr && list->isActiveAndEnabled()) {
-        if (engine::World* w = world(); w != nullptr) {
-            if (const HudMatch* match = w->Get<HudMatch>()) {
-                list->Setup(*match);
-            }
-        }
-    }
-    if (MenuGame* menu = MenuGame::active) {
-        menu->StartGame();
-    }
+    // The HUD sets up its object list and shows the game canvas.
+    MatchEvents::Of(object()).Add({.kind = MatchEventKind::LocalStarted});
     if (Character* me = Character::active) {
         me->OnStartGame();
     }

@@ -28,9 +28,10 @@ using nlohmann::json;
 struct Played {
     bool quit = false;
     bool ok = false;
-    json report;                 // as written to the file
-    json written;                // the file's content
-    std::vector<float> spreads;  // each helicopter's own spread, the seat's first
+    json report;                         // as written to the file
+    json written;                        // the file's content
+    std::vector<float> spreads;          // each helicopter's own spread, the seat's first
+    std::vector<std::string> killBoard;  // the match's kill events, "killer>victim"
 };
 
 Played Play(GameMode mode, const char* modeName, std::uint64_t seed, int bots,
@@ -61,6 +62,7 @@ Played Play(GameMode mode, const char* modeName, std::uint64_t seed, int bots,
             h.Frame();
         }
         h.loop.RemoveSystem(match);
+        played.killBoard = h.Feed().kills;
         played.ok = match.ok();
         played.report = json::parse(match.Report());
         std::ifstream in(options.reportPath);
@@ -113,6 +115,27 @@ TEST(BotMatchTest, ASoloMatchOfBotsEndsByItsClockAndRecordsEveryHelicopterBestFi
     }
     EXPECT_GT(shots, 0) << "the bots fought";
     EXPECT_GT(hits, 0);
+}
+
+// No HUD scene is loaded here: the match's events are there all the same, one kill-board row for
+// each kill the record credits (a crash into the ground is a row of its own, credited to nobody).
+TEST(BotMatchTest, WithoutAHudTheMatchStillRecordsAKillEventForEveryKill) {
+    const Played p = Play(GameMode::Solo, "solo", 7, -1);
+    ASSERT_TRUE(p.ok);
+    int credited = 0;
+    for (const json& q : p.written["participants"]) {
+        credited += q["kills"].get<int>();
+    }
+    int rows = 0;
+    for (const std::string& row : p.killBoard) {
+        const std::size_t cut = row.find('>');
+        ASSERT_NE(cut, std::string::npos) << row;
+        if (row.substr(0, cut) != row.substr(cut + 1)) {
+            ++rows;
+        }
+    }
+    EXPECT_GT(credited, 0) << "the bots fought";
+    EXPECT_EQ(rows, credited);
 }
 
 TEST(BotMatchTest, OneSeedPlaysOneMatch) {

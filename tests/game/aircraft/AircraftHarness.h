@@ -50,7 +50,6 @@ public:
             Game::Initialize(true);
             h.world.LoadScene("map_test");
             h.world.Set<MatchRules>(&h.rules);
-            h.world.Set<CombatFeed>(&h.feed);
             h.world.Set<SpawnerLookup>(&h.spawners);
             h.Frame();
         }

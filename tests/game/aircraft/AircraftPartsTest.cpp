@@ -40,6 +40,27 @@ TEST(AircraftRules, TheLockedShotMeetsThePlaneThroughTheLeadPoint) {
     EXPECT_EQ(o, Vector3(0, 0, 0));
 }
 
+// A change to one world's hooks leaves every other world's and the registered set as they were.
+TEST(AircraftRules, EachWorldHasItsOwnHooksMadeFromTheRegisteredSet) {
+    engine::World a;
+    engine::World b;
+    AircraftHooks& inA = AircraftHooks::In(a.context());
+    AircraftHooks& inB = AircraftHooks::In(b.context());
+    EXPECT_NE(&inA, &inB);
+    EXPECT_EQ(&AircraftHooks::Of(*a.CreateObject("heli")), &inA);
+    int calls = 0;
+    inA.onPlayerDead = [&calls] { ++calls; };
+    // The registered hook (when the table is registered) tells a run that is not there.
+    for (AircraftHooks* other : {&inB, &AircraftHooks::Registered()}) {
+        if (other->onPlayerDead) {
+            other->onPlayerDead();
+        }
+    }
+    EXPECT_EQ(calls, 0) << "only world a's hook changed";
+    inA.onPlayerDead();
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(AimRules, TheLeadIsTheTargetsMotionOverTheShotsFlightAndNoneWithoutASpeed) {
     const Vector3 c{0, 10, 300};
     const Vector3 fwd{1, 0, 0};

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "AircraftHarness.h"
-#include "game/HudFeed.h"
+#include "game/hud/HudFeed.h"
 #include "game/input/TouchControls.h"
 
 namespace game::testing {
@@ -181,7 +181,7 @@ TEST_F(FlightTest, CrashesIntoABuildingAfterTakeOffAndRecordsASelfKill) {
     // The self-kill is written: the player reads "Destroyed" and no kill is counted.
     EXPECT_EQ(ObjectsHarness::ShownMessage(), "Destroyed");
     EXPECT_EQ(a.stats.kills, 0);
-    EXPECT_TRUE(f.h.feed.kills.empty());
+    EXPECT_TRUE(f.h.Feed().kills.empty());
 }
 
 TEST_F(FlightTest, AfterACrashTheHelicopterComesBackAtItsPadAndFliesAgain) {
@@ -339,12 +339,8 @@ TEST_F(FlightTest, RocketPairsInMultiModeDestroyAHelicopter) {
 TEST_F(FlightTest, OutsideTheZoneHealthDrainsAtTheStagesRateUntilTheHelicopterIsLost) {
     Game& game = Deref(Game::active.get());
     game.applyZoneDamage = true;
-    struct RestoreHook {
-        decltype(AircraftHooks::outOfZone) saved = AircraftHooks::outOfZone;
-        ~RestoreHook() { AircraftHooks::outOfZone = saved; }
-    } restore;
     bool outside = false;
-    AircraftHooks::outOfZone = [&](const Vector3&, float& rate) {
+    AircraftHooks::In(f.h.world.context()).outOfZone = [&](const Vector3&, float& rate) {
         rate = 100.0f;
         return outside;
     };

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "../objects/ObjectsHarness.h"
-#include "game/HudFeed.h"
+#include "game/core/MatchEvents.h"
+#include "game/hud/HudFeed.h"
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIMap.h"
+#include "game/hud/UIStatus.h"
 #include "game/objects/Team.h"
 #include "game/services/Board.h"
 
@@ -63,8 +65,7 @@ protected:
 TEST_F(HudFeedTest, KillBoardNamesMarkFriendsAndZoneDeaths) {
     ASSERT_NE(me, nullptr);
     ASSERT_NE(enemy, nullptr);
-    CombatFeed& combat = Deref(h.world.Get<CombatFeed>());
-    EXPECT_EQ(&combat, static_cast<CombatFeed*>(feed));
+    HudFeed& combat = *feed;
     combat.OnKillEntry("p3", "p2", DamageType::Rocket);
     ASSERT_EQ(board->controls.size(), 1u);
     UIKillMessage& msg = Must(board->controls.back());
@@ -73,6 +74,46 @@ TEST_F(HudFeedTest, KillBoardNamesMarkFriendsAndZoneDeaths) {
     combat.OnZoneDeathEntry("p3");
     EXPECT_EQ(Must(Must(board->controls.back()).killed).text, "Play Zone");
     EXPECT_EQ(Must(Must(board->controls.back()).dying).text, "Viper");
+}
+
+// The HUD fed a recorded list of the match's events (no fight behind them) shows each once, after
+// the frame's handlers: the kill board's rows in order and the hit marker's number.
+TEST_F(HudFeedTest, ARecordedEventListShowsItsKillBoardRowsAndHitMarker) {
+    engine::SceneObject* hits = h.world.CreateObject("Hits", &feed->transform());
+    hits->AddComponent<engine::RectTransform>();
+    UIHit& marker = Deref(hits->AddComponent<UIHit>());
+    marker.hitPointTemplate = "UI/HitPoint";
+    MatchEvents& events = MatchEvents::In(h.world.context());
+    events.Add({.kind = MatchEventKind::Kill,
+                .number = static_cast<std::int32_t>(DamageType::Bullet),
+                .text = "p3",
+                .otherText = "p2"});
+    events.Add({.kind = MatchEventKind::ZoneDeath, .text = "p3"});
+    events.Add({.kind = MatchEventKind::HitMarker, .value = 40.0f});
+    EXPECT_TRUE(board->controls.empty()) << "read after the frame's handlers, not when made";
+    h.Frame();
+    ASSERT_EQ(board->controls.size(), 2u);
+    EXPECT_EQ(Must(Must(board->controls[0]).killed).text, "Viper");
+    EXPECT_EQ(Must(Must(board->controls[0]).dying).text, "Goose*");
+    EXPECT_EQ(Must(Must(board->controls[1]).killed).text, "Play Zone");
+    EXPECT_NE(marker.lastNumber(), nullptr) << "the hit marker shows the damage";
+    h.Frame();
+    EXPECT_EQ(board->controls.size(), 2u) << "each event is shown once";
+}
+
+// A real fight between two other players reaches the kill board through the match's events.
+TEST_F(HudFeedTest, AKillBetweenTwoOthersReachesTheKillBoard) {
+    mate->SetHealthValue(5);
+    DamageCommand hit;
+    hit.damageOwnerId = "p3";
+    hit.damageRate = 10;
+    hit.damageType = DamageType::Rocket;
+    mate->ApplyDamage(hit);
+    ASSERT_TRUE(mate->isDead());
+    h.Frame();
+    ASSERT_EQ(board->controls.size(), 1u);
+    EXPECT_EQ(Must(Must(board->controls.back()).killed).text, "Viper");
+    EXPECT_EQ(Must(Must(board->controls.back()).dying).text, "Goose*");
 }
 
 TEST_F(HudFeedTest, CountsAndTeamsComeFromTheRegistry) {

@@ -78,5 +78,28 @@ TEST_F(UIScoreboardTest, ABoardMadeDuringARunShowsItAtOnce) {
     h.world.Set<HudRun>(nullptr);
 }
 
+// The run never calls the board: the board reads the run each frame and redraws what changed
+// (a kill's score, a lost heart, a new level and its bar).
+TEST_F(UIScoreboardTest, FollowsTheRunsFiguresFrameByFrame) {
+    FixedRun run;
+    run.state = {1, 30, 0, 0, 3, 3, 0.0f};
+    h.world.Set<HudRun>(&run);
+    UIScoreboard& board = Board();
+    EXPECT_EQ(TextOf(board, "score"), "Score\n0");
+    run.state.kills = 1;
+    run.state.score = 1250;
+    run.state.hearts = 2;
+    run.state.level = 2;
+    run.state.levelPercent = 40.0f;
+    h.Frame();
+    EXPECT_EQ(TextOf(board, "kills"), "Kills\n1");
+    EXPECT_EQ(TextOf(board, "score"), "Score\n1,250");
+    EXPECT_EQ(TextOf(board, "level"), "Level\n2 / 30");
+    EXPECT_EQ(Deref(board.hearts[2].get()).color, board.colorPassiveHeart);
+    EXPECT_EQ(Deref(board.hearts[1].get()).color, board.colorHeart);
+    EXPECT_FLOAT_EQ(Deref(board.levelBar.get()).percent(), 40.0f);
+    h.world.Set<HudRun>(nullptr);
+}
+
 }  // namespace
 }  // namespace game

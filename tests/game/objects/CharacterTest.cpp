@@ -193,14 +193,14 @@ TEST_F(CharacterTest, AProjectileHitTakesOffDurabilityAndCountsTheShootersHit) {
     target->ApplyBulletDamage(&me, 50, DamageType::Bullet, o.transform().position(), Vector3::up());
     EXPECT_FLOAT_EQ(target->healthValue(), 60.0f);  // 50 - 20 % of 50
     EXPECT_EQ(me.stats.hits, 1);
-    ASSERT_EQ(h.feed.hitMarkers.size(), 1u);
-    EXPECT_FLOAT_EQ(h.feed.hitMarkers[0], 40.0f);
+    ASSERT_EQ(h.Feed().hitMarkers.size(), 1u);
+    EXPECT_FLOAT_EQ(h.Feed().hitMarkers[0], 40.0f);
 
     // Flying into a block: no hit counted, no marker.
     target->OnDamage(10);
     EXPECT_FLOAT_EQ(target->healthValue(), 52.0f);
     EXPECT_EQ(me.stats.hits, 1);
-    EXPECT_EQ(h.feed.hitMarkers.size(), 1u);
+    EXPECT_EQ(h.Feed().hitMarkers.size(), 1u);
 }
 
 TEST_F(CharacterTest, TheLocalPlayerHitTwiceWithinTwoSecondsShakesOnce) {
@@ -224,7 +224,7 @@ TEST_F(CharacterTest, TheLocalPlayerHitTwiceWithinTwoSecondsShakesOnce) {
     me.ApplyDamage(Hit(10, DamageType::Bullet));
     EXPECT_GT(shake.lastShakeTime, first);
     EXPECT_GE(shake.startAmount, 0.5f);  // a bullet's 0.5 on what is left of the first
-    EXPECT_EQ(h.feed.flashes, 3) << "every hit on the local player flashes";
+    EXPECT_EQ(h.Feed().flashes, 3) << "every hit on the local player flashes";
 }
 
 TEST_F(CharacterTest, ImpactsAndExplosionsAppearOnlyInTheCameraView) {
@@ -321,14 +321,14 @@ TEST_F(CharacterTest, KillMessagesDependOnWhoIsLocal) {
     b.ApplyDamage(Hit(10, DamageType::Bullet, "u-1"));
     EXPECT_EQ(ObjectsHarness::ShownMessage(), "Bravo Destroyed");
     EXPECT_EQ(me.stats.kills, 1);
-    EXPECT_EQ(h.feed.destroyed, std::vector<std::string>{"b"});
+    EXPECT_EQ(h.Feed().destroyed, std::vector<std::string>{"b"});
 
     // Two others: a kill-board entry; offline every character is ours, so A's kill counts.
     a.SetHealthValue(5);
     Character& c = Spawned(false, "c", "Charlie");
     c.SetHealthValue(5);
     c.ApplyDamage(Hit(10, DamageType::Rocket, "a"));
-    EXPECT_EQ(h.feed.kills, std::vector<std::string>{"a>c"});
+    EXPECT_EQ(h.Feed().kills, std::vector<std::string>{"a>c"});
     EXPECT_EQ(a.stats.kills, 1);
 
     // The local player destroyed by A.
@@ -379,7 +379,7 @@ TEST_F(CharacterTest, ZoneDeathsGoToTheMessageLineOrTheKillBoard) {
     me.WriteZoneDead();
     EXPECT_EQ(ObjectsHarness::ShownMessage(), "You out of play zone");
     a.WriteZoneDead();
-    EXPECT_EQ(h.feed.zoneDeaths, std::vector<std::string>{"a"});
+    EXPECT_EQ(h.Feed().zoneDeaths, std::vector<std::string>{"a"});
 }
 
 TEST_F(CharacterTest, RespawnPutsAPlayerBackAtItsSpawnerWhole) {

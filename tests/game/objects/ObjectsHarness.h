@@ -21,13 +21,13 @@
 #include "engine/widgets/Widgets.h"
 #include "game/GameComponents.h"
 #include "game/core/Game.h"
+#include "game/core/MatchEvents.h"
 #include "game/flight/CameraController.h"
 #include "game/flight/CameraShake.h"
 #include "game/net/Network.h"
 #include "game/net/NetworkView.h"
 #include "game/objects/BaseObject.h"
 #include "game/objects/Character.h"
-#include "game/objects/CombatFeed.h"
 #include "game/objects/MatchRules.h"
 #include "game/objects/SpawnerLookup.h"
 #include "game/objects/Team.h"
@@ -90,25 +90,43 @@ public:
     bool isGameCompleted() const override { return completed; }
 };
 
-// What reached the kill board, the hit marker and the hit flash.
-class RecordingFeed : public CombatFeed {
+// What the match reported for the kill board, the hit marker, the hit flash and the run's score,
+// read from its events as the HUD and the run read them.
+class RecordingFeed {
 public:
     std::vector<std::string> kills;  // "killer>victim"
     std::vector<std::string> zoneDeaths;
     std::vector<float> hitMarkers;
     int flashes = 0;
-    std::vector<std::string> destroyed;
-    void OnKillEntry(std::string_view killerId, std::string_view victimId, DamageType) override {
-        kills.push_back(std::string(killerId) + ">" + std::string(victimId));
+    std::vector<std::string> destroyed;  // a character by its player id, else its template id
+
+    // Takes in the events since the last look.
+    void Catch(const MatchEvents& events) {
+        events.Read(_cursor, [this](const MatchEvent& e) {
+            switch (e.kind) {
+                case MatchEventKind::Kill:
+                    kills.push_back(e.text + ">" + e.otherText);
+                    break;
+                case MatchEventKind::ZoneDeath:
+                    zoneDeaths.push_back(e.text);
+                    break;
+                case MatchEventKind::HitMarker:
+                    hitMarkers.push_back(e.value);
+                    break;
+                case MatchEventKind::BulletDamage:
+                    ++flashes;
+                    break;
+                case MatchEventKind::EnemyDestroyed:
+                    destroyed.push_back(e.text);
+                    break;
+                default:
+                    break;
+            }
+        });
     }
-    void OnZoneDeathEntry(std::string_view victimId) override { zoneDeaths.emplace_back(victimId); }
-    void OnHitMarker(float damage) override { hitMarkers.push_back(damage); }
-    void OnBulletDamage(DamageType) override { ++flashes; }
-    // A character by its player id, anything else by its template id.
-    void OnEnemyDestroyed(BaseObject& victim) override {
-        const auto* c = dynamic_cast<const Character*>(&victim);
-        destroyed.push_back(c != nullptr ? c->playerId : victim.id);
-    }
+
+private:
+    std::uint64_t _cursor = 0;
 };
 
 // Spawn points by id, as the map would give them.
@@ -203,7 +221,6 @@ public:
         Game::Initialize(false);
         db.Serve(world);
         world.Set<MatchRules>(&rules);
-        world.Set<CombatFeed>(&feed);
         world.Set<SpawnerLookup>(&spawners);
         loop.AddSystem(physics);
         world.CreateObject("Game")->AddComponent<Game>();
@@ -222,7 +239,15 @@ public:
     ObjectsHarness(const ObjectsHarness&) = delete;
     ObjectsHarness& operator=(const ObjectsHarness&) = delete;
 
-    void Frame() { loop.Step(loop.fixedDeltaTime()); }
+    void Frame() {
+        loop.Step(loop.fixedDeltaTime());
+        feed.Catch(MatchEvents::In(world.context()));
+    }
+    // What the match reported so far.
+    RecordingFeed& Feed() {
+        feed.Catch(MatchEvents::In(world.context()));
+        return feed;
+    }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
             Frame();
@@ -277,6 +302,9 @@ public:
     // The text of the message on screen, "" when none.
     static std::string ShownMessage() {
         UIMessage* line = UIMessage::active;
+        if (line != nullptr) {
+            line->ReadEvents();  // what the match reported since its last frame
+        }
         engine::SceneObject* m = line != nullptr ? line->lastMessage.get() : nullptr;
         engine::SceneObject* text = m != nullptr ? m->FindChild("text") : nullptr;
         auto* t = text != nullptr ? text->GetComponent<engine::Text>() : nullptr;

@@ -132,9 +132,9 @@ TEST_F(TargetsTest, ABuildingFallsToTheThirdRocketAndOnlyItsDestroyerIsTold) {
     EXPECT_FALSE(b.isAlive());
     EXPECT_FLOAT_EQ(b.healthValue(), 0) << "clamped at 0, not -20";
     EXPECT_EQ(h.ShownMessage(), "Target Destroyed");
-    EXPECT_EQ(h.feed.destroyed, std::vector<std::string>{"bld_hq"});
+    EXPECT_EQ(h.Feed().destroyed, std::vector<std::string>{"bld_hq"});
     // The local player's hits show on the hit marker; buildings count no hits.
-    EXPECT_EQ(h.feed.hitMarkers, (std::vector<float>{40, 40}));
+    EXPECT_EQ(h.Feed().hitMarkers, (std::vector<float>{40, 40}));
     EXPECT_EQ(me.stats.hits, 0);
 
     // Destroyed: an explosion, no collider, dark, roof and antenna gone, walls still there.
@@ -168,8 +168,8 @@ TEST_F(TargetsTest, ABuildingDestroyedByAnotherPlayerOrABotShowsNoMessageHere) {
     c.ApplyBulletDamage(nullptr, 20);
     EXPECT_TRUE(a.isDead() && b.isDead() && c.isDead());
     EXPECT_EQ(h.ShownMessage(), "");
-    EXPECT_TRUE(h.feed.destroyed.empty());
-    EXPECT_TRUE(h.feed.hitMarkers.empty());
+    EXPECT_TRUE(h.Feed().destroyed.empty());
+    EXPECT_TRUE(h.Feed().hitMarkers.empty());
 }
 
 TEST_F(TargetsTest, DamageOutsideItsLimitsOrAfterTheMatchChangesNothing) {
@@ -454,13 +454,13 @@ TEST_F(TargetsTest, ABlocksHealthIsClampedAndItIsGoneFourSecondsAfterItsDestruct
     EXPECT_TRUE(k.isDead());
     EXPECT_FLOAT_EQ(k.healthValue(), 0) << "clamped at 0, not -30";
     EXPECT_EQ(k.GetNetworkData(), BuildNetworkData::Make(false, 0));
-    EXPECT_EQ(h.feed.destroyed, std::vector<std::string>{"blk_crates"});
+    EXPECT_EQ(h.Feed().destroyed, std::vector<std::string>{"blk_crates"});
     for (auto* r : k.object().GetComponentsInChildren<engine::MeshRenderer>(true)) {
         if (r->object().GetComponentInParent<Effect>() == nullptr) {
             EXPECT_FALSE(r->enabled()) << r->object().name();
         }
     }
-    EXPECT_TRUE(h.feed.hitMarkers.empty()) << "blocks show no hit marker";
+    EXPECT_TRUE(h.Feed().hitMarkers.empty()) << "blocks show no hit marker";
     engine::Ref<SceneObject> ref(&k.object());
     h.Run(3.9f);
     EXPECT_NE(ref.get(), nullptr);
@@ -505,7 +505,7 @@ TEST_F(TargetsTest, ABlockShotByNoCharacterIsDestroyedWithoutScore) {
     Block& k = Place<Block>("Targets/blk_pylon");
     k.ApplyDamage("gone", 50, k.centerPosition());
     EXPECT_TRUE(k.isDead());
-    EXPECT_TRUE(h.feed.destroyed.empty());
+    EXPECT_TRUE(h.Feed().destroyed.empty());
     StateStream out;
     k.OnNetworkState(out);
     Block& remote = Place<Block>("Targets/blk_pylon", {20, 0, 0});

@@ -163,6 +163,42 @@ TEST_F(LevelManagerTest, KillsAndScoreFollowWhatWasDestroyed) {
     }
 }
 
+// The run reads what the local player destroyed from the match's events; a victim already gone
+// (destroyed at the end of the frame it died in) is scored by the type the event carries.
+TEST_F(LevelManagerTest, TheRunScoresTheMatchsDestroyedEventsEvenOfVictimsGone) {
+    LevelManager& run = Run({Row(2, 500)});
+    const struct {
+        bool character;
+        ObjectType type;
+        int kills;
+        int score;
+    } cases[] = {
+        {true, ObjectType::Heli, 1, 100},
+        {true, ObjectType::AntiAircraft, 2, 150},
+        {false, ObjectType::Block, 2, 160},
+        {false, ObjectType::Build, 2, 160},
+    };
+    MatchEvents& events = MatchEvents::In(h.world.context());
+    for (const auto& c : cases) {
+        const int before = run.score;
+        events.Add({.kind = MatchEventKind::EnemyDestroyed,
+                    .flag = c.character,
+                    .number = static_cast<std::int32_t>(c.type)});
+        EXPECT_EQ(run.score, before) << "nothing is scored before the run looks";
+        h.Frame();
+        EXPECT_EQ(run.kills, c.kills);
+        EXPECT_EQ(run.score, c.score);
+    }
+    // A live victim is scored by what it is.
+    SceneObject& heli = Deref(h.world.CreateObject("bot"));
+    heli.SetActive(false);
+    events.Add({.kind = MatchEventKind::EnemyDestroyed,
+                .subject = engine::Ref<engine::Component>(heli.AddComponent<BaseAircraft>())});
+    h.Frame();
+    EXPECT_EQ(run.kills, 3);
+    EXPECT_EQ(run.score, 260);
+}
+
 TEST_F(LevelManagerTest, TwoDeathsRespawnAfterFourSecondsAndTheThirdBringsTheMenuOnce) {
     LevelManager& run = Run({Row(2, 500)});
     Character& me = Me();

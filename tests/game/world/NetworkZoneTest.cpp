@@ -224,16 +224,17 @@ TEST_F(NetworkZoneTest, AClientFollowsTheMastersStateAndTheRingShowsNearTheBorde
 }
 
 TEST_F(NetworkZoneTest, OutsideTheStartedZoneAHelicopterIsToldTheStagesDamage) {
-    ASSERT_TRUE(AircraftHooks::outOfZone);
+    const AircraftHooks& hooks = AircraftHooks::In(h.world.context());
+    ASSERT_TRUE(hooks.outOfZone);
     float rate = 0.0f;
-    EXPECT_FALSE(AircraftHooks::outOfZone({5000, 0, 0}, rate)) << "no zone";
+    EXPECT_FALSE(hooks.outOfZone({5000, 0, 0}, rate)) << "no zone";
     NetworkZone& z = Make(1, Stage(60, 10, 500, 7));
-    EXPECT_FALSE(AircraftHooks::outOfZone({5000, 0, 0}, rate)) << "not started";
+    EXPECT_FALSE(hooks.outOfZone({5000, 0, 0}, rate)) << "not started";
     h.Run(1.5f);
     ASSERT_TRUE(z.isStarted());
-    EXPECT_TRUE(AircraftHooks::outOfZone({5000, 0, 0}, rate));
+    EXPECT_TRUE(hooks.outOfZone({5000, 0, 0}, rate));
     EXPECT_FLOAT_EQ(rate, 7.0f);
-    EXPECT_FALSE(AircraftHooks::outOfZone({0, 0, 0}, rate));
+    EXPECT_FALSE(hooks.outOfZone({0, 0, 0}, rate));
 }
 
 TEST_F(NetworkZoneTest, ModesWithoutAZoneRemoveItAndItsParts) {

@@ -1,11 +1,14 @@
-#include "game/HudFeed.h"
+#include "game/hud/HudFeed.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "game/MatchEnd.h"
 #include "game/aircraft/Aim.h"
+#include "game/aircraft/Aircraft.h"
 #include "game/aircraft/BaseAircraft.h"
+#include "game/core/App.h"
+#include "game/core/MatchEvents.h"
+#include "game/hud/MatchEnd.h"
 #include "game/hud/MenuDead.h"
 #include "game/hud/MenuEndGame.h"
 #include "game/hud/MenuGame.h"
@@ -20,9 +23,11 @@
 #include "game/objects/Team.h"
 #include "game/objects/Weapon.h"
 #include "game/services/Board.h"
+#include "game/ui/BarController.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/Gauges.h"
 #include "game/ui/LoadingController.h"
+#include "game/ui/UIMessage.h"
 #include "game/world/LevelManager.h"
 #include "game/world/MapArea.h"
 #include "game/world/NetworkGame.h"
@@ -117,21 +122,43 @@ WeaponType SlotType(int slot) {
     return slot == 2 ? WeaponType::RocketLauncher : WeaponType::MachineGun;
 }
 
+void ApplyBar(BarController* bar, const MatchEvent& e) {
+    if (bar == nullptr) {
+        return;
+    }
+    switch (e.bar) {
+        case BarOp::Set:
+            bar->SetPercent(e.value);
+            break;
+        case BarOp::Animate:
+            bar->ApplyNewPercent(e.value);
+            break;
+        case BarOp::Increase:
+            bar->ApplyIncrease(e.value, e.otherValue);
+            break;
+        case BarOp::SetThenIncrease:
+            bar->SetPercent(e.value);
+            bar->ApplyIncrease(e.otherValue);
+            break;
+    }
+}
+
 }  // namespace
 
 void HudFeed::Awake() {
     if (engine::World* w = world()) {
-        w->Set<CombatFeed>(this);
         w->Set<HudMatch>(this);
         w->Set<HudArsenal>(this);
         w->Set<BoardPoster>(this);
+        w->Set<MatchScreenKeys>(this);
     }
+    _events = MatchEvents::Of(object()).end();
 }
 
 void HudFeed::OnDestroy() {
     if (engine::World* w = world()) {
-        if (w->Get<CombatFeed>() == this) {
-            w->Set<CombatFeed>(nullptr);
+        if (w->Get<MatchScreenKeys>() == this) {
+            w->Set<MatchScreenKeys>(nullptr);
         }
         if (w->Get<HudMatch>() == this) {
             w->Set<HudMatch>(nullptr);
@@ -179,6 +206,149 @@ void HudFeed::Update() {
     SyncMaps();
 }
 
+void HudFeed::LateUpdate() {
+    MatchEvents::Of(object()).Read(_events, [this](const MatchEvent& e) { Show(e); });
+}
+
+void HudFeed::Show(const MatchEvent& e) {
+    switch (e.kind) {
+        case MatchEventKind::Kill:
+            OnKillEntry(e.text, e.otherText, static_cast<DamageType>(e.number));
+            break;
+        case MatchEventKind::ZoneDeath:
+            OnZoneDeathEntry(e.text);
+            break;
+        case MatchEventKind::HitMarker:
+            OnHitMarker(e.value);
+            break;
+        case MatchEventKind::BulletDamage:
+            OnBulletDamage(static_cast<DamageType>(e.number));
+            break;
+        case MatchEventKind::ZoneDamage:
+            if (UIDamage* flash = UIDamage::active) {
+                flash->ShowZoneDamage();
+            }
+            break;
+        case MatchEventKind::HealthBar:
+            ApplyBar(UIHealth::active.get(), e);
+            break;
+        case MatchEventKind::ArmorBar:
+            ApplyBar(UIArmor::active.get(), e);
+            break;
+        case MatchEventKind::WeaponsChanged:
+            if (UIWeapons* panel = UIWeapons::active) {
+                panel->UpdateUI();
+            }
+            break;
+        case MatchEventKind::WeaponPicked:
+            if (UIWeapons* panel = UIWeapons::active) {
+                panel->SelectWeapon(e.number);
+            }
+            break;
+        case MatchEventKind::OutOfAmmo:
+            if (UIMessage* msg = UIMessage::active; msg != nullptr && !msg->isShowing()) {
+                if (const std::string hint = UIWeapons::HintFor(*this, App::isMobilePlatform());
+                    !hint.empty()) {
+                    msg->Show(hint, engine::Color::white());
+                }
+            }
+            break;
+        case MatchEventKind::CountdownEnded:
+            if (UIStartTime* start = UIStartTime::active) {
+                start->EndTime();
+            }
+            break;
+        case MatchEventKind::LocalStarted:
+            if (UIObjects* list = UIObjects::active;
+                list != nullptr && list->isActiveAndEnabled()) {
+                list->Setup(*this);
+            }
+            if (MenuGame* menu = MenuGame::active) {
+                menu->StartGame();
+            }
+            break;
+        case MatchEventKind::TrainingDone:
+            DialogBox::Show(Aircraft::kTrainingCompleted, DialogButton::Ok, [](int) {
+                if (MenuGame* menu = MenuGame::active) {
+                    menu->ExitGame(1);
+                }
+            });
+            break;
+        case MatchEventKind::MatchEnded:
+            if (MenuGame* menu = MenuGame::active) {
+                menu->ShowEndGame(e.value);
+            }
+            break;
+        case MatchEventKind::LocalDead: {
+            MenuGame* menu = MenuGame::active;
+            if (menu != nullptr && menu->isMapShowing()) {
+                menu->ShowMap(false);
+            }
+            if (UIHealth* bar = UIHealth::active) {
+                bar->StopAnimation();
+                bar->SetPercent(0.0f);
+            }
+            // A death behind the result screen must not bring the HUD back over it.
+            if (const MenuEndGame* end = MenuEndGame::active;
+                end != nullptr && end->visibility() && menu != nullptr) {
+                SetCanvasShown(menu->uiGame, false);
+            }
+            break;
+        }
+        case MatchEventKind::ToggleMap:
+            if (MenuGame* menu = MenuGame::active) {
+                menu->ShowMap(!menu->isMapShowing());
+            }
+            break;
+        case MatchEventKind::OpenMenu: {
+            MenuGame* menu = MenuGame::active;
+            const MenuEndGame* end = MenuEndGame::active;
+            if (menu != nullptr && !menu->isMenuShowing() &&
+                (end == nullptr || !end->visibility())) {
+                menu->ShowMenu();
+            }
+            break;
+        }
+        case MatchEventKind::RunOver:
+            if (MenuDead* menu = MenuDead::active) {
+                engine::Ref<engine::Component> run = e.subject;
+                menu->onContinue = [run] {
+                    if (auto* r = dynamic_cast<LevelManager*>(run.get())) {
+                        r->OnGameContinue();
+                    }
+                };
+                menu->ShowMenu();
+            }
+            break;
+        case MatchEventKind::TakeUp:
+            if (UITakeUp* notice = UITakeUp::active) {
+                notice->Show(e.sprite);
+            }
+            break;
+        case MatchEventKind::MedicKits:
+            if (UIMedic* medic = UIMedic::active) {
+                e.flag ? medic->MedicAdded(e.number) : medic->UpdateUI(e.number);
+            }
+            break;
+        case MatchEventKind::EnemyDestroyed:  // the run scores it
+        case MatchEventKind::ScreenMarker:    // the marker panel makes it
+        case MatchEventKind::Message:         // the message line shows it
+            break;
+    }
+}
+
+bool HudFeed::TakeKey(bool confirm) {
+    if (MenuDead* dead = MenuDead::active; dead != nullptr && dead->visibility()) {
+        confirm ? dead->Continue_OnClick() : dead->Next_OnClick();
+        return true;
+    }
+    if (MenuEndGame* end = MenuEndGame::active; end != nullptr && end->visibility()) {
+        end->Next_OnClick();
+        return true;
+    }
+    return false;
+}
+
 void HudFeed::PostScore(GameMode mode, std::int32_t score) {
     // Nothing is queued for later: without a sign-in the score stays in the profile only.
     if (Board::isConnected()) {
@@ -223,13 +393,6 @@ void HudFeed::OnHitMarker(float damage) {
 void HudFeed::OnBulletDamage(DamageType /*damageType*/) {
     if (UIDamage* flash = UIDamage::active) {
         flash->ShowBulletDamage();
-    }
-}
-
-void HudFeed::OnEnemyDestroyed(BaseObject& victim) {
-    // The run's score belongs to the HeliRun level manager.
-    if (LevelManager* run = LevelManager::active) {
-        run->OnEnemyDestroyed(victim);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "game/MatchEnd.h"
+#include "game/hud/MatchEnd.h"
 
 #include <spdlog/spdlog.h>
 

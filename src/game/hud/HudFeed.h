@@ -1,23 +1,29 @@
-// The bridge between the match and its HUD. The HUD's widgets sit below the object floor, so a
-// component of the HUD scene stands above every floor and carries what passes between them:
-// it reports the fight to the kill board, the hit numbers and the hit flash (CombatFeed), it
-// answers the widgets' questions about the match (HudMatch) and the player's weapons
-// (HudArsenal), and each frame it puts the
-// registry's objects on the big map and the minimap.
+// The HUD's reader of the match. The HUD sits above the match's floors: each frame, after the
+// match has run, this component reads the match's events and shows them (the kill board, the
+// hit marker and flash, the health and armour bars, the weapons panel, the pause, death and
+// result menus, the map), it answers the widgets' questions about the match (HudMatch) and the
+// player's weapons (HudArsenal), and it puts the registry's objects on the big map and the
+// minimap.
 #pragma once
+
+#include <cstdint>
+#include <string_view>
 
 #include "game/hud/HudMatch.h"
 #include "game/hud/UIWeapons.h"
-#include "game/objects/CombatFeed.h"
+#include "game/menus/SettingsPanel.h"
+#include "game/objects/ObjectType.h"
 #include "game/world/BoardPoster.h"
 
 namespace game {
 
+struct MatchEvent;
+
 class HudFeed : public engine::Component,
-                public CombatFeed,
                 public HudMatch,
                 public HudArsenal,
-                public BoardPoster {
+                public BoardPoster,
+                public MatchScreenKeys {
 public:
     // The match clock as the match lifecycle announces it; it writes here while it runs.
     // Offline without one the match counts as started.
@@ -26,13 +32,17 @@ public:
     bool hasZone = false;
     HudZone zoneState;
 
-    // --- CombatFeed ---
-    void OnKillEntry(std::string_view killerId, std::string_view victimId,
-                     DamageType damageType) override;
-    void OnZoneDeathEntry(std::string_view victimId) override;
-    void OnHitMarker(float damage) override;
-    void OnBulletDamage(DamageType damageType) override;
-    void OnEnemyDestroyed(BaseObject& victim) override;
+    // --- the fight, as the match's events report it ---
+    // A kill between two other players for the kill board.
+    void OnKillEntry(std::string_view killerId, std::string_view victimId, DamageType damageType);
+    // A character lost outside the play zone, for the kill board.
+    void OnZoneDeathEntry(std::string_view victimId);
+    // The local player's projectile dealt `damage` (the hit marker).
+    void OnHitMarker(float damage);
+    // The local player's character was hit (the hit flash).
+    void OnBulletDamage(DamageType damageType);
+    // Shows one event of the match.
+    void Show(const MatchEvent& e);
 
     // --- HudMatch ---
     HudClock clock() const override { return matchClock; }
@@ -57,6 +67,10 @@ public:
     // --- BoardPoster ---
     void PostScore(GameMode mode, std::int32_t score) override;
 
+    // --- MatchScreenKeys ---
+    // Enter and Escape on the death menu and the result screen.
+    bool TakeKey(bool confirm) override;
+
     // The speed and height read-outs follow the local character.
     void UpdateGauges();
     // The registry's objects onto both maps (new ones get icons; gone ones leave by themselves).
@@ -67,7 +81,12 @@ public:
 
     void Awake() override;
     void Update() override;
+    // The match's events of this frame (read after every per-frame handler has run).
+    void LateUpdate() override;
     void OnDestroy() override;
+
+private:
+    std::uint64_t _events = 0;  // the match's events read so far
 };
 
 }  // namespace game
