@@ -11,6 +11,9 @@
 namespace service {
 namespace {
 
+// What a client host sends: its server refuses more anyway.
+constexpr std::size_t kMaxClientPacketBytes = 256 * 1024;
+
 bool InitEnet() {
     static std::once_flag once;
     static bool ok = false;
@@ -83,20 +86,31 @@ public:
         }
     }
 
-    void Send(PeerId peer, std::uint8_t channel, std::span<const std::uint8_t> bytes) override {
+    void SetLimits(std::size_t incoming, std::size_t outgoing) {
+        _incomingLimit = incoming;
+        _outgoingLimit = outgoing;
+        _host->maximumPacketSize = incoming;
+    }
+
+    bool Send(PeerId peer, std::uint8_t channel, std::span<const std::uint8_t> bytes) override {
         ENetPeer* p = Find(peer);
         if (p == nullptr) {
-            return;
+            return false;
         }
+        OutgoingLimit raise(*this);
         ENetPacket* packet = MakePacket(channel, bytes);
         if (enet_peer_send(p, channel, packet) != 0) {
             enet_packet_destroy(packet);
+            return false;
         }
+        return true;
     }
 
-    void SendToMany(std::span<const PeerId> peers, std::uint8_t channel,
-                    std::span<const std::uint8_t> bytes) override {
+    std::size_t SendToMany(std::span<const PeerId> peers, std::uint8_t channel,
+                           std::span<const std::uint8_t> bytes) override {
+        OutgoingLimit raise(*this);
         ENetPacket* packet = nullptr;
+        std::size_t refused = 0;
         for (PeerId id : peers) {
             ENetPeer* p = Find(id);
             if (p == nullptr) {
@@ -105,12 +119,15 @@ public:
             if (packet == nullptr) {
                 packet = MakePacket(channel, bytes);
             }
-            enet_peer_send(p, channel, packet);
+            if (enet_peer_send(p, channel, packet) != 0) {
+                ++refused;
+            }
         }
         // ENet frees a packet when its last peer has sent it; one that no peer took is ours.
         if (packet != nullptr && packet->referenceCount == 0) {
             enet_packet_destroy(packet);
         }
+        return refused;
     }
 
     void Flush() override { enet_host_flush(_host); }
@@ -147,6 +164,25 @@ public:
         return it == _peers.end() ? 0 : it->second->roundTripTime;
     }
 
+    std::size_t QueuedBytes(PeerId peer) const override {
+        const ENetPeer* p = Find(peer);
+        if (p == nullptr) {
+            return 0;
+        }
+        std::size_t total = 0;
+        for (const ENetList* list : {&p->outgoingCommands, &p->sentReliableCommands}) {
+            for (const ENetListNode* n = list->sentinel.next; n != &list->sentinel; n = n->next) {
+                total += reinterpret_cast<const ENetOutgoingCommand*>(n)->fragmentLength;
+            }
+        }
+        return total;
+    }
+
+    std::uint32_t Address(PeerId peer) const override {
+        const ENetPeer* p = Find(peer);
+        return p == nullptr ? 0 : p->address.host;
+    }
+
     std::uint16_t port() const override { return _host->address.port; }
 
     TransportStats stats() const override {
@@ -155,6 +191,19 @@ public:
     }
 
 private:
+    // ENet has one packet limit for both directions; a server takes short packets from its
+    // clients but sends long room lists and snapshots, so the limit is raised only while
+    // this host queues its own.
+    struct OutgoingLimit {
+        explicit OutgoingLimit(EnetHost& h) : host(h) {
+            host._host->maximumPacketSize = host._outgoingLimit;
+        }
+        ~OutgoingLimit() { host._host->maximumPacketSize = host._incomingLimit; }
+        OutgoingLimit(const OutgoingLimit&) = delete;
+        OutgoingLimit& operator=(const OutgoingLimit&) = delete;
+        EnetHost& host;
+    };
+
     static ENetPacket* MakePacket(std::uint8_t channel, std::span<const std::uint8_t> bytes) {
         // State streams are unreliable and sequenced (ENet's default for unreliable packets):
         // an older state arriving after a newer one is dropped.
@@ -194,6 +243,8 @@ private:
     }
 
     ENetHost* _host;
+    std::size_t _incomingLimit = 0;
+    std::size_t _outgoingLimit = 0;
     ENetPacket* _packet = nullptr;
     PeerId _nextId = 0;
     std::unordered_map<PeerId, ENetPeer*> _peers;
@@ -203,7 +254,8 @@ private:
 
 std::unique_ptr<TransportHost> TransportHost::Listen(const std::string& address, std::uint16_t port,
                                                      std::size_t maxPeers,
-                                                     std::size_t maxPacketBytes,
+                                                     std::size_t maxIncomingBytes,
+                                                     std::size_t maxOutgoingBytes,
                                                      std::string& error) {
     if (!InitEnet()) {
         error = "ENet could not be initialised";
@@ -223,8 +275,12 @@ std::unique_ptr<TransportHost> TransportHost::Listen(const std::string& address,
         error = "cannot bind " + address + ":" + std::to_string(port);
         return nullptr;
     }
-    host->maximumPacketSize = maxPacketBytes;
-    host->maximumWaitingData = 4 * maxPacketBytes;
+    host->checksum = enet_crc32;
+    // Received data waiting for dispatch, per peer (ENet's default is 32 MB). One service
+    // call takes up to 256 datagrams before it dispatches any, so a client's honest burst
+    // must fit: at a few messages, ENet refused the rest unacknowledged and the sender's
+    // retransmissions backed off for seconds.
+    host->maximumWaitingData = 64 * maxIncomingBytes;
     if (port == 0) {
         // ENet keeps the requested address; read back the port the system chose.
         ENetAddress bound{};
@@ -232,7 +288,9 @@ std::unique_ptr<TransportHost> TransportHost::Listen(const std::string& address,
             host->address.port = bound.port;
         }
     }
-    return std::make_unique<EnetHost>(host);
+    auto h = std::make_unique<EnetHost>(host);
+    h->SetLimits(maxIncomingBytes, maxOutgoingBytes);
+    return h;
 }
 
 std::unique_ptr<TransportHost> TransportHost::Client(std::size_t maxPacketBytes,
@@ -246,8 +304,10 @@ std::unique_ptr<TransportHost> TransportHost::Client(std::size_t maxPacketBytes,
         error = "cannot create a client socket";
         return nullptr;
     }
-    host->maximumPacketSize = maxPacketBytes;
-    return std::make_unique<EnetHost>(host);
+    host->checksum = enet_crc32;
+    auto h = std::make_unique<EnetHost>(host);
+    h->SetLimits(maxPacketBytes, kMaxClientPacketBytes);
+    return h;
 }
 
 }  // namespace service
