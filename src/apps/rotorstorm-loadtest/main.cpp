@@ -194,17 +194,28 @@ void RunRooms(const Settings& s, const std::vector<int>& rooms, Shared& shared) 
         }
     }
     // A connect whose handshake got lost in a burst of thousands is tried again.
+    // One the server refused as full is not: a full server fails the run.
+    auto refused = [](auto& c) {
+        return c->client->state() == service::ClientState::Disconnected &&
+               c->client->lastDisconnectCause() == service::DisconnectCause::MaxConcurrentUsers;
+    };
     bool ok = false;
     for (int attempt = 1; !ok && attempt <= s.connectAttempts; ++attempt) {
-        ok = Pump(
+        Pump(
             all,
             [&] {
-                return std::all_of(all.begin(), all.end(),
-                                   [](auto& c) { return c->client->isConnected(); });
+                return std::all_of(all.begin(), all.end(), [&](auto& c) {
+                    return c->client->isConnected() ||
+                           c->client->state() == service::ClientState::Disconnected;
+                });
             },
             8);
+        ok = std::all_of(all.begin(), all.end(), [](auto& c) { return c->client->isConnected(); });
+        if (std::any_of(all.begin(), all.end(), refused)) {
+            break;
+        }
         for (auto& c : all) {
-            if (!ok && !c->client->isConnected()) {
+            if (!ok && !c->client->isConnected() && attempt < s.connectAttempts) {
                 c->client->Disconnect();
                 c->client->Connect(s.host, s.port);
             }
@@ -244,12 +255,7 @@ void RunRooms(const Settings& s, const std::vector<int>& rooms, Shared& shared) 
     }
     if (!ok) {
         ++shared.failed;
-        for (auto& c : all) {
-            if (!c->client->isConnected() &&
-                c->client->lastDisconnectCause() == service::DisconnectCause::MaxConcurrentUsers) {
-                ++shared.refused;
-            }
-        }
+        shared.refused += static_cast<int>(std::count_if(all.begin(), all.end(), refused));
     }
     ++shared.ready;
     std::vector<std::uint64_t> bytesAtStart(all.size());

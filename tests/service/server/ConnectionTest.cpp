@@ -94,6 +94,48 @@ TEST_F(Connection, AVanishedClientIsRemovedFromItsRoom) {
     EXPECT_TRUE(a.recorder->Has("player left " + std::to_string(gone)));
 }
 
+TEST_F(Connection, AConnectionOutsideARoomTimesOutSooner) {
+    ServerOptions so;
+    so.peerTimeoutMs = 5000;
+    so.lobbyPeerTimeoutMs = 300;
+    StartServer(so);
+    Peer& a = Connected("Ann");
+    MakeRoom(a, {});
+    RawClient& inRoom = Raw();
+    inRoom.Send(JoinRoom{a->room().name});
+    ASSERT_TRUE(Pump([&] { return a->players().size() == 2; }));
+    RawClient& outside = Raw();
+    inRoom.reading = false;
+    outside.reading = false;
+    ASSERT_TRUE(Pump([&] { return server->status().connections == 2; }, 3000));
+    EXPECT_EQ(a->players().size(), 2U) << "a room's member keeps the longer timeout";
+}
+
+TEST_F(Connection, ALeaversLastCommandsArriveBeforeItLeaves) {
+    // Disconnect() dropped what was still queued: the leaver's last shots never landed.
+    Peer& a = Connected("Ann");
+    Peer& b = Connected("Bob");
+    MakeRoom(a, {&b});
+    std::int16_t id = b->Instantiate("Characters/Heli", {}, {}, {});
+    ASSERT_TRUE(Pump([&] { return a->object(id) != nullptr; }));
+    ASSERT_TRUE(b->Rpc(id, "CmdLastShot", RpcTarget::Others, {}));
+    std::string left = "player left " + std::to_string(b->actorNumber());
+    std::string shot =
+        "rpc CmdLastShot on " + std::to_string(id) + " from " + std::to_string(b->actorNumber());
+    b->Disconnect();
+    EXPECT_EQ(*b.recorder->disconnected, DisconnectCause::ClientRequested);
+    ASSERT_TRUE(Pump([&] { return a.recorder->Has(left); }));
+    ASSERT_TRUE(a.recorder->Has(shot));
+    EXPECT_LT(a.recorder->IndexOf(shot), a.recorder->IndexOf(left));
+}
+
+TEST_F(Connection, TooManyConnectionsForENetAreLoweredWithAWarning) {
+    ServerOptions so;
+    so.maxConnections = 100000;
+    StartServer(so);
+    EXPECT_TRUE(Logged("maxConnections 100000 lowered to 4000"));
+}
+
 TEST_F(Connection, AnUnknownRegionIsInvalidRegion) {
     std::string error;
     auto regions = Regions::Parse(
