@@ -12,10 +12,13 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "service/transport/ShardedHost.h"
 #include "service/transport/Transport.h"
 
 namespace service {
@@ -252,6 +255,19 @@ struct Server::Impl {
     ServerOptions options;
     std::shared_ptr<spdlog::logger> log;
     std::unique_ptr<TransportHost> host;
+    // With several workers: the same host as `host`, the lock the rules run under, and the
+    // workers' threads (the first worker is the thread that calls Poll()).
+    ShardedHost* sharded = nullptr;
+    std::mutex logic;
+    std::vector<std::thread> threads;
+    std::atomic<bool> stopWorkers{false};
+    struct Received {
+        TransportEvent::Type type = TransportEvent::Type::None;
+        PeerId peer = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<std::vector<Received>> batches;  // per worker, reused
+    std::vector<Clock::time_point> lastSweeps{Clock::now()};
     Clock::time_point started = Clock::now();
     std::unordered_map<PeerId, std::unique_ptr<Connection>> connections;
     std::map<std::string, std::unique_ptr<Room>> rooms;
@@ -268,7 +284,6 @@ struct Server::Impl {
     bool listsPending = false;  // some connection asked again within its interval
     Clock::time_point roomListSent;
     Clock::time_point lastDecay = Clock::now();
-    Clock::time_point lastSweep = Clock::now();
     std::unordered_map<std::uint32_t, std::size_t> pendingByAddress;  // connections before Hello
     std::size_t overflowConnections = 0;
     std::size_t storedBytes = 0;
@@ -1244,6 +1259,8 @@ struct Server::Impl {
             roomListDirty = false;
             SendRoomList();
         }
+        // Each worker sweeps its own clients: their queues are its host's to read.
+        Clock::time_point& lastSweep = lastSweeps[ShardedHost::CurrentWorker()];
         if (now - lastSweep >= std::chrono::milliseconds(kSweepIntervalMs)) {
             lastSweep = now;
             Sweep(now);
@@ -1268,6 +1285,65 @@ struct Server::Impl {
             rateStart = now;
         }
     }
+
+    void HandleEvent(TransportEvent::Type type, PeerId peer, std::span<const std::uint8_t> bytes) {
+        switch (type) {
+            case TransportEvent::Type::Connect:
+                OnConnect(peer);
+                break;
+            case TransportEvent::Type::Disconnect:
+                OnDisconnect(peer);
+                break;
+            case TransportEvent::Type::Receive:
+                OnReceive(peer, bytes);
+                break;
+            case TransportEvent::Type::None:
+                break;
+        }
+    }
+
+    // One turn of a worker: its outbox to ENet, its events (copied: ENet reuses the packet
+    // at the next service) handled under the lock, then its sends flushed.
+    void WorkerTurn(std::size_t w, std::uint32_t timeoutMs) {
+        ShardedHost::SetCurrentWorker(w);
+        sharded->DrainOutbox(w);
+        std::vector<Received>& batch = batches[w];
+        std::size_t n = 0;
+        TransportEvent ev;
+        for (; n < 1024 && sharded->ServiceWorker(w, ev, n == 0 ? timeoutMs : 0); ++n) {
+            if (batch.size() <= n) {
+                batch.emplace_back();
+            }
+            batch[n].type = ev.type;
+            batch[n].peer = ev.peer;
+            batch[n].bytes.assign(ev.bytes.begin(), ev.bytes.end());
+        }
+        {
+            std::lock_guard lock(logic);
+            for (std::size_t i = 0; i < n; ++i) {
+                HandleEvent(batch[i].type, batch[i].peer, batch[i].bytes);
+            }
+            Tick();
+        }
+        sharded->DrainOutbox(w);
+        sharded->FlushWorker(w);
+    }
+
+    void StopWorkers() {
+        stopWorkers = true;
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        threads.clear();
+        if (sharded != nullptr) {
+            sharded->SetThreaded(false);
+        }
+    }
+
+    ~Impl() { StopWorkers(); }
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     // Connections that never said Hello, and clients that do not read what they are sent.
     void Sweep(Clock::time_point now) {
@@ -1339,6 +1415,22 @@ std::unique_ptr<Server> Server::Start(const ServerOptions& options, std::string&
     // Spare slots so a full server can still answer status and tell newcomers it is full.
     std::size_t peers =
         std::min<std::size_t>(options.maxConnections, kMaxConnections) + kStatusSlots + 8;
+    if (options.workers > 1) {
+        // Each worker may end up with any share of the clients.
+        std::vector<std::unique_ptr<TransportHost>> hosts;
+        std::uint16_t port = options.port;
+        for (std::size_t w = 0; w < options.workers; ++w) {
+            auto h =
+                TransportHost::ListenShared(options.bind, port, peers, 2 * kMaxClientMessageBytes,
+                                            kMaxServerMessageBytes, error);
+            if (!h) {
+                return nullptr;
+            }
+            port = h->port();
+            hosts.push_back(std::move(h));
+        }
+        return Start(options, std::make_unique<ShardedHost>(std::move(hosts)));
+    }
     // ENet takes a little more than a client may send, so an oversized message still
     // arrives to be refused with a log line and a strike; at exactly the limit ENet drops it
     // unseen and the sender's reliable channel stalls behind it. Either way the bytes a
@@ -1362,8 +1454,23 @@ std::unique_ptr<Server> Server::Start(const ServerOptions& options,
         impl->options.maxConnections = kMaxConnections;
     }
     impl->host = std::move(host);
-    impl->log->info("rotorstorm-server listening on {}:{} (protocol {})", options.bind,
-                    impl->host->port(), kProtocolVersion);
+    impl->sharded = dynamic_cast<ShardedHost*>(impl->host.get());
+    std::size_t workers = impl->sharded != nullptr ? impl->sharded->workers() : 1;
+    impl->lastSweeps.assign(workers, Clock::now());
+    impl->batches.resize(workers);
+    impl->log->info("rotorstorm-server listening on {}:{} (protocol {}, {} worker{})", options.bind,
+                    impl->host->port(), kProtocolVersion, workers, workers == 1 ? "" : "s");
+    if (impl->sharded != nullptr) {
+        impl->sharded->SetThreaded(true);
+        Impl* s = impl.get();
+        for (std::size_t w = 1; w < workers; ++w) {
+            impl->threads.emplace_back([s, w] {
+                while (!s->stopWorkers) {
+                    s->WorkerTurn(w, 1);
+                }
+            });
+        }
+    }
     return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
 
@@ -1373,6 +1480,10 @@ std::uint16_t Server::port() const {
 
 void Server::Poll(std::uint32_t timeoutMs) {
     Impl& s = *_impl;
+    if (s.sharded != nullptr) {
+        s.WorkerTurn(0, std::min<std::uint32_t>(timeoutMs, 1));
+        return;
+    }
     TransportEvent ev;
     // Bounded, so a flood can't keep the periodic work from running.
     for (int n = 0; n < 8192 && s.host->Service(ev, n == 0 ? timeoutMs : 0); ++n) {
@@ -1396,6 +1507,7 @@ void Server::Poll(std::uint32_t timeoutMs) {
 
 std::size_t Server::Shutdown(std::uint32_t timeoutMs) {
     Impl& s = *_impl;
+    s.StopWorkers();  // from here on this thread serves every host
     std::size_t told = s.connections.size();
     s.log->info("shutting down: {} connections told ServerShutdown", told);
     for (auto& [peer, c] : s.connections) {
@@ -1428,6 +1540,10 @@ std::size_t Server::Shutdown(std::uint32_t timeoutMs) {
 }
 
 StatusReport Server::status() const {
+    if (_impl->sharded != nullptr) {
+        std::lock_guard lock(_impl->logic);
+        return _impl->Status(true);
+    }
     return _impl->Status(true);
 }
 

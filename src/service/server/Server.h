@@ -1,6 +1,6 @@
 // The room service's server as a library: the rotorstorm-server program runs it, the game can
 // host one in its own process, and tests start one on a free loopback port. It is driven by
-// Poll() on one thread; nothing in it is shared with other threads.
+// Poll() on one thread; with more than one worker it also runs worker threads of its own.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +57,10 @@ struct ServerOptions {
     // Status requests get the process's own figures (pid, CPU, memory) only with this token;
     // empty: never.
     std::string statusToken;
+    // Threads that serve clients, each with its own socket on the port (the kernel spreads
+    // clients over them). The one that calls Poll() is the first; the rules run under one
+    // lock, the network's work (most of the cost) in parallel.
+    std::size_t workers = 1;
     std::shared_ptr<spdlog::logger> logger;  // null: spdlog's default logger
 };
 

@@ -1,6 +1,9 @@
 // ENet behind TransportHost. Peers carry their id in ENetPeer::data; ids are never reused
 // within one host, so a late event for a gone peer can't reach a new one.
 #include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -288,6 +291,61 @@ std::unique_ptr<TransportHost> TransportHost::Listen(const std::string& address,
             host->address.port = bound.port;
         }
     }
+    auto h = std::make_unique<EnetHost>(host);
+    h->SetLimits(maxIncomingBytes, maxOutgoingBytes);
+    return h;
+}
+
+std::unique_ptr<TransportHost> TransportHost::ListenShared(const std::string& address,
+                                                           std::uint16_t port, std::size_t maxPeers,
+                                                           std::size_t maxIncomingBytes,
+                                                           std::size_t maxOutgoingBytes,
+                                                           std::string& error) {
+    if (!InitEnet()) {
+        error = "ENet could not be initialised";
+        return nullptr;
+    }
+    ENetAddress a{};
+    if (address.empty() || address == "0.0.0.0") {
+        a.host = ENET_HOST_ANY;
+    } else if (enet_address_set_host_ip(&a, address.c_str()) != 0 &&
+               enet_address_set_host(&a, address.c_str()) != 0) {
+        error = "cannot resolve bind address " + address;
+        return nullptr;
+    }
+    // ENet binds its own socket with no way to ask for SO_REUSEPORT first: it gets an
+    // unbound one, replaced here by one bound with the option.
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    int yes = 1;
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(port);
+    sin.sin_addr.s_addr = a.host;
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes) != 0 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        error = "cannot bind " + address + ":" + std::to_string(port) + " for several workers";
+        return nullptr;
+    }
+    ENetHost* host = enet_host_create(nullptr, maxPeers, 2, 0, 0);
+    if (host == nullptr) {
+        close(fd);
+        error = "cannot create a host";
+        return nullptr;
+    }
+    enet_socket_destroy(host->socket);
+    host->socket = fd;
+    enet_socket_set_option(fd, ENET_SOCKOPT_NONBLOCK, 1);
+    enet_socket_set_option(fd, ENET_SOCKOPT_RCVBUF, ENET_HOST_RECEIVE_BUFFER_SIZE);
+    enet_socket_set_option(fd, ENET_SOCKOPT_SNDBUF, ENET_HOST_SEND_BUFFER_SIZE);
+    socklen_t length = sizeof sin;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &length);
+    host->address.host = sin.sin_addr.s_addr;
+    host->address.port = ntohs(sin.sin_port);
+    host->checksum = enet_crc32;
+    host->maximumWaitingData = 64 * maxIncomingBytes;
     auto h = std::make_unique<EnetHost>(host);
     h->SetLimits(maxIncomingBytes, maxOutgoingBytes);
     return h;

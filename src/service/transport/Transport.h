@@ -40,6 +40,13 @@ public:
     static std::unique_ptr<TransportHost> Listen(const std::string& address, std::uint16_t port,
                                                  std::size_t maxPeers, std::size_t maxIncomingBytes,
                                                  std::size_t maxOutgoingBytes, std::string& error);
+    // The same, on a socket with SO_REUSEPORT: several hosts share the port, and the kernel
+    // keeps each client's datagrams on one of them.
+    static std::unique_ptr<TransportHost> ListenShared(const std::string& address,
+                                                       std::uint16_t port, std::size_t maxPeers,
+                                                       std::size_t maxIncomingBytes,
+                                                       std::size_t maxOutgoingBytes,
+                                                       std::string& error);
     // A client host for one outgoing connection.
     static std::unique_ptr<TransportHost> Client(std::size_t maxPacketBytes, std::string& error);
 

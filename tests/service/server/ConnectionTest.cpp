@@ -136,6 +136,58 @@ TEST_F(Connection, TooManyConnectionsForENetAreLoweredWithAWarning) {
     EXPECT_TRUE(Logged("maxConnections 100000 lowered to 4000"));
 }
 
+TEST_F(Connection, SeveralWorkersServeOneRoomAsOne) {
+    ServerOptions o;
+    o.workers = 4;
+    StartServer(o);
+    std::vector<Peer*> all;
+    for (int i = 0; i < 8; ++i) {
+        all.push_back(&Connected("P" + std::to_string(i)));
+    }
+    Peer& a = *all[0];
+    MakeRoom(a, {});
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        ASSERT_TRUE((*all[i])->JoinRoom(a->room().name));
+    }
+    auto everyone = [&](const std::function<bool(Peer&)>& f) {
+        return std::all_of(all.begin(), all.end(), [&](Peer* p) { return f(*p); });
+    };
+    ASSERT_TRUE(Pump([&] { return everyone([](Peer& p) { return p->players().size() == 8; }); }));
+    std::vector<std::int16_t> ids;
+    for (Peer* p : all) {
+        ids.push_back((*p)->Instantiate("Characters/Heli", {}, {}, {}));
+        std::int16_t id = ids.back();
+        (*p)->SetStateWriter(id, [id](ValueList& out) { out.push_back(Value(std::int32_t{id})); });
+    }
+    ASSERT_TRUE(Pump([&] {
+        return everyone([&](Peer& p) {
+            return std::all_of(ids.begin(), ids.end(),
+                               [&](std::int16_t id) { return p->object(id) != nullptr; });
+        });
+    }));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_TRUE((*all[i])->Rpc(ids[i], "CmdHi", RpcTarget::All, {}));
+    }
+    ASSERT_TRUE(Pump([&] {
+        return everyone([](Peer& p) { return p.recorder->rpcs.size() == 8; }) &&
+               everyone([](Peer& p) { return p.recorder->states.size() >= 7 * 2; });
+    }));
+    for (Peer* p : all) {
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            std::string line = "rpc CmdHi on " + std::to_string(ids[i]) + " from " +
+                               std::to_string((*all[i])->actorNumber());
+            EXPECT_TRUE(p->recorder->Has(line)) << line;
+        }
+        for (const auto& [id, values] : p->recorder->states) {
+            ASSERT_EQ(values.size(), 1U);
+            EXPECT_EQ(std::get<std::int32_t>(values[0]), id) << "each object's own state";
+        }
+    }
+    all[3]->client->Disconnect();
+    ASSERT_TRUE(
+        Pump([&] { return a->players().size() == 7 && server->status().connections == 7; }));
+}
+
 TEST_F(Connection, AnUnknownRegionIsInvalidRegion) {
     std::string error;
     auto regions = Regions::Parse(
