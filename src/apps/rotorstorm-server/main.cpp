@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
     auto* lobbyTimeout = cli.add_option("--lobby-peer-timeout-ms", cliOptions.lobbyPeerTimeoutMs,
                                         "The same before it joins a room (default 5000)")
                              ->check(CLI::Range(100, 600000));
+    auto* workers = cli.add_option("--workers", cliOptions.workers,
+                                   "Threads serving clients on the one port (default 1)")
+                        ->check(CLI::Range(1, 64));
     auto* statusToken =
         cli.add_option("--status-token", cliOptions.statusToken,
                        "Status requests with this token also get the pid, CPU time and memory");
@@ -139,6 +142,7 @@ int main(int argc, char** argv) {
     set(peerTimeout, options.peerTimeoutMs, cliOptions.peerTimeoutMs);
     set(lobbyTimeout, options.lobbyPeerTimeoutMs, cliOptions.lobbyPeerTimeoutMs);
     set(statusToken, options.statusToken, cliOptions.statusToken);
+    set(workers, options.workers, cliOptions.workers);
     set(metrics, settings.metricsPort, metricsPort);
     set(shutdownWait, settings.shutdownWaitMs, shutdownWaitMs);
 

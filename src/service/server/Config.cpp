@@ -81,6 +81,8 @@ bool ParseServerConfig(std::string_view text, const std::string& name, ServerCon
             ok = count(o.maxConnections, kMaxConnections);
         } else if (key == "maxObjectsPerRoom") {
             ok = count(o.maxObjectsPerRoom, kAny);
+        } else if (key == "workers") {
+            ok = count(o.workers, 64);
         } else if (key == "maxPendingPerAddress") {
             ok = count(o.maxPendingPerAddress, kAny);
         } else if (key == "maxStoredMegabytes") {

@@ -24,6 +24,7 @@ TEST(ServerConfig, SettingsAreCheckedAsTheCommandLineChecksThem) {
         {R"({"maxMessagesPerSecond": 0})", "/maxMessagesPerSecond: expected a positive number"},
         {R"({"peerTimeoutMs": "soon"})", "/peerTimeoutMs: expected a number from 1 to 600000"},
         {R"({"statusToken": 5})", "/statusToken: expected a string"},
+        {R"({"workers": 0})", "/workers: expected a number from 1 to 64"},
         {R"({"colour": "red"})", "/colour: unknown setting"},
         {R"([1, 2])", "server.json: expected a JSON object"},
         {"{broken", "server.json: expected a JSON object"},
