@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
     auto* workers = cli.add_option("--workers", cliOptions.workers,
                                    "Threads serving clients on the one port (default 1)")
                         ->check(CLI::Range(1, 64));
+    cliOptions.sendBundleMs = 4;
+    auto* bundle = cli.add_option("--send-bundle-ms", cliOptions.sendBundleMs,
+                                  "Send each client's messages of this many ms together "
+                                  "(default 4; 0: each at once)")
+                       ->check(CLI::Range(0, 50));
     auto* statusToken =
         cli.add_option("--status-token", cliOptions.statusToken,
                        "Status requests with this token also get the pid, CPU time and memory");
@@ -120,6 +125,7 @@ int main(int argc, char** argv) {
     }
     spdlog::set_level(spdlog::level::from_str(logLevel));
     service::ServerConfig settings;
+    settings.options.sendBundleMs = cliOptions.sendBundleMs;  // the program's default
     if (!config.empty()) {
         std::string error;
         if (!service::LoadServerConfig(config, settings, error)) {
@@ -143,6 +149,7 @@ int main(int argc, char** argv) {
     set(lobbyTimeout, options.lobbyPeerTimeoutMs, cliOptions.lobbyPeerTimeoutMs);
     set(statusToken, options.statusToken, cliOptions.statusToken);
     set(workers, options.workers, cliOptions.workers);
+    set(bundle, options.sendBundleMs, cliOptions.sendBundleMs);
     set(metrics, settings.metricsPort, metricsPort);
     set(shutdownWait, settings.shutdownWaitMs, shutdownWaitMs);
 

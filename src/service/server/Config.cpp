@@ -81,6 +81,11 @@ bool ParseServerConfig(std::string_view text, const std::string& name, ServerCon
             ok = count(o.maxConnections, kMaxConnections);
         } else if (key == "maxObjectsPerRoom") {
             ok = count(o.maxObjectsPerRoom, kAny);
+        } else if (key == "sendBundleMs") {
+            ok = v.is_number_unsigned() && v.get<std::uint64_t>() <= 50;
+            if (need(ok, "a number from 0 to 50")) {
+                o.sendBundleMs = v.get<std::uint32_t>();
+            }
         } else if (key == "workers") {
             ok = count(o.workers, 64);
         } else if (key == "maxPendingPerAddress") {

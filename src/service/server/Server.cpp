@@ -1455,6 +1455,7 @@ std::unique_ptr<Server> Server::Start(const ServerOptions& options,
     }
     impl->host = std::move(host);
     impl->sharded = dynamic_cast<ShardedHost*>(impl->host.get());
+    impl->host->SetBundleInterval(options.sendBundleMs);
     std::size_t workers = impl->sharded != nullptr ? impl->sharded->workers() : 1;
     impl->lastSweeps.assign(workers, Clock::now());
     impl->batches.resize(workers);

@@ -61,6 +61,10 @@ struct ServerOptions {
     // clients over them). The one that calls Poll() is the first; the rules run under one
     // lock, the network's work (most of the cost) in parallel.
     std::size_t workers = 1;
+    // A client's messages of this many milliseconds go out together, in as few datagrams as
+    // fit (0: each at once). Fewer datagrams are less of the kernel's work; the price is up
+    // to this much latency.
+    std::uint32_t sendBundleMs = 0;
     std::shared_ptr<spdlog::logger> logger;  // null: spdlog's default logger
 };
 

@@ -28,6 +28,7 @@ class EnetHost final : public TransportHost {
 public:
     explicit EnetHost(ENetHost* host) : _host(host) {}
     ~EnetHost() override {
+        Commit();
         ReleasePacket();
         enet_host_destroy(_host);
     }
@@ -50,6 +51,15 @@ public:
     bool Service(TransportEvent& event, std::uint32_t timeoutMs) override {
         ReleasePacket();
         event = {};
+        if (!_pending.empty()) {
+            // Not past the tick's end, whatever the caller would wait.
+            std::uint32_t due = MsUntilCommit();
+            if (due == 0) {
+                Commit();
+            } else {
+                timeoutMs = std::min(timeoutMs, due);
+            }
+        }
         // Events of peers already forgotten (dropped, or disconnected at once) are skipped.
         for (std::uint32_t wait = timeoutMs;; wait = 0) {
             ENetEvent e{};
@@ -100,6 +110,13 @@ public:
         if (p == nullptr) {
             return false;
         }
+        if (_bundleMs > 0) {
+            if (bytes.size() > _outgoingLimit) {
+                return false;
+            }
+            Hold(MakePacket(channel, bytes), std::span(&peer, 1), channel);
+            return true;
+        }
         OutgoingLimit raise(*this);
         ENetPacket* packet = MakePacket(channel, bytes);
         if (enet_peer_send(p, channel, packet) != 0) {
@@ -111,6 +128,13 @@ public:
 
     std::size_t SendToMany(std::span<const PeerId> peers, std::uint8_t channel,
                            std::span<const std::uint8_t> bytes) override {
+        if (_bundleMs > 0) {
+            if (bytes.size() > _outgoingLimit) {
+                return peers.size();
+            }
+            Hold(MakePacket(channel, bytes), peers, channel);
+            return 0;
+        }
         OutgoingLimit raise(*this);
         ENetPacket* packet = nullptr;
         std::size_t refused = 0;
@@ -133,9 +157,20 @@ public:
         return refused;
     }
 
-    void Flush() override { enet_host_flush(_host); }
+    void Flush() override {
+        if (!_pending.empty() && MsUntilCommit() == 0) {
+            Commit();
+        }
+        enet_host_flush(_host);
+    }
+
+    void SetBundleInterval(std::uint32_t ms) override {
+        Commit();
+        _bundleMs = ms;
+    }
 
     void Disconnect(PeerId peer, std::uint32_t cause) override {
+        Commit();  // what was sent before goes first
         if (ENetPeer* p = Find(peer)) {
             enet_peer_disconnect_later(p, cause);
         }
@@ -207,6 +242,48 @@ private:
         EnetHost& host;
     };
 
+    struct Held {
+        PeerId peer;
+        std::uint8_t channel;
+        ENetPacket* packet;  // one reference of ours per entry keeps it alive
+    };
+
+    void Hold(ENetPacket* packet, std::span<const PeerId> peers, std::uint8_t channel) {
+        if (_pending.empty()) {
+            _tickStart = enet_time_get();
+        }
+        for (PeerId id : peers) {
+            ++packet->referenceCount;
+            _pending.push_back({id, channel, packet});
+        }
+        if (packet->referenceCount == 0) {
+            enet_packet_destroy(packet);
+        }
+    }
+
+    std::uint32_t MsUntilCommit() const {
+        std::uint32_t waited = enet_time_get() - _tickStart;
+        return waited >= _bundleMs ? 0 : _bundleMs - waited;
+    }
+
+    // Hands the held sends to ENet in the order they were made (a peer that left meanwhile
+    // is skipped).
+    void Commit() {
+        if (_pending.empty()) {
+            return;
+        }
+        OutgoingLimit raise(*this);
+        for (Held& h : _pending) {
+            if (ENetPeer* p = Find(h.peer)) {
+                enet_peer_send(p, h.channel, h.packet);
+            }
+            if (--h.packet->referenceCount == 0) {
+                enet_packet_destroy(h.packet);
+            }
+        }
+        _pending.clear();
+    }
+
     static ENetPacket* MakePacket(std::uint8_t channel, std::span<const std::uint8_t> bytes) {
         // State streams are unreliable and sequenced (ENet's default for unreliable packets):
         // an older state arriving after a newer one is dropped.
@@ -248,6 +325,9 @@ private:
     ENetHost* _host;
     std::size_t _incomingLimit = 0;
     std::size_t _outgoingLimit = 0;
+    std::uint32_t _bundleMs = 0;
+    std::uint32_t _tickStart = 0;
+    std::vector<Held> _pending;
     ENetPacket* _packet = nullptr;
     PeerId _nextId = 0;
     std::unordered_map<PeerId, ENetPeer*> _peers;

@@ -151,6 +151,13 @@ void ShardedHost::Flush() {
     }
 }
 
+// Before the threads start.
+void ShardedHost::SetBundleInterval(std::uint32_t ms) {
+    for (auto& w : _workers) {
+        w->host->SetBundleInterval(ms);
+    }
+}
+
 void ShardedHost::Disconnect(PeerId peer, std::uint32_t cause) {
     std::size_t w = WorkerOf(peer);
     if (Direct(w)) {

@@ -38,6 +38,7 @@ public:
     std::size_t SendToMany(std::span<const PeerId> peers, std::uint8_t channel,
                            std::span<const std::uint8_t> bytes) override;
     void Flush() override;
+    void SetBundleInterval(std::uint32_t ms) override;
     void Disconnect(PeerId peer, std::uint32_t cause) override;
     void DisconnectNow(PeerId peer, std::uint32_t cause) override;
     void Drop(PeerId peer) override;

@@ -62,6 +62,9 @@ public:
     virtual std::size_t SendToMany(std::span<const PeerId> peers, std::uint8_t channel,
                                    std::span<const std::uint8_t> bytes) = 0;
     virtual void Flush() = 0;
+    // Holds sends for up to ms before they go to ENet, so a peer's messages of one short
+    // tick share datagrams (the kernel's cost is per datagram). 0: at once.
+    virtual void SetBundleInterval(std::uint32_t ms) { (void)ms; }
     // Graceful: queued packets go first, then the peer is told the cause.
     virtual void Disconnect(PeerId peer, std::uint32_t cause) = 0;
     // At once, the peer is told the cause once without waiting for it (used at shutdown).

@@ -139,6 +139,7 @@ TEST_F(Connection, TooManyConnectionsForENetAreLoweredWithAWarning) {
 TEST_F(Connection, SeveralWorkersServeOneRoomAsOne) {
     ServerOptions o;
     o.workers = 4;
+    o.sendBundleMs = 4;  // as the program runs
     StartServer(o);
     std::vector<Peer*> all;
     for (int i = 0; i < 8; ++i) {

@@ -415,5 +415,50 @@ TEST(Transport, AServerHostTakesNoPacketAboveItsLimitButSendsLongOnes) {
     EXPECT_EQ(atClient, std::vector<std::size_t>{100000});
 }
 
+TEST(Transport, SendsOfOneTickShareDatagrams) {
+    struct Case {
+        std::uint32_t bundleMs;
+        std::uint64_t minDatagrams, maxDatagrams;  // acknowledgements and pings are some
+    };
+    for (const Case& c : {Case{0, 15, 40}, Case{30, 1, 3}}) {
+        std::string error;
+        auto server = TransportHost::Listen("127.0.0.1", 0, 4, 8192, 256 * 1024, error);
+        auto client = TransportHost::Client(256 * 1024, error);
+        ASSERT_TRUE(server && client) << error;
+        server->SetBundleInterval(c.bundleMs);
+        client->Connect("127.0.0.1", server->port());
+        PeerId toClient = 0;
+        std::vector<std::uint8_t> order;
+        auto pump = [&](const std::function<bool()>& done) {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (std::chrono::steady_clock::now() < deadline && !done()) {
+                TransportEvent ev;
+                while (server->Service(ev, 0)) {
+                    toClient = ev.type == TransportEvent::Type::Connect ? ev.peer : toClient;
+                }
+                while (client->Service(ev, 1)) {
+                    if (ev.type == TransportEvent::Type::Receive) {
+                        order.push_back(ev.bytes[0]);
+                    }
+                }
+            }
+            return done();
+        };
+        ASSERT_TRUE(pump([&] { return toClient != 0; }));
+        std::uint64_t before = client->stats().packetsReceived;
+        for (std::uint8_t i = 0; i < 20; ++i) {
+            ASSERT_TRUE(server->Send(toClient, kReliableChannel, std::vector<std::uint8_t>(40, i)));
+            TransportEvent ev;
+            server->Service(ev, 0);  // ENet sends what it holds at every service
+        }
+        ASSERT_TRUE(pump([&] { return order.size() == 20; })) << c.bundleMs;
+        for (std::uint8_t i = 0; i < 20; ++i) {
+            EXPECT_EQ(order[i], i) << "in the order sent";
+        }
+        EXPECT_LE(client->stats().packetsReceived - before, c.maxDatagrams) << c.bundleMs;
+        EXPECT_GE(client->stats().packetsReceived - before, c.minDatagrams) << c.bundleMs;
+    }
+}
+
 }  // namespace
 }  // namespace service::test
