@@ -29,6 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::uint8_t kLoadStateCode = 200;
 constexpr std::size_t kLoadStateBytes = 40;
+constexpr std::size_t kConnectingAtOnce = 4;  // per client thread
 
 std::uint32_t NowUs() {
     return static_cast<std::uint32_t>(
@@ -188,38 +189,45 @@ void RunRooms(const Settings& s, const std::vector<int>& rooms, Shared& shared) 
         for (int i = 0; i < s.clients; ++i) {
             all.push_back(std::make_unique<LoadClient>(s, log, shared.measuring,
                                                        s.aligned ? 0 : phase(random)));
-            auto& c = *all.back()->client;
-            c.SetNickname("load-" + std::to_string(room) + "-" + std::to_string(i));
-            c.Connect(s.host, s.port);
+            all.back()->client->SetNickname("load-" + std::to_string(room) + "-" +
+                                            std::to_string(i));
         }
     }
-    // A connect whose handshake got lost in a burst of thousands is tried again.
-    // One the server refused as full is not: a full server fails the run.
+    // A few at a time: a server lets one address hold only a few connections that have not
+    // said Hello yet. A connect whose handshake got lost is tried again; one the server
+    // refused as full is not: a full server fails the run.
     auto refused = [](auto& c) {
         return c->client->state() == service::ClientState::Disconnected &&
                c->client->lastDisconnectCause() == service::DisconnectCause::MaxConcurrentUsers;
     };
-    bool ok = false;
-    for (int attempt = 1; !ok && attempt <= s.connectAttempts; ++attempt) {
-        Pump(
-            all,
-            [&] {
-                return std::all_of(all.begin(), all.end(), [&](auto& c) {
-                    return c->client->isConnected() ||
-                           c->client->state() == service::ClientState::Disconnected;
-                });
-            },
-            8);
-        ok = std::all_of(all.begin(), all.end(), [](auto& c) { return c->client->isConnected(); });
-        if (std::any_of(all.begin(), all.end(), refused)) {
-            break;
-        }
-        for (auto& c : all) {
-            if (!ok && !c->client->isConnected() && attempt < s.connectAttempts) {
-                c->client->Disconnect();
-                c->client->Connect(s.host, s.port);
+    bool ok = true;
+    for (std::size_t first = 0; ok && first < all.size(); first += kConnectingAtOnce) {
+        auto begin = all.begin() + static_cast<std::ptrdiff_t>(first);
+        auto end = all.begin() + static_cast<std::ptrdiff_t>(
+                                     std::min(all.size(), first + kConnectingAtOnce));
+        bool wave = false;
+        for (int attempt = 1; !wave && attempt <= s.connectAttempts; ++attempt) {
+            for (auto it = begin; it != end; ++it) {
+                if (!(*it)->client->isConnected()) {
+                    (*it)->client->Disconnect();
+                    (*it)->client->Connect(s.host, s.port);
+                }
+            }
+            Pump(
+                all,
+                [&] {
+                    return std::all_of(begin, end, [&](auto& c) {
+                        return c->client->isConnected() ||
+                               c->client->state() == service::ClientState::Disconnected;
+                    });
+                },
+                5);
+            wave = std::all_of(begin, end, [](auto& c) { return c->client->isConnected(); });
+            if (std::any_of(begin, end, refused)) {
+                break;
             }
         }
+        ok = wave;
     }
     for (std::size_t r = 0; ok && r < rooms.size(); ++r) {
         auto first = all.begin() + static_cast<std::ptrdiff_t>(r) * s.clients;
