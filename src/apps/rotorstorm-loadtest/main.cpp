@@ -203,8 +203,8 @@ void RunRooms(const Settings& s, const std::vector<int>& rooms, Shared& shared) 
     bool ok = true;
     for (std::size_t first = 0; ok && first < all.size(); first += kConnectingAtOnce) {
         auto begin = all.begin() + static_cast<std::ptrdiff_t>(first);
-        auto end = all.begin() + static_cast<std::ptrdiff_t>(
-                                     std::min(all.size(), first + kConnectingAtOnce));
+        auto end = all.begin() +
+                   static_cast<std::ptrdiff_t>(std::min(all.size(), first + kConnectingAtOnce));
         bool wave = false;
         for (int attempt = 1; !wave && attempt <= s.connectAttempts; ++attempt) {
             for (auto it = begin; it != end; ++it) {
