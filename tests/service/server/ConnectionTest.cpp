@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include "service/ServiceHarness.h"
 #include "service/client/Regions.h"
@@ -67,6 +69,33 @@ TEST_F(Connection, ShutdownTellsEveryClient) {
     ASSERT_TRUE(Pump([&] { return a.recorder->disconnected && b.recorder->disconnected; }));
     EXPECT_EQ(*a.recorder->disconnected, DisconnectCause::ServerShutdown);
     EXPECT_EQ(*b.recorder->disconnected, DisconnectCause::ServerShutdown);
+}
+
+TEST_F(Connection, ShutdownWaitsForTheAcknowledgementsAndCountsThem) {
+    std::vector<Peer*> all;
+    for (int i = 0; i < 60; ++i) {
+        all.push_back(&Connected("P" + std::to_string(i)));
+    }
+    MakeRoom(*all[0], {all[1], all[2]});
+    // The clients answer from a thread of their own while the server waits on this one.
+    std::atomic<bool> done{false};
+    std::thread clients([&] {
+        while (!done) {
+            for (Peer* p : all) {
+                (*p)->Service();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::size_t acknowledged = server->Shutdown(3000);
+    done = true;
+    clients.join();
+    serving = false;
+    EXPECT_EQ(acknowledged, all.size());
+    EXPECT_TRUE(Logged("60 of 60 connections acknowledged the shutdown"));
+    for (Peer* p : all) {
+        EXPECT_EQ(p->recorder->disconnected, DisconnectCause::ServerShutdown);
+    }
 }
 
 TEST_F(Connection, ASilentServerTimesOut) {
