@@ -109,6 +109,7 @@ void BM_RawEnetEcho(benchmark::State& state) {
     enet_address_set_host_ip(&address, "127.0.0.1");
     address.port = 0;
     ENetHost* echo = enet_host_create(&address, 4, 2, 0, 0);
+    echo->checksum = enet_crc32;  // as the service's hosts: the same work per datagram
     ENetAddress bound{};
     enet_socket_get_address(echo->socket, &bound);
     std::atomic<bool> stop{false};

@@ -114,6 +114,9 @@ public:
         SendBytes(Encode(m), channel);
     }
     void Service() {
+        if (!reading) {
+            return;  // a slow reader: ENet neither reads nor acknowledges
+        }
         TransportEvent ev;
         while (_host->Service(ev, 0)) {
             if (ev.type == TransportEvent::Type::Connect) {
@@ -140,6 +143,14 @@ public:
         return nullptr;
     }
 
+    template <class T>
+    std::size_t CountOf() const {
+        return static_cast<std::size_t>(
+            std::count_if(received.begin(), received.end(),
+                          [](const Message& m) { return std::holds_alternative<T>(m); }));
+    }
+
+    bool reading = true;
     bool connected = false;
     std::optional<DisconnectCause> cause;
     std::vector<Message> received;
@@ -158,7 +169,9 @@ protected:
         options.port = 0;
         options.logger = std::make_shared<spdlog::logger>("server", logSink);
         options.logger->set_level(spdlog::level::info);
-        options.roomListIntervalMs = 0;
+        if (options.roomListIntervalMs == ServerOptions{}.roomListIntervalMs) {
+            options.roomListIntervalMs = 0;  // unless a test asks for an interval
+        }
         std::string error;
         server = Server::Start(options, error);
         ASSERT_TRUE(server) << error;

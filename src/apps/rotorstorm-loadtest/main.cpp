@@ -4,7 +4,10 @@
 // The last line sums it up:
 //   rooms=R clients=N msgs_in/s=.. msgs_out/s=.. p50_ms=.. p99_ms=.. server_cores=.. rss_mb=..
 // Message rates, cores and memory are the server's own figures (its status report, read from
-// its /proc/self); latency is measured from the send time inside each state.
+// its /proc/self; cores and memory need the server's --status-token); latency is measured
+// from the send time inside each state. Each client's state clock starts at a random phase,
+// as real players' do; --aligned starts them together, which lets ENet bundle several
+// clients' messages into one datagram and flatters the server.
 #include <spdlog/spdlog.h>
 #include <sys/resource.h>
 
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "service/client/Client.h"
@@ -25,6 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::uint8_t kLoadStateCode = 200;
 constexpr std::size_t kLoadStateBytes = 40;
+constexpr std::size_t kConnectingAtOnce = 4;  // per client thread
 
 std::uint32_t NowUs() {
     return static_cast<std::uint32_t>(
@@ -49,6 +54,9 @@ struct Settings {
     int rate = 10;
     double seconds = 10;
     int threads = 4;
+    bool aligned = false;
+    int connectAttempts = 3;
+    std::string statusToken;
 };
 
 // Latencies in 0.1 ms buckets up to 2 s.
@@ -81,12 +89,14 @@ struct Histogram {
 
 class LoadClient : public service::ClientListener {
 public:
-    LoadClient(const Settings& s, std::shared_ptr<spdlog::logger> log, std::atomic<bool>& measuring)
+    LoadClient(const Settings& s, std::shared_ptr<spdlog::logger> log, std::atomic<bool>& measuring,
+               std::uint32_t phaseMs)
         : _measuring(measuring) {
         service::ClientOptions o;
         o.logger = std::move(log);
         o.stateRate = static_cast<std::uint16_t>(s.rate);
         o.timeoutMs = 15000;
+        o.statePhaseMs = phaseMs;
         client = std::make_unique<service::Client>(o);
         client->AddListener(this);
         client->customTypes().Register<LoadState>(
@@ -145,6 +155,7 @@ private:
 struct Shared {
     std::atomic<int> ready{0};
     std::atomic<int> failed{0};
+    std::atomic<int> refused{0};  // clients told the server is full
     std::atomic<bool> measuring{false};
     std::atomic<bool> stop{false};
     std::mutex lock;
@@ -171,22 +182,53 @@ bool Pump(std::vector<std::unique_ptr<LoadClient>>& cs, const std::function<bool
 void RunRooms(const Settings& s, const std::vector<int>& rooms, Shared& shared) {
     auto log = std::make_shared<spdlog::logger>("load");
     std::vector<std::unique_ptr<LoadClient>> all;
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<std::uint32_t> phase(0,
+                                                       1000U / static_cast<unsigned>(s.rate) - 1);
     for (int room : rooms) {
-        std::vector<LoadClient*> members;
         for (int i = 0; i < s.clients; ++i) {
-            all.push_back(std::make_unique<LoadClient>(s, log, shared.measuring));
-            auto& c = *all.back()->client;
-            c.SetNickname("load-" + std::to_string(room) + "-" + std::to_string(i));
-            c.Connect(s.host, s.port);
+            all.push_back(std::make_unique<LoadClient>(s, log, shared.measuring,
+                                                       s.aligned ? 0 : phase(random)));
+            all.back()->client->SetNickname("load-" + std::to_string(room) + "-" +
+                                            std::to_string(i));
         }
     }
-    bool ok = Pump(
-        all,
-        [&] {
-            return std::all_of(all.begin(), all.end(),
-                               [](auto& c) { return c->client->isConnected(); });
-        },
-        20);
+    // A few at a time: a server lets one address hold only a few connections that have not
+    // said Hello yet. A connect whose handshake got lost is tried again; one the server
+    // refused as full is not: a full server fails the run.
+    auto refused = [](auto& c) {
+        return c->client->state() == service::ClientState::Disconnected &&
+               c->client->lastDisconnectCause() == service::DisconnectCause::MaxConcurrentUsers;
+    };
+    bool ok = true;
+    for (std::size_t first = 0; ok && first < all.size(); first += kConnectingAtOnce) {
+        auto begin = all.begin() + static_cast<std::ptrdiff_t>(first);
+        auto end = all.begin() +
+                   static_cast<std::ptrdiff_t>(std::min(all.size(), first + kConnectingAtOnce));
+        bool wave = false;
+        for (int attempt = 1; !wave && attempt <= s.connectAttempts; ++attempt) {
+            for (auto it = begin; it != end; ++it) {
+                if (!(*it)->client->isConnected()) {
+                    (*it)->client->Disconnect();
+                    (*it)->client->Connect(s.host, s.port);
+                }
+            }
+            Pump(
+                all,
+                [&] {
+                    return std::all_of(begin, end, [&](auto& c) {
+                        return c->client->isConnected() ||
+                               c->client->state() == service::ClientState::Disconnected;
+                    });
+                },
+                5);
+            wave = std::all_of(begin, end, [](auto& c) { return c->client->isConnected(); });
+            if (std::any_of(begin, end, refused)) {
+                break;
+            }
+        }
+        ok = wave;
+    }
     for (std::size_t r = 0; ok && r < rooms.size(); ++r) {
         auto first = all.begin() + static_cast<std::ptrdiff_t>(r) * s.clients;
         service::RoomOptions o;
@@ -221,6 +263,7 @@ void RunRooms(const Settings& s, const std::vector<int>& rooms, Shared& shared) 
     }
     if (!ok) {
         ++shared.failed;
+        shared.refused += static_cast<int>(std::count_if(all.begin(), all.end(), refused));
     }
     ++shared.ready;
     std::vector<std::uint64_t> bytesAtStart(all.size());
@@ -270,20 +313,23 @@ void RunRooms(const Settings& s, const std::vector<int>& rooms, Shared& shared) 
 std::optional<service::StatusReport> AskStatus(const Settings& s) {
     service::ClientOptions o;
     o.logger = std::make_shared<spdlog::logger>("status");
-    service::Client c(o);
-    if (!c.Connect(s.host, s.port)) {
-        return std::nullopt;
-    }
-    bool asked = false;
-    auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline && !c.lastStatus()) {
-        c.Service();
-        if (c.isConnected() && !asked) {
-            asked = c.RequestStatus();
+    o.statusOnly = true;  // no Hello: a full server still answers
+    o.statusToken = s.statusToken;
+    for (int attempt = 0; attempt < s.connectAttempts; ++attempt) {
+        service::Client c(o);
+        if (!c.Connect(s.host, s.port)) {
+            return std::nullopt;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (Clock::now() < deadline && !c.lastStatus()) {
+            c.Service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (c.lastStatus()) {
+            return c.lastStatus();
+        }
     }
-    return c.lastStatus();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -298,6 +344,12 @@ int main(int argc, char** argv) {
     cli.add_option("--rate", s.rate, "State sends per second per client")->check(CLI::Range(1, 60));
     cli.add_option("--seconds", s.seconds, "Measured seconds")->check(CLI::Range(0.5, 600.0));
     cli.add_option("--threads", s.threads, "Client threads")->check(CLI::Range(1, 64));
+    cli.add_flag("--aligned", s.aligned,
+                 "Start every client's state clock together (default: a random phase each)");
+    cli.add_option("--connect-attempts", s.connectAttempts, "Tries per client to connect")
+        ->check(CLI::Range(1, 20));
+    cli.add_option("--status-token", s.statusToken,
+                   "The server's status token, for its CPU and memory figures");
     CLI11_PARSE(cli, argc, argv);
     auto address = service::ParseAddress(server);
     if (!address) {
@@ -328,7 +380,11 @@ int main(int argc, char** argv) {
     }
     int total = s.rooms * s.clients;
     if (shared.failed > 0) {
-        std::cerr << "setup failed: not every client got into its room\n";
+        std::cerr << "setup failed: not every client got into its room";
+        if (shared.refused > 0) {
+            std::cerr << " (" << shared.refused << " refused: the server is full)";
+        }
+        std::cerr << "\n";
         shared.stop = true;
         for (auto& w : workers) {
             w.join();
@@ -337,6 +393,14 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));  // warm up
     auto before = AskStatus(s);
+    if (!before) {
+        std::cerr << "the server sends no status report\n";
+        shared.stop = true;
+        for (auto& w : workers) {
+            w.join();
+        }
+        return 1;
+    }
     auto start = Clock::now();
     shared.measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(s.seconds));
@@ -348,8 +412,12 @@ int main(int argc, char** argv) {
         w.join();
     }
 
+    if (!after) {
+        std::cerr << "the server sent no status report after the run\n";
+        return 1;
+    }
     double msgsIn = 0, msgsOut = 0, cores = 0, rssMb = 0;
-    if (before && after) {
+    {
         // Over the server's own clock: its answers come late when it is saturated.
         double span =
             std::max(1e-3, static_cast<double>(after->uptimeSeconds - before->uptimeSeconds));

@@ -2,105 +2,37 @@
 // prints a running server's figures; --metrics-port serves them for Prometheus.
 #include <httplib.h>
 #include <spdlog/spdlog.h>
+#include <sys/socket.h>
 
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <iostream>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "service/client/Client.h"
 #include "service/client/Regions.h"
+#include "service/server/Config.h"
 #include "service/server/Server.h"
 #include "service/server/Status.h"
 
 namespace {
 
 volatile std::sig_atomic_t gStop = 0;
+volatile std::sig_atomic_t gHangUps = 0;
 
 void OnSignal(int) {
     gStop = 1;
 }
 
-// Values of the --config file; the command line wins over them.
-bool LoadConfig(const std::string& path, service::ServerOptions& o, int& metricsPort,
-                std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false, true);
-    if (doc.is_discarded() || !doc.is_object()) {
-        error = path + ": expected a JSON object";
-        return false;
-    }
-    for (auto item = doc.begin(); item != doc.end(); ++item) {
-        const std::string& key = item.key();
-        const nlohmann::json& v = item.value();
-        auto need = [&](bool ok, const char* what) {
-            if (!ok) {
-                error = fmt::format("{}: /{}: expected {}", path, key, what);
-            }
-            return ok;
-        };
-        auto count = [&](std::size_t& field) {
-            if (need(v.is_number_unsigned() && v.get<std::uint64_t>() > 0, "a positive number")) {
-                field = v.get<std::size_t>();
-                return true;
-            }
-            return false;
-        };
-        bool ok = true;
-        if (key == "port") {
-            ok = need(v.is_number_unsigned() && v.get<unsigned>() <= 65535, "a port number");
-            if (ok) {
-                o.port = v.get<std::uint16_t>();
-            }
-        } else if (key == "bind") {
-            ok = need(v.is_string(), "an address");
-            if (ok) {
-                o.bind = v.get<std::string>();
-            }
-        } else if (key == "maxRooms") {
-            ok = count(o.maxRooms);
-        } else if (key == "maxPlayers") {
-            ok = count(o.maxPlayersPerRoom);
-        } else if (key == "maxConnections") {
-            ok = count(o.maxConnections);
-        } else if (key == "maxObjectsPerRoom") {
-            ok = count(o.maxObjectsPerRoom);
-        } else if (key == "maxMessagesPerSecond") {
-            ok = need(v.is_number() && v.get<double>() > 0, "a positive number");
-            if (ok) {
-                o.maxMessagesPerSecond = v.get<double>();
-            }
-        } else if (key == "maxMessageBurst") {
-            ok = need(v.is_number() && v.get<double>() >= 1, "a number of at least 1");
-            if (ok) {
-                o.maxMessageBurst = v.get<double>();
-            }
-        } else if (key == "metricsPort") {
-            ok = need(v.is_number_unsigned() && v.get<unsigned>() <= 65535, "a port number");
-            if (ok) {
-                metricsPort = v.get<int>();
-            }
-        } else {
-            error = fmt::format("{}: /{}: unknown setting", path, key);
-            ok = false;
-        }
-        if (!ok) {
-            return false;
-        }
-    }
-    return true;
+// A terminal closing (or a habit of `kill -HUP` for reloads) must not end the matches.
+void OnHangUp(int) {
+    gHangUps = gHangUps + 1;
 }
 
-int Status(const std::string& address) {
+int Status(const std::string& address, const std::string& token) {
     auto a = service::ParseAddress(address);
     if (!a) {
         std::cerr << "expected HOST:PORT, got \"" << address << "\"\n";
@@ -108,18 +40,16 @@ int Status(const std::string& address) {
     }
     service::ClientOptions co;
     co.logger = std::make_shared<spdlog::logger>("status");
+    co.statusOnly = true;  // no Hello: a full server still answers
+    co.statusToken = token;
     service::Client client(co);
     if (!client.Connect(a->host, a->port)) {
         std::cerr << "cannot reach " << address << "\n";
         return 1;
     }
-    bool asked = false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (std::chrono::steady_clock::now() < deadline) {
         client.Service();
-        if (client.isConnected() && !asked) {
-            asked = client.RequestStatus();
-        }
         if (client.lastStatus()) {
             std::cout << service::FormatStatus(*client.lastStatus());
             client.Disconnect();
@@ -138,17 +68,44 @@ int Status(const std::string& address) {
 
 int main(int argc, char** argv) {
     CLI::App cli{"rotorstorm-server - the lobby and rooms of Rotorstorm's online matches"};
-    service::ServerOptions options;
+    service::ServerConfig defaults;
+    service::ServerOptions cliOptions;
     std::string config;
     int metricsPort = 0;
+    std::uint32_t shutdownWaitMs = defaults.shutdownWaitMs;
     std::string logLevel = "info";
-    auto* port = cli.add_option("--port", options.port, "UDP port (default 5055)");
-    auto* bind = cli.add_option("--bind", options.bind, "Address to listen on (default all)");
-    auto* maxRooms = cli.add_option("--max-rooms", options.maxRooms, "Most rooms at once")
+    auto* port = cli.add_option("--port", cliOptions.port, "UDP port (default 5055)");
+    auto* bind = cli.add_option("--bind", cliOptions.bind, "Address to listen on (default all)");
+    auto* maxRooms = cli.add_option("--max-rooms", cliOptions.maxRooms, "Most rooms at once")
                          ->check(CLI::PositiveNumber);
     auto* maxPlayers =
-        cli.add_option("--max-players", options.maxPlayersPerRoom, "Most players in one room")
+        cli.add_option("--max-players", cliOptions.maxPlayersPerRoom, "Most players in one room")
             ->check(CLI::Range(1, 255));
+    auto* maxConnections =
+        cli.add_option("--max-connections", cliOptions.maxConnections, "Most connections at once")
+            ->check(CLI::Range(1, 4000));
+    auto* peerTimeout =
+        cli.add_option("--peer-timeout-ms", cliOptions.peerTimeoutMs,
+                       "A client in a room silent this long is gone (default 10000)")
+            ->check(CLI::Range(100, 600000));
+    auto* lobbyTimeout = cli.add_option("--lobby-peer-timeout-ms", cliOptions.lobbyPeerTimeoutMs,
+                                        "The same before it joins a room (default 5000)")
+                             ->check(CLI::Range(100, 600000));
+    auto* workers = cli.add_option("--workers", cliOptions.workers,
+                                   "Threads serving clients on the one port (default 1)")
+                        ->check(CLI::Range(1, 64));
+    cliOptions.sendBundleMs = 4;
+    auto* bundle = cli.add_option("--send-bundle-ms", cliOptions.sendBundleMs,
+                                  "Send each client's messages of this many ms together "
+                                  "(default 4; 0: each at once)")
+                       ->check(CLI::Range(0, 50));
+    auto* statusToken =
+        cli.add_option("--status-token", cliOptions.statusToken,
+                       "Status requests with this token also get the pid, CPU time and memory");
+    auto* shutdownWait =
+        cli.add_option("--shutdown-wait-ms", shutdownWaitMs,
+                       "On SIGINT/SIGTERM, how long to wait for clients to acknowledge")
+            ->check(CLI::Range(0, 600000));
     cli.add_option("--config", config, "JSON file of settings (the options above win)")
         ->check(CLI::ExistingFile);
     auto* metrics = cli.add_option("--metrics-port", metricsPort,
@@ -157,42 +114,44 @@ int main(int argc, char** argv) {
     cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
     std::string statusAddress;
+    std::string statusTokenToSend;
     auto* status = cli.add_subcommand("status", "Print a running server's figures and exit");
     status->add_option("address", statusAddress, "HOST:PORT of the server")->required();
+    status->add_option("--token", statusTokenToSend, "The server's status token");
     CLI11_PARSE(cli, argc, argv);
 
     if (status->parsed()) {
-        return Status(statusAddress);
+        return Status(statusAddress, statusTokenToSend);
     }
     spdlog::set_level(spdlog::level::from_str(logLevel));
+    service::ServerConfig settings;
+    settings.options.sendBundleMs = cliOptions.sendBundleMs;  // the program's default
     if (!config.empty()) {
-        service::ServerOptions fromFile;
-        int fileMetrics = 0;
         std::string error;
-        if (!LoadConfig(config, fromFile, fileMetrics, error)) {
+        if (!service::LoadServerConfig(config, settings, error)) {
             spdlog::error("{}", error);
             return 2;
         }
-        if (port->count() == 0) {
-            options.port = fromFile.port;
-        }
-        if (bind->count() == 0) {
-            options.bind = fromFile.bind;
-        }
-        if (maxRooms->count() == 0) {
-            options.maxRooms = fromFile.maxRooms;
-        }
-        if (maxPlayers->count() == 0) {
-            options.maxPlayersPerRoom = fromFile.maxPlayersPerRoom;
-        }
-        if (metrics->count() == 0) {
-            metricsPort = fileMetrics;
-        }
-        options.maxConnections = fromFile.maxConnections;
-        options.maxObjectsPerRoom = fromFile.maxObjectsPerRoom;
-        options.maxMessagesPerSecond = fromFile.maxMessagesPerSecond;
-        options.maxMessageBurst = fromFile.maxMessageBurst;
     }
+    service::ServerOptions& options = settings.options;
+    // The command line wins over the file.
+    auto set = [](const CLI::Option* given, auto& field, const auto& value) {
+        if (given->count() > 0) {
+            field = value;
+        }
+    };
+    set(port, options.port, cliOptions.port);
+    set(bind, options.bind, cliOptions.bind);
+    set(maxRooms, options.maxRooms, cliOptions.maxRooms);
+    set(maxPlayers, options.maxPlayersPerRoom, cliOptions.maxPlayersPerRoom);
+    set(maxConnections, options.maxConnections, cliOptions.maxConnections);
+    set(peerTimeout, options.peerTimeoutMs, cliOptions.peerTimeoutMs);
+    set(lobbyTimeout, options.lobbyPeerTimeoutMs, cliOptions.lobbyPeerTimeoutMs);
+    set(statusToken, options.statusToken, cliOptions.statusToken);
+    set(workers, options.workers, cliOptions.workers);
+    set(bundle, options.sendBundleMs, cliOptions.sendBundleMs);
+    set(metrics, settings.metricsPort, metricsPort);
+    set(shutdownWait, settings.shutdownWaitMs, shutdownWaitMs);
 
     std::string error;
     auto server = service::Server::Start(options, error);
@@ -202,30 +161,43 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    std::signal(SIGHUP, OnHangUp);
 
     // The HTTP thread only reads a copy of the figures, refreshed by the server's loop.
     std::mutex figuresLock;
     service::StatusReport figures = server->status();
     httplib::Server http;
     std::thread httpThread;
-    if (metricsPort > 0) {
+    if (settings.metricsPort > 0) {
         http.Get("/metrics", [&](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(figuresLock);
             res.set_content(service::FormatMetrics(figures), "text/plain; version=0.0.4");
         });
-        if (!http.bind_to_port(options.bind == "0.0.0.0" ? "0.0.0.0" : options.bind, metricsPort)) {
-            spdlog::error("cannot serve metrics on port {}", metricsPort);
+        // httplib's default also sets SO_REUSEPORT, with which a second server bound the same
+        // port and scrapes alternated between the two.
+        http.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
+        if (!http.bind_to_port(options.bind, settings.metricsPort)) {
+            spdlog::error("cannot serve metrics on port {}: it is taken or not allowed",
+                          settings.metricsPort);
             return 1;
         }
-        spdlog::info("metrics on http://{}:{}/metrics", options.bind, metricsPort);
+        spdlog::info("metrics on http://{}:{}/metrics", options.bind, settings.metricsPort);
         httpThread = std::thread([&http] { http.listen_after_bind(); });
     }
 
     auto refreshed = std::chrono::steady_clock::now();
+    int hangUps = 0;
     while (gStop == 0) {
         server->Poll(20);
+        if (gHangUps != hangUps) {
+            hangUps = gHangUps;
+            spdlog::warn("SIGHUP ignored: settings are read at start; restart to change them");
+        }
         auto now = std::chrono::steady_clock::now();
-        if (metricsPort > 0 && now - refreshed >= std::chrono::milliseconds(500)) {
+        if (settings.metricsPort > 0 && now - refreshed >= std::chrono::milliseconds(500)) {
             refreshed = now;
             service::StatusReport s = server->status();
             std::lock_guard lock(figuresLock);
@@ -233,7 +205,7 @@ int main(int argc, char** argv) {
         }
     }
     spdlog::info("signal received");
-    server->Shutdown();
+    server->Shutdown(settings.shutdownWaitMs);
     if (httpThread.joinable()) {
         http.stop();
         httpThread.join();

@@ -18,6 +18,8 @@ constexpr const char* kOfflineUserId = "u-1";
 // match's loot in one frame.
 constexpr std::size_t kViewIdLowWater = kViewIdBlockSize / 2;
 constexpr std::size_t kStateBytesPerMessage = kMaxClientMessageBytes - 64;
+// How long a disconnect waits for the server to take what was queued before it.
+constexpr std::uint32_t kLeavingMs = 2000;
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -160,11 +162,27 @@ void Client::Disconnect() {
         return;
     }
     if (_host && _peer != 0) {
-        _host->DisconnectNow(_peer, static_cast<std::uint32_t>(DisconnectCause::ClientRequested));
+        // Gracefully: the commands queued before it (a leaver's last shots) still arrive.
+        _host->Disconnect(_peer, static_cast<std::uint32_t>(DisconnectCause::ClientRequested));
+        _host->Flush();
+        _leaving = std::move(_host);
+        _leavingUntilMs = LocalMs() + kLeavingMs;
         _peer = 0;
     }
     if (_state != ClientState::Disconnected) {
         Lost(DisconnectCause::ClientRequested);
+    }
+}
+
+void Client::ServiceLeaving() {
+    TransportEvent ev;
+    while (_leaving && _leaving->Service(ev, 0)) {
+        if (ev.type == TransportEvent::Type::Disconnect) {
+            _leaving.reset();
+        }
+    }
+    if (_leaving && LocalMs() >= _leavingUntilMs) {
+        _leaving.reset();
     }
 }
 
@@ -237,6 +255,9 @@ void Client::Service() {
         _lastCause = DisconnectCause::InvalidRegion;
         Each([](ClientListener& l) { l.OnDisconnected(DisconnectCause::InvalidRegion); });
     }
+    if (_leaving) {
+        ServiceLeaving();
+    }
     if (!_offline && _host) {
         HandleTransport();
     }
@@ -271,7 +292,11 @@ void Client::HandleTransport() {
     for (int n = 0; n < 100000 && _host && _host->Service(ev, 0); ++n) {
         switch (ev.type) {
             case TransportEvent::Type::Connect:
-                Send(Hello{_options.appId, _options.protocolVersion, _nickname});
+                if (_options.statusOnly) {
+                    Send(StatusRequest{_options.statusToken});
+                } else {
+                    Send(Hello{_options.appId, _options.protocolVersion, _nickname});
+                }
                 break;
             case TransportEvent::Type::Disconnect:
                 _peer = 0;
@@ -394,7 +419,7 @@ void Client::On(JoinedRoom& m) {
     for (int i = 0; i < m.viewIdCount; ++i) {
         _freeViewIds.push_back(static_cast<std::int16_t>(m.viewIdStart + i));
     }
-    _nextStateMs = 0;
+    _nextStateMs = LocalMs() + _options.statePhaseMs;
     bool created = _players.size() == 1;
     if (created) {
         Each([](ClientListener& l) { l.OnCreatedRoom(); });
@@ -467,7 +492,10 @@ void Client::On(NicknameChanged& m) {
 void Client::On(RoomPropertiesChanged& m) {
     _room.isOpen = m.isOpen;
     _room.isVisible = m.isVisible;
-    _room.properties = std::move(m.properties);
+    // Only the changed keys travel; listeners still get the whole set.
+    for (auto& [k, v] : m.properties) {
+        SetProperty(_room.properties, std::move(k), std::move(v));
+    }
     Each([this](ClientListener& l) { l.OnRoomPropertiesUpdate(_room.properties); });
 }
 
@@ -836,10 +864,14 @@ void Client::SetMessageQueueRunning(bool running) {
 }
 
 bool Client::RequestStatus() {
+    return RequestStatus({});
+}
+
+bool Client::RequestStatus(const std::string& token) {
     if (!_host || _peer == 0 || _state == ClientState::Connecting) {
         return false;
     }
-    Send(StatusRequest{});
+    Send(StatusRequest{token});
     return true;
 }
 

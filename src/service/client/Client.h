@@ -112,6 +112,13 @@ struct ClientOptions {
     std::uint32_t pingIntervalMs = 1000;
     std::uint16_t stateRate = 0;  // state sends per second; 0: the server's serialisation rate
     std::size_t maxQueuedMessages = 100000;
+    // The first state send after joining a room waits this long: clients that join together
+    // need not send together.
+    std::uint32_t statePhaseMs = 0;
+    // Connects only to ask for the status report (no Hello, so it works on a full server);
+    // lastStatus() fills in, and the server then closes the connection.
+    bool statusOnly = false;
+    std::string statusToken;                 // sent with a status-only request
     std::shared_ptr<spdlog::logger> logger;  // null: spdlog's default logger
 };
 
@@ -174,8 +181,10 @@ public:
     void SetMessageQueueRunning(bool running);
     bool isMessageQueueRunning() const { return _queueRunning; }
 
-    // Asks the server for its status report (lastStatus() fills in later).
+    // Asks the server for its status report (lastStatus() fills in later). With the server's
+    // status token the report includes the process's pid, CPU time and memory.
     bool RequestStatus();
+    bool RequestStatus(const std::string& token);
     const std::optional<StatusReport>& lastStatus() const { return _lastStatus; }
 
     // --- queries ---
@@ -217,6 +226,7 @@ private:
     void SendStates();
     void SendPing();
     void Lost(DisconnectCause cause);
+    void ServiceLeaving();
     void ResetRoom();
     std::int16_t TakeViewId();
     bool Valid(const ValueList& values, std::string_view what) const;
@@ -253,6 +263,9 @@ private:
     CustomTypeRegistry _customTypes;
     std::vector<ClientListener*> _listeners;
     std::unique_ptr<TransportHost> _host;
+    // After Disconnect(): the old connection, kept until the server has what was queued.
+    std::unique_ptr<TransportHost> _leaving;
+    std::uint32_t _leavingUntilMs = 0;
     std::deque<Message> _inbox;
     std::vector<std::uint8_t> _scratch;
 

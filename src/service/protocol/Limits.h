@@ -8,7 +8,7 @@
 namespace service {
 
 // Bumped whenever a message layout changes; a client with another version is refused.
-inline constexpr std::uint16_t kProtocolVersion = 1;
+inline constexpr std::uint16_t kProtocolVersion = 2;
 inline constexpr std::string_view kApplicationId = "rotorstorm";
 inline constexpr std::uint16_t kDefaultPort = 5055;
 

@@ -192,8 +192,11 @@ struct RequestViewIds {
     void Fields(F&) {}
 };
 struct StatusRequest {
+    std::string token;  // the server's status token, for its process figures; empty: none
     template <class F>
-    void Fields(F&) {}
+    void Fields(F& f) {
+        f(token);
+    }
 };
 
 // --- server to client ---
@@ -291,7 +294,7 @@ struct RoomPropertiesChanged {
     std::int32_t sender = 0;
     bool isOpen = true;
     bool isVisible = true;
-    Properties properties;  // the room's whole set after the change
+    Properties properties;  // only the keys that changed (merged into the room's set)
     template <class F>
     void Fields(F& f) {
         f(sender), f(isOpen), f(isVisible), f(properties);

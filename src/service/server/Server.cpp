@@ -12,10 +12,13 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "service/transport/ShardedHost.h"
 #include "service/transport/Transport.h"
 
 namespace service {
@@ -30,6 +33,16 @@ constexpr std::uint32_t kStrikeDecayMs = 10000;
 constexpr std::size_t kMaxLevelBytes = 128;
 constexpr std::size_t kMaxCommandNameBytes = 64;
 constexpr std::size_t kStateEntriesPerSnapshot = 256;
+// Past maxConnections a few connections are still taken, only to answer a status request
+// (and tell a Hello that the server is full).
+constexpr std::size_t kStatusSlots = 8;
+constexpr std::uint32_t kSweepIntervalMs = 100;
+// A warning that a flood would repeat is written at most this often, with a count.
+constexpr std::uint32_t kQuietLogMs = 5000;
+// What an object or a room costs beyond the bytes of its own fields.
+constexpr std::size_t kObjectOverhead = 128;
+constexpr std::size_t kRoomOverhead = 2048;
+constexpr std::size_t kMaxConnections = 4000;  // ENet numbers peers with 12 bits
 
 struct Room;
 
@@ -41,10 +54,17 @@ struct Connection {
     bool welcomed = false;
     bool closing = false;
     bool inLobby = false;
+    bool overflow = false;  // taken past the limit, for a status request only
+    std::uint32_t address = 0;
+    Clock::time_point connectedAt;
+    Clock::time_point listSent;  // the last room list this connection was sent
+    bool listPending = false;    // one is due once the interval has passed
     Room* room = nullptr;
     std::vector<int> blocks;  // view-id blocks held in the current room
     double tokens = 0;
     Clock::time_point refilled;
+    double propertyTokens = 0;
+    Clock::time_point propertyRefilled;
     int strikes = 0;
 };
 
@@ -60,6 +80,7 @@ struct NetObject {
     std::int32_t creator = 0;
     bool hasState = false;
     ValueList state;
+    std::size_t bytes = 0;  // what it counts against the server's memory budget
 };
 
 struct Room {
@@ -76,6 +97,7 @@ struct Room {
     std::size_t liveObjects = 0;  // created ones (scene entries are not counted)
     std::array<std::int32_t, kBlockCount> blockOwner{};
     std::vector<PeerId> peers;  // of members, refreshed on join and leave
+    std::size_t bytes = 0;      // its objects and properties, against the memory budget
 
     std::int32_t ControllerOf(const NetObject& o) const { return o.owner != 0 ? o.owner : master; }
     Connection* Member(std::int32_t actor) const {
@@ -117,7 +139,88 @@ std::size_t Utf8Length(std::string_view s, std::size_t i, char32_t& cp) {
     return n;
 }
 
+// Bytes of the wire form of values: the memory they take, closely enough for a budget.
+std::size_t ValueBytes(const Value& v) {
+    return 1 + std::visit(
+                   [](const auto& x) -> std::size_t {
+                       using T = std::decay_t<decltype(x)>;
+                       if constexpr (std::is_same_v<T, std::monostate>) {
+                           return 0;
+                       } else if constexpr (std::is_same_v<T, std::string>) {
+                           return x.size() + 2;
+                       } else if constexpr (std::is_same_v<T, CustomValue>) {
+                           return std::size_t{2} + x.size;
+                       } else {
+                           return sizeof(T);
+                       }
+                   },
+                   v);
+}
+
+std::size_t ValuesBytes(const ValueList& values) {
+    std::size_t n = 1;
+    for (const Value& v : values) {
+        n += ValueBytes(v);
+    }
+    return n;
+}
+
+std::size_t PropertiesBytes(const Properties& props) {
+    std::size_t n = 1;
+    for (const auto& [k, v] : props) {
+        n += k.size() + 2 + ValueBytes(v);
+    }
+    return n;
+}
+
+std::size_t ObjectBytes(const NetObject& o) {
+    return kObjectOverhead + o.prefab.size() + ValuesBytes(o.data) +
+           (o.hasState ? ValuesBytes(o.state) : 0);
+}
+
+// A warning a flood would repeat: written at once, then at most every kQuietLogMs with how
+// many were left unwritten meanwhile.
+struct QuietLog {
+    Clock::time_point last{};
+    std::uint64_t skipped = 0;
+    template <class F>
+    void Write(F&& write) {
+        auto now = Clock::now();
+        if (last != Clock::time_point{} && now - last < std::chrono::milliseconds(kQuietLogMs)) {
+            ++skipped;
+            return;
+        }
+        write(skipped);
+        skipped = 0;
+        last = now;
+    }
+};
+
 }  // namespace
+
+std::string Printable(std::string_view raw, std::size_t maxBytes) {
+    std::string out;
+    for (std::size_t i = 0; i < raw.size();) {
+        if (out.size() >= maxBytes) {
+            out += "...";
+            break;
+        }
+        char32_t cp = 0;
+        std::size_t n = Utf8Length(raw, i, cp);
+        bool control =
+            n == 0 || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == '\\';
+        if (!control) {
+            out.append(raw.substr(i, n));
+            i += n;
+            continue;
+        }
+        for (std::size_t k = 0; k < std::max<std::size_t>(n, 1); ++k) {
+            out += fmt::format("\\x{:02x}", static_cast<unsigned char>(raw[i + k]));
+        }
+        i += std::max<std::size_t>(n, 1);
+    }
+    return out;
+}
 
 bool IsServerUserId(std::string_view id) {
     return id.size() > 2 && id.starts_with("u-") &&
@@ -152,6 +255,19 @@ struct Server::Impl {
     ServerOptions options;
     std::shared_ptr<spdlog::logger> log;
     std::unique_ptr<TransportHost> host;
+    // With several workers: the same host as `host`, the lock the rules run under, and the
+    // workers' threads (the first worker is the thread that calls Poll()).
+    ShardedHost* sharded = nullptr;
+    std::mutex logic;
+    std::vector<std::thread> threads;
+    std::atomic<bool> stopWorkers{false};
+    struct Received {
+        TransportEvent::Type type = TransportEvent::Type::None;
+        PeerId peer = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<std::vector<Received>> batches;  // per worker, reused
+    std::vector<Clock::time_point> lastSweeps{Clock::now()};
     Clock::time_point started = Clock::now();
     std::unordered_map<PeerId, std::unique_ptr<Connection>> connections;
     std::map<std::string, std::unique_ptr<Room>> rooms;
@@ -165,8 +281,13 @@ struct Server::Impl {
     std::vector<PeerId> targets;
 
     bool roomListDirty = false;
+    bool listsPending = false;  // some connection asked again within its interval
     Clock::time_point roomListSent;
     Clock::time_point lastDecay = Clock::now();
+    std::unordered_map<std::uint32_t, std::size_t> pendingByAddress;  // connections before Hello
+    std::size_t overflowConnections = 0;
+    std::size_t storedBytes = 0;
+    QuietLog sendFailureLog, refusedConnectionLog, budgetLog, listTrimLog;
 
     // Counters and the rates of the last full second.
     std::uint64_t messagesIn = 0, messagesOut = 0, dropped = 0;
@@ -189,8 +310,29 @@ struct Server::Impl {
     }
 
     void Send(const Connection& c, const Message& m, std::uint8_t channel = kReliableChannel) {
-        host->Send(c.peer, channel, EncodeScratch(m));
-        ++messagesOut;
+        if (host->Send(c.peer, channel, EncodeScratch(m))) {
+            ++messagesOut;
+        } else {
+            SendFailed(KindOfMessage(m), 1);
+        }
+    }
+
+    void SendMany(std::uint8_t kind, std::uint8_t channel) {
+        std::size_t refused = host->SendToMany(targets, channel, scratch);
+        messagesOut += targets.size() - refused;
+        if (refused > 0) {
+            SendFailed(kind, refused);
+        }
+    }
+
+    void SendFailed(std::uint8_t kind, std::size_t peers) {
+        std::size_t bytes = scratch.size();
+        sendFailureLog.Write([&](std::uint64_t skipped) {
+            log->error(
+                "could not send {} ({} bytes) to {} connection(s); {} earlier failures "
+                "not logged",
+                KindName(kind), bytes, peers, skipped);
+        });
     }
 
     // To every member of the room but `except` (0: to all).
@@ -205,8 +347,8 @@ struct Server::Impl {
         if (targets.empty()) {
             return;
         }
-        host->SendToMany(targets, channel, EncodeScratch(m));
-        messagesOut += targets.size();
+        EncodeScratch(m);
+        SendMany(KindOfMessage(m), channel);
     }
 
     // The bytes in scratch to every member but `except`.
@@ -218,8 +360,7 @@ struct Server::Impl {
             }
         }
         if (!targets.empty()) {
-            host->SendToMany(targets, channel, scratch);
-            messagesOut += targets.size();
+            SendMany(scratch.empty() ? 0 : scratch[0], channel);
         }
     }
 
@@ -231,7 +372,7 @@ struct Server::Impl {
     void Strike(Connection& c, std::uint8_t kind, std::string_view reason) {
         ++dropped;
         log->warn("dropped {} from actor {} ({}): {}", KindName(kind), c.actor,
-                  c.userId.empty() ? "no user id" : c.userId, reason);
+                  c.userId.empty() ? "no user id" : c.userId, Printable(reason, 256));
         if (++c.strikes > options.maxViolations && !c.closing) {
             log->warn("disconnecting actor {} ({}): too many refused messages", c.actor, c.userId);
             Close(c, DisconnectCause::Other);
@@ -245,20 +386,85 @@ struct Server::Impl {
         host->Disconnect(c.peer, static_cast<std::uint32_t>(cause));
     }
 
+    // At once, without waiting for what is queued: the slot is free before this returns.
+    void Drop(PeerId peer, DisconnectCause cause) {
+        host->DisconnectNow(peer, static_cast<std::uint32_t>(cause));
+        Forget(peer);
+    }
+
+    void Unpend(Connection& c) {
+        if (c.welcomed || c.overflow) {
+            return;
+        }
+        auto it = pendingByAddress.find(c.address);
+        if (it != pendingByAddress.end() && --it->second == 0) {
+            pendingByAddress.erase(it);
+        }
+    }
+
+    void Forget(PeerId peer) {
+        auto it = connections.find(peer);
+        if (it == connections.end()) {
+            return;
+        }
+        Connection& c = *it->second;
+        RemoveFromRoom(c);
+        Unpend(c);
+        if (c.overflow) {
+            --overflowConnections;
+        }
+        userIds.erase(c.userId);
+        connections.erase(it);
+    }
+
+    std::size_t RegularConnections() const { return connections.size() - overflowConnections; }
+
     // --- events ---
 
     void OnConnect(PeerId peer) {
-        if (connections.size() >= options.maxConnections) {
-            log->warn("refusing a connection: {} connections already", connections.size());
-            host->Disconnect(peer, static_cast<std::uint32_t>(DisconnectCause::MaxConcurrentUsers));
+        auto now = Clock::now();
+        std::uint32_t address = host->Address(peer);
+        bool overflow = RegularConnections() >= options.maxConnections;
+        std::size_t& pending = pendingByAddress[address];
+        const char* refusal = nullptr;
+        if (overflow && overflowConnections >= kStatusSlots) {
+            refusal = "the server is full";
+        } else if (!overflow && pending >= options.maxPendingPerAddress) {
+            refusal = "too many connections from its address have not said Hello";
+        }
+        if (refusal != nullptr) {
+            if (pending == 0) {
+                pendingByAddress.erase(address);
+            }
+            refusedConnectionLog.Write([&](std::uint64_t skipped) {
+                log->warn(
+                    "refusing a connection: {} ({} connections; {} more refused since "
+                    "the last such line)",
+                    refusal, connections.size(), skipped);
+            });
+            host->DisconnectNow(peer,
+                                static_cast<std::uint32_t>(DisconnectCause::MaxConcurrentUsers));
             return;
         }
         auto c = std::make_unique<Connection>();
         c->peer = peer;
         c->actor = ++nextActor;
+        c->address = address;
+        c->overflow = overflow;
+        c->connectedAt = now;
         c->tokens = options.maxMessageBurst;
-        c->refilled = Clock::now();
-        host->SetTimeout(peer, options.peerTimeoutMs);
+        c->refilled = now;
+        c->propertyTokens = options.maxPropertyChangeBurst;
+        c->propertyRefilled = now;
+        if (overflow) {
+            ++overflowConnections;
+            if (pending == 0) {
+                pendingByAddress.erase(address);
+            }
+        } else {
+            ++pending;
+        }
+        host->SetTimeout(peer, options.lobbyPeerTimeoutMs);
         connections.emplace(peer, std::move(c));
     }
 
@@ -269,9 +475,7 @@ struct Server::Impl {
         }
         Connection& c = *it->second;
         log->info("actor {} ({}) disconnected", c.actor, c.userId);
-        RemoveFromRoom(c);
-        userIds.erase(c.userId);
-        connections.erase(it);
+        Forget(peer);
     }
 
     void OnReceive(PeerId peer, std::span<const std::uint8_t> bytes) {
@@ -296,7 +500,7 @@ struct Server::Impl {
             return;
         }
         c.tokens -= 1;
-        if (bytes.size() > kMaxClientMessageBytes) {
+        if (bytes.size() > kMaxClientMessageBytes) {  // ENet refuses them first; kept for others
             Strike(c, kind,
                    fmt::format("{} bytes, above the limit of {}", bytes.size(),
                                kMaxClientMessageBytes));
@@ -309,6 +513,10 @@ struct Server::Impl {
             return;
         }
         inboundBytes = bytes;
+        if (c.overflow && !std::holds_alternative<StatusRequest>(m)) {
+            Close(c, DisconnectCause::MaxConcurrentUsers);
+            return;
+        }
         if (!c.welcomed && !std::holds_alternative<Hello>(m) &&
             !std::holds_alternative<StatusRequest>(m)) {
             Strike(c, kind, "sent before Hello");
@@ -336,7 +544,7 @@ struct Server::Impl {
             return;
         }
         if (m.appId != kApplicationId) {
-            log->info("actor {}: application \"{}\" refused", c.actor, m.appId);
+            log->info("actor {}: application \"{}\" refused", c.actor, Printable(m.appId));
             Close(c, DisconnectCause::Other);
             return;
         }
@@ -344,8 +552,9 @@ struct Server::Impl {
             c.userId = fmt::format("u-{:016x}", random());
         } while (!userIds.insert(c.userId).second);
         c.nickname = SanitizeNickname(m.nickname);
+        Unpend(c);
         c.welcomed = true;
-        log->info("actor {} connected as {} \"{}\"", c.actor, c.userId, c.nickname);
+        log->info("actor {} connected as {} \"{}\"", c.actor, c.userId, Printable(c.nickname));
         Send(c, Welcome{c.userId, c.actor, Now(), options.serializationRate});
     }
 
@@ -363,8 +572,20 @@ struct Server::Impl {
             Fail(c, kKindOf<JoinLobby>, ErrorCode::AlreadyInRoom, "leave the room first");
             return;
         }
-        c.inLobby = true;
-        Send(c, JoinedLobby{});
+        if (!c.inLobby) {
+            c.inLobby = true;
+            Send(c, JoinedLobby{});
+        }
+        // Asking again (and again) gets the list no more often than the lobby's updates.
+        auto now = Clock::now();
+        if (c.listSent != Clock::time_point{} &&
+            now - c.listSent < std::chrono::milliseconds(options.roomListIntervalMs)) {
+            c.listPending = true;
+            listsPending = true;
+            return;
+        }
+        c.listSent = now;
+        c.listPending = false;
         Send(c, BuildRoomList());
     }
 
@@ -394,6 +615,15 @@ struct Server::Impl {
             SetProperty(room->properties, std::move(k), std::move(v));
         }
         room->lobbyKeys = std::move(m.lobbyKeys);
+        std::size_t cost = kRoomOverhead + PropertiesBytes(room->properties);
+        for (const std::string& key : room->lobbyKeys) {
+            cost += key.size() + 2;
+        }
+        if (!Budget(c, op, cost)) {
+            return;
+        }
+        room->bytes = cost;
+        storedBytes += cost;
         Room* r = room.get();
         rooms.emplace(room->name, std::move(room));
         log->info("actor {} created {} ({} players)", c.actor, r->name, r->maxPlayers);
@@ -439,13 +669,43 @@ struct Server::Impl {
             Strike(c, op, "only the master changes the room");
             return;
         }
+        // Each change goes to the whole room: a lower rate than other messages.
+        auto now = Clock::now();
+        double elapsed = std::chrono::duration<double>(now - c.propertyRefilled).count();
+        c.propertyRefilled = now;
+        c.propertyTokens =
+            std::min(options.maxPropertyChangeBurst,
+                     c.propertyTokens + elapsed * options.maxPropertyChangesPerSecond);
+        if (c.propertyTokens < 1) {
+            Strike(c, op, "room property changes above their rate limit");
+            return;
+        }
+        c.propertyTokens -= 1;
         Properties merged = r->properties;
+        Properties changed;
         for (auto& [k, v] : m.properties) {
+            const Value* old = FindProperty(merged, k);
+            if (old != nullptr && *old == v) {
+                continue;
+            }
+            SetProperty(changed, k, v);
             SetProperty(merged, std::move(k), std::move(v));
         }
         if (merged.size() > kMaxProperties) {
             Strike(c, op, "too many room properties");
             return;
+        }
+        std::size_t before = PropertiesBytes(r->properties);
+        std::size_t after = PropertiesBytes(merged);
+        if (after > before && !Budget(c, op, after - before)) {
+            return;
+        }
+        storedBytes = storedBytes + after - before;
+        r->bytes = r->bytes + after - before;
+        bool openChanged = m.setOpen && r->isOpen != m.isOpen;
+        bool visibleChanged = m.setVisible && r->isVisible != m.isVisible;
+        if (changed.empty() && !openChanged && !visibleChanged) {
+            return;  // nothing new: nothing to tell anyone
         }
         r->properties = std::move(merged);
         if (m.setOpen) {
@@ -455,7 +715,26 @@ struct Server::Impl {
             r->isVisible = m.isVisible;
         }
         roomListDirty = true;
-        SendRoom(*r, RoomPropertiesChanged{c.actor, r->isOpen, r->isVisible, r->properties}, 0);
+        // Only the keys that changed: the whole set again would multiply a master's traffic
+        // by the room's size and the set's.
+        SendRoom(*r, RoomPropertiesChanged{c.actor, r->isOpen, r->isVisible, std::move(changed)},
+                 0);
+    }
+
+    // Whether `bytes` more fit the server's memory budget; a refusal is told and logged.
+    bool Budget(Connection& c, std::uint8_t op, std::size_t bytes) {
+        if (storedBytes + bytes <= options.maxStoredBytes) {
+            return true;
+        }
+        ++dropped;
+        budgetLog.Write([&](std::uint64_t skipped) {
+            log->warn(
+                "refused {} from actor {} ({}): the server's memory budget of {} bytes "
+                "for rooms and objects is used up ({} more refused)",
+                KindName(op), c.actor, c.userId, options.maxStoredBytes, skipped);
+        });
+        Fail(c, op, ErrorCode::InvalidRequest, "the server has no memory left for it");
+        return false;
     }
 
     void Handle(Connection& c, Instantiate& m) {
@@ -496,6 +775,12 @@ struct Server::Impl {
         o.data = m.data;
         o.owner = m.owner;
         o.creator = c.actor;
+        o.bytes = ObjectBytes(o);
+        if (!Budget(c, op, o.bytes)) {
+            return;
+        }
+        storedBytes += o.bytes;
+        r->bytes += o.bytes;
         r->objects.emplace(m.viewId, std::move(o));
         ++r->liveObjects;
         SendRoom(*r, m, c.actor);
@@ -524,12 +809,16 @@ struct Server::Impl {
             o.scene = true;
             o.destroyed = true;
             o.hasState = false;
+            o.state.clear();
+            Restate(*r, o);
         } else {
             if (it->second.owner != c.actor && r->master != c.actor) {
                 Strike(c, op,
                        fmt::format("view {} is neither the sender's nor is it master", m.viewId));
                 return;
             }
+            storedBytes -= it->second.bytes;
+            r->bytes -= it->second.bytes;
             r->objects.erase(it);
             --r->liveObjects;
             ReleaseBlockIfDone(*r, m.viewId / kViewIdBlockSize);
@@ -559,8 +848,21 @@ struct Server::Impl {
             if (o == nullptr || o->destroyed || r->ControllerOf(*o) != c.actor) {
                 continue;  // not (or no longer) the sender's to write
             }
-            o->state = e.values;
-            o->hasState = true;
+            std::size_t grows = ValuesBytes(e.values);
+            std::size_t had = o->hasState ? ValuesBytes(o->state) : 0;
+            if (grows <= had || storedBytes + (grows - had) <= options.maxStoredBytes) {
+                // Kept for late joiners; past the budget it is still relayed, not kept.
+                o->state = e.values;
+                o->hasState = true;
+                Restate(*r, *o);
+            } else {
+                budgetLog.Write([&](std::uint64_t skipped) {
+                    log->warn(
+                        "state of view {} from actor {} not kept: the memory budget is "
+                        "used up ({} more)",
+                        e.viewId, c.actor, skipped);
+                });
+            }
             if (kept != static_cast<std::size_t>(&e - m.entries.data())) {
                 m.entries[kept] = std::move(e);
             }
@@ -625,6 +927,14 @@ struct Server::Impl {
                 }
                 break;
         }
+    }
+
+    // Recounts an object's bytes after its state changed.
+    void Restate(Room& r, NetObject& o) {
+        std::size_t now = ObjectBytes(o);
+        storedBytes = storedBytes + now - o.bytes;
+        r.bytes = r.bytes + now - o.bytes;
+        o.bytes = now;
     }
 
     NetObject* ObjectFor(Room& r, std::int16_t viewId) {
@@ -722,7 +1032,13 @@ struct Server::Impl {
                             static_cast<std::uint16_t>(kViewIdBlockSize)});
     }
 
-    void Handle(Connection& c, StatusRequest&) { Send(c, Status()); }
+    void Handle(Connection& c, StatusRequest& m) {
+        bool full = !options.statusToken.empty() && m.token == options.statusToken;
+        Send(c, Status(full));
+        if (c.overflow) {
+            Close(c, DisconnectCause::MaxConcurrentUsers);  // its slot is for the next asker
+        }
+    }
 
     // --- rooms ---
 
@@ -784,7 +1100,15 @@ struct Server::Impl {
             j.viewIdStart = static_cast<std::int16_t>(block * kViewIdBlockSize);
             j.viewIdCount = kViewIdBlockSize;
         }
+        host->SetTimeout(c.peer, options.peerTimeoutMs);
         Send(c, j);
+        if (block < 0) {
+            // Leavers' objects still fill every block: the joiner can play, but create nothing.
+            log->warn("actor {} joined {} without view ids: every block is in use", c.actor,
+                      r.name);
+            Fail(c, kKindOf<RequestViewIds>, ErrorCode::InvalidRequest,
+                 "the room has no free view ids: objects of players who left fill them");
+        }
         SendCache(c, r);
         SendRoom(r, PlayerJoined{{c.actor, c.userId, c.nickname}}, c.actor);
         log->info("actor {} joined {} ({}/{})", c.actor, r.name, r.members.size(), r.maxPlayers);
@@ -833,9 +1157,13 @@ struct Server::Impl {
         }
         c.blocks.clear();
         roomListDirty = true;
+        if (!c.closing) {
+            host->SetTimeout(c.peer, options.lobbyPeerTimeoutMs);
+        }
         log->info("actor {} left {}", c.actor, r->name);
         if (r->members.empty()) {
             log->info("{} closed: empty", r->name);
+            storedBytes -= r->bytes;
             rooms.erase(r->name);
             return;
         }
@@ -854,43 +1182,88 @@ struct Server::Impl {
         SendRoom(*r, PlayerLeft{c.actor}, 0);
     }
 
-    RoomList BuildRoomList() const {
+    // Bounded: each room shows its lobby properties up to maxLobbyBytesPerRoom, and the list
+    // stops at maxRoomListBytes, rooms a newcomer can join first. Unbounded, one master's
+    // large properties made a list ENet would not send, and no lobby got any list.
+    RoomList BuildRoomList() {
         RoomList list;
-        for (const auto& [name, r] : rooms) {
-            if (!r->isVisible) {
-                continue;
-            }
-            RoomInfo info{name,          r->isOpen,
-                          r->isVisible,  static_cast<std::uint8_t>(r->members.size()),
-                          r->maxPlayers, {}};
-            for (const std::string& key : r->lobbyKeys) {
-                if (const Value* v = FindProperty(r->properties, key)) {
-                    info.properties.emplace_back(key, *v);
+        std::size_t bytes = 8;
+        std::size_t left = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto& [name, r] : rooms) {
+                bool joinable = r->isOpen && r->members.size() < r->maxPlayers;
+                if (!r->isVisible || joinable != (pass == 0)) {
+                    continue;
                 }
+                RoomInfo info{name,          r->isOpen,
+                              r->isVisible,  static_cast<std::uint8_t>(r->members.size()),
+                              r->maxPlayers, {}};
+                std::size_t shown = 0;
+                for (const std::string& key : r->lobbyKeys) {
+                    const Value* v = FindProperty(r->properties, key);
+                    std::size_t size = v == nullptr ? 0 : key.size() + 2 + ValueBytes(*v);
+                    if (v != nullptr && shown + size <= options.maxLobbyBytesPerRoom) {
+                        info.properties.emplace_back(key, *v);
+                        shown += size;
+                    }
+                }
+                std::size_t size = name.size() + 8 + shown;
+                if (bytes + size > options.maxRoomListBytes || list.rooms.size() >= kMaxListItems) {
+                    ++left;
+                    continue;
+                }
+                bytes += size;
+                list.rooms.push_back(std::move(info));
             }
-            list.rooms.push_back(std::move(info));
+        }
+        if (left > 0) {
+            listTrimLog.Write([&](std::uint64_t) {
+                log->info("room list: {} rooms shown, {} left off to keep it under {} bytes",
+                          list.rooms.size(), left, options.maxRoomListBytes);
+            });
         }
         return list;
+    }
+
+    // Sends one room list to every lobby connection in `targets`.
+    void SendRoomList() {
+        if (targets.empty()) {
+            return;
+        }
+        EncodeScratch(BuildRoomList());
+        SendMany(kKindOf<RoomList>, kReliableChannel);
     }
 
     // --- periodic work ---
 
     void Tick() {
         auto now = Clock::now();
-        if (roomListDirty &&
-            now - roomListSent >= std::chrono::milliseconds(options.roomListIntervalMs)) {
-            roomListDirty = false;
-            roomListSent = now;
+        auto interval = std::chrono::milliseconds(options.roomListIntervalMs);
+        if ((roomListDirty || listsPending) && now - roomListSent >= interval) {
+            listsPending = false;
+            // Everyone in the lobby when something changed; otherwise only those who asked
+            // again within their interval.
             targets.clear();
-            for (const auto& [peer, c] : connections) {
-                if (c->inLobby && !c->closing) {
+            for (auto& [peer, c] : connections) {
+                bool due = roomListDirty || (c->listPending && now - c->listSent >= interval);
+                if (c->inLobby && !c->closing && due) {
                     targets.push_back(peer);
+                    c->listSent = now;
+                    c->listPending = false;
                 }
+                listsPending = listsPending || c->listPending;
             }
-            if (!targets.empty()) {
-                host->SendToMany(targets, kReliableChannel, EncodeScratch(BuildRoomList()));
-                messagesOut += targets.size();
+            if (roomListDirty) {
+                roomListSent = now;
             }
+            roomListDirty = false;
+            SendRoomList();
+        }
+        // Each worker sweeps its own clients: their queues are its host's to read.
+        Clock::time_point& lastSweep = lastSweeps[ShardedHost::CurrentWorker()];
+        if (now - lastSweep >= std::chrono::milliseconds(kSweepIntervalMs)) {
+            lastSweep = now;
+            Sweep(now);
         }
         if (now - lastDecay >= std::chrono::milliseconds(kStrikeDecayMs)) {
             lastDecay = now;
@@ -913,7 +1286,92 @@ struct Server::Impl {
         }
     }
 
-    StatusReport Status() const {
+    void HandleEvent(TransportEvent::Type type, PeerId peer, std::span<const std::uint8_t> bytes) {
+        switch (type) {
+            case TransportEvent::Type::Connect:
+                OnConnect(peer);
+                break;
+            case TransportEvent::Type::Disconnect:
+                OnDisconnect(peer);
+                break;
+            case TransportEvent::Type::Receive:
+                OnReceive(peer, bytes);
+                break;
+            case TransportEvent::Type::None:
+                break;
+        }
+    }
+
+    // One turn of a worker: its outbox to ENet, its events (copied: ENet reuses the packet
+    // at the next service) handled under the lock, then its sends flushed.
+    void WorkerTurn(std::size_t w, std::uint32_t timeoutMs) {
+        ShardedHost::SetCurrentWorker(w);
+        sharded->DrainOutbox(w);
+        std::vector<Received>& batch = batches[w];
+        std::size_t n = 0;
+        TransportEvent ev;
+        for (; n < 1024 && sharded->ServiceWorker(w, ev, n == 0 ? timeoutMs : 0); ++n) {
+            if (batch.size() <= n) {
+                batch.emplace_back();
+            }
+            batch[n].type = ev.type;
+            batch[n].peer = ev.peer;
+            batch[n].bytes.assign(ev.bytes.begin(), ev.bytes.end());
+        }
+        {
+            std::lock_guard lock(logic);
+            for (std::size_t i = 0; i < n; ++i) {
+                HandleEvent(batch[i].type, batch[i].peer, batch[i].bytes);
+            }
+            Tick();
+        }
+        sharded->DrainOutbox(w);
+        sharded->FlushWorker(w);
+    }
+
+    void StopWorkers() {
+        stopWorkers = true;
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        threads.clear();
+        if (sharded != nullptr) {
+            sharded->SetThreaded(false);
+        }
+    }
+
+    ~Impl() { StopWorkers(); }
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // Connections that never said Hello, and clients that do not read what they are sent.
+    void Sweep(Clock::time_point now) {
+        std::vector<std::pair<PeerId, DisconnectCause>> drop;
+        for (const auto& [peer, c] : connections) {
+            if (!c->welcomed &&
+                now - c->connectedAt >= std::chrono::milliseconds(options.helloTimeoutMs)) {
+                log->info("dropping actor {}: no Hello within {} ms", c->actor,
+                          options.helloTimeoutMs);
+                drop.emplace_back(peer, c->overflow ? DisconnectCause::MaxConcurrentUsers
+                                                    : DisconnectCause::Timeout);
+                continue;
+            }
+            std::size_t queued = host->QueuedBytes(peer);
+            if (queued > options.maxQueuedBytesPerClient) {
+                log->warn(
+                    "dropping actor {} ({}): {} bytes wait unacknowledged, above the "
+                    "limit of {}",
+                    c->actor, c->userId, queued, options.maxQueuedBytesPerClient);
+                drop.emplace_back(peer, DisconnectCause::Other);
+            }
+        }
+        for (auto [peer, cause] : drop) {
+            Drop(peer, cause);
+        }
+    }
+
+    StatusReport Status(bool full) const {
         StatusReport s;
         s.rooms = static_cast<std::uint32_t>(rooms.size());
         for (const auto& [peer, c] : connections) {
@@ -930,6 +1388,10 @@ struct Server::Impl {
         s.bytesIn = t.bytesReceived;
         s.bytesOut = t.bytesSent;
         s.dropped = dropped;
+        s.uptimeSeconds = std::chrono::duration<float>(Clock::now() - started).count();
+        if (!full) {
+            return s;  // the process's own figures only for those who hold the token
+        }
         s.pid = static_cast<std::uint32_t>(getpid());
         rusage usage{};
         if (getrusage(RUSAGE_SELF, &usage) == 0) {
@@ -942,7 +1404,6 @@ struct Server::Impl {
         if (statm >> size >> resident) {
             s.rssBytes = resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
         }
-        s.uptimeSeconds = std::chrono::duration<float>(Clock::now() - started).count();
         return s;
     }
 };
@@ -951,20 +1412,66 @@ Server::Server(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
 Server::~Server() = default;
 
 std::unique_ptr<Server> Server::Start(const ServerOptions& options, std::string& error) {
+    // Spare slots so a full server can still answer status and tell newcomers it is full.
+    std::size_t peers =
+        std::min<std::size_t>(options.maxConnections, kMaxConnections) + kStatusSlots + 8;
+    if (options.workers > 1) {
+        // Each worker may end up with any share of the clients.
+        std::vector<std::unique_ptr<TransportHost>> hosts;
+        std::uint16_t port = options.port;
+        for (std::size_t w = 0; w < options.workers; ++w) {
+            auto h =
+                TransportHost::ListenShared(options.bind, port, peers, 2 * kMaxClientMessageBytes,
+                                            kMaxServerMessageBytes, error);
+            if (!h) {
+                return nullptr;
+            }
+            port = h->port();
+            hosts.push_back(std::move(h));
+        }
+        return Start(options, std::make_unique<ShardedHost>(std::move(hosts)));
+    }
+    // ENet takes a little more than a client may send, so an oversized message still
+    // arrives to be refused with a log line and a strike; at exactly the limit ENet drops it
+    // unseen and the sender's reliable channel stalls behind it. Either way the bytes a
+    // client can make the server hold stay near the protocol's limit, not 256 KiB.
+    auto host = TransportHost::Listen(options.bind, options.port, peers, 2 * kMaxClientMessageBytes,
+                                      kMaxServerMessageBytes, error);
+    if (!host) {
+        return nullptr;
+    }
+    return Start(options, std::move(host));
+}
+
+std::unique_ptr<Server> Server::Start(const ServerOptions& options,
+                                      std::unique_ptr<TransportHost> host) {
     auto impl = std::make_unique<Impl>();
     impl->options = options;
     impl->log = options.logger ? options.logger : spdlog::default_logger();
-    // A few spare slots so a full server can still tell newcomers it is full.
-    // ENet numbers peers with 12 bits.
-    impl->options.maxConnections = std::min<std::size_t>(options.maxConnections, 4000);
-    impl->host =
-        TransportHost::Listen(options.bind, options.port, impl->options.maxConnections + 16,
-                              kMaxServerMessageBytes, error);
-    if (!impl->host) {
-        return nullptr;
+    if (options.maxConnections > kMaxConnections) {
+        impl->log->warn("maxConnections {} lowered to {}, the most ENet can number",
+                        options.maxConnections, kMaxConnections);
+        impl->options.maxConnections = kMaxConnections;
     }
-    impl->log->info("rotorstorm-server listening on {}:{} (protocol {})", options.bind,
-                    impl->host->port(), kProtocolVersion);
+    impl->host = std::move(host);
+    impl->sharded = dynamic_cast<ShardedHost*>(impl->host.get());
+    impl->host->SetBundleInterval(options.sendBundleMs);
+    std::size_t workers = impl->sharded != nullptr ? impl->sharded->workers() : 1;
+    impl->lastSweeps.assign(workers, Clock::now());
+    impl->batches.resize(workers);
+    impl->log->info("rotorstorm-server listening on {}:{} (protocol {}, {} worker{})", options.bind,
+                    impl->host->port(), kProtocolVersion, workers, workers == 1 ? "" : "s");
+    if (impl->sharded != nullptr) {
+        impl->sharded->SetThreaded(true);
+        Impl* s = impl.get();
+        for (std::size_t w = 1; w < workers; ++w) {
+            impl->threads.emplace_back([s, w] {
+                while (!s->stopWorkers) {
+                    s->WorkerTurn(w, 1);
+                }
+            });
+        }
+    }
     return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
 
@@ -974,6 +1481,10 @@ std::uint16_t Server::port() const {
 
 void Server::Poll(std::uint32_t timeoutMs) {
     Impl& s = *_impl;
+    if (s.sharded != nullptr) {
+        s.WorkerTurn(0, std::min<std::uint32_t>(timeoutMs, 1));
+        return;
+    }
     TransportEvent ev;
     // Bounded, so a flood can't keep the periodic work from running.
     for (int n = 0; n < 8192 && s.host->Service(ev, n == 0 ? timeoutMs : 0); ++n) {
@@ -995,28 +1506,46 @@ void Server::Poll(std::uint32_t timeoutMs) {
     s.host->Flush();
 }
 
-void Server::Shutdown(std::uint32_t timeoutMs) {
+std::size_t Server::Shutdown(std::uint32_t timeoutMs) {
     Impl& s = *_impl;
-    s.log->info("shutting down: {} connections told ServerShutdown", s.connections.size());
+    s.StopWorkers();  // from here on this thread serves every host
+    std::size_t told = s.connections.size();
+    s.log->info("shutting down: {} connections told ServerShutdown", told);
     for (auto& [peer, c] : s.connections) {
         if (!c->closing) {
             c->closing = true;
             s.host->Disconnect(peer, static_cast<std::uint32_t>(DisconnectCause::ServerShutdown));
         }
     }
+    s.host->Flush();
+    // Every waiting event is handled each turn: one at a time, a thousand clients' answers
+    // took longer than the wait.
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::size_t acknowledged = 0;
     TransportEvent ev;
     while (!s.connections.empty() && Clock::now() < deadline) {
-        if (s.host->Service(ev, 10) && ev.type == TransportEvent::Type::Disconnect) {
-            s.OnDisconnect(ev.peer);
+        for (bool first = true; s.host->Service(ev, first ? 5 : 0); first = false) {
+            if (ev.type == TransportEvent::Type::Disconnect && s.connections.contains(ev.peer)) {
+                ++acknowledged;
+                s.Forget(ev.peer);
+            }
         }
+    }
+    s.log->info("{} of {} connections acknowledged the shutdown", acknowledged, told);
+    for (auto& [peer, c] : s.connections) {
+        s.host->DisconnectNow(peer, static_cast<std::uint32_t>(DisconnectCause::ServerShutdown));
     }
     s.connections.clear();
     s.rooms.clear();
+    return acknowledged;
 }
 
 StatusReport Server::status() const {
-    return _impl->Status();
+    if (_impl->sharded != nullptr) {
+        std::lock_guard lock(_impl->logic);
+        return _impl->Status(true);
+    }
+    return _impl->Status(true);
 }
 
 }  // namespace service

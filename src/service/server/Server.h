@@ -1,6 +1,6 @@
 // The room service's server as a library: the rotorstorm-server program runs it, the game can
 // host one in its own process, and tests start one on a free loopback port. It is driven by
-// Poll() on one thread; nothing in it is shared with other threads.
+// Poll() on one thread; with more than one worker it also runs worker threads of its own.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,8 @@ class logger;
 
 namespace service {
 
+class TransportHost;
+
 struct ServerOptions {
     std::string bind = "0.0.0.0";
     std::uint16_t port = kDefaultPort;  // 0: any free port (read it back with Server::port())
@@ -30,9 +32,39 @@ struct ServerOptions {
     // Refused messages a connection may collect (the count halves every 10 s) before it is
     // disconnected with DisconnectCause::Other.
     int maxViolations = 30;
+    // Room property changes have a budget of their own: each is relayed to the whole room.
+    double maxPropertyChangesPerSecond = 5;
+    double maxPropertyChangeBurst = 20;
     std::uint16_t serializationRate = kDefaultSerializationRate;
+    // No acknowledgement for this long ends a connection: in a room (where a dead master
+    // holds up the match), and before it joins one.
     std::uint32_t peerTimeoutMs = 10000;
+    std::uint32_t lobbyPeerTimeoutMs = 5000;
+    // A connection that has not said Hello by then is dropped, and one source address may
+    // have only so many such connections at once.
+    std::uint32_t helloTimeoutMs = 2000;
+    std::size_t maxPendingPerAddress = 32;
     std::uint32_t roomListIntervalMs = 500;  // at most one room-list update per interval
+    // The room list: lobby-visible property bytes shown per room, and the list's bytes (rooms
+    // with a free seat come first; the rest is left off).
+    std::size_t maxLobbyBytesPerRoom = 512;
+    std::size_t maxRoomListBytes = 64 * 1024;
+    // A client that leaves more than this unacknowledged is a slow reader and is dropped.
+    std::size_t maxQueuedBytesPerClient = 2 * 1024 * 1024;
+    // What all rooms together may store: objects with their data and latest states, and room
+    // properties. A creation past it is refused.
+    std::size_t maxStoredBytes = 512 * 1024 * 1024;
+    // Status requests get the process's own figures (pid, CPU, memory) only with this token;
+    // empty: never.
+    std::string statusToken;
+    // Threads that serve clients, each with its own socket on the port (the kernel spreads
+    // clients over them). The one that calls Poll() is the first; the rules run under one
+    // lock, the network's work (most of the cost) in parallel.
+    std::size_t workers = 1;
+    // A client's messages of this many milliseconds go out together, in as few datagrams as
+    // fit (0: each at once). Fewer datagrams are less of the kernel's work; the price is up
+    // to this much latency.
+    std::uint32_t sendBundleMs = 0;
     std::shared_ptr<spdlog::logger> logger;  // null: spdlog's default logger
 };
 
@@ -40,6 +72,9 @@ class Server {
 public:
     // Binds and starts listening; null with the reason in error when it can't.
     static std::unique_ptr<Server> Start(const ServerOptions& options, std::string& error);
+    // On a transport host made by the caller (a fuzzer's scripted one); bind and port unused.
+    static std::unique_ptr<Server> Start(const ServerOptions& options,
+                                         std::unique_ptr<TransportHost> host);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -48,8 +83,9 @@ public:
     // Handles the network events that arrive within timeoutMs (all that are waiting, then
     // returns), and the periodic work: room-list updates, rates, forgiving old violations.
     void Poll(std::uint32_t timeoutMs);
-    // Tells every client ServerShutdown and waits (up to timeoutMs) for them to acknowledge.
-    void Shutdown(std::uint32_t timeoutMs = 1000);
+    // Tells every client ServerShutdown and waits (up to timeoutMs) for them to acknowledge;
+    // returns how many did.
+    std::size_t Shutdown(std::uint32_t timeoutMs = 1000);
     // The figures of the status report and the metrics page.
     StatusReport status() const;
 
@@ -64,5 +100,9 @@ bool IsServerUserId(std::string_view id);
 // Strips control characters and malformed UTF-8, trims spaces and keeps at most
 // kMaxNicknameLength code points.
 std::string SanitizeNickname(std::string_view raw);
+// A client's text as it may go into a log line: control characters (C0, DEL, C1) and
+// malformed UTF-8 bytes are written as \xNN, so no one can start a fake line or a terminal
+// escape.
+std::string Printable(std::string_view raw, std::size_t maxBytes = 128);
 
 }  // namespace service

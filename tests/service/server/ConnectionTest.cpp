@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include "service/ServiceHarness.h"
 #include "service/client/Regions.h"
@@ -69,6 +71,33 @@ TEST_F(Connection, ShutdownTellsEveryClient) {
     EXPECT_EQ(*b.recorder->disconnected, DisconnectCause::ServerShutdown);
 }
 
+TEST_F(Connection, ShutdownWaitsForTheAcknowledgementsAndCountsThem) {
+    std::vector<Peer*> all;
+    for (int i = 0; i < 60; ++i) {
+        all.push_back(&Connected("P" + std::to_string(i)));
+    }
+    MakeRoom(*all[0], {all[1], all[2]});
+    // The clients answer from a thread of their own while the server waits on this one.
+    std::atomic<bool> done{false};
+    std::thread clients([&] {
+        while (!done) {
+            for (Peer* p : all) {
+                (*p)->Service();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::size_t acknowledged = server->Shutdown(3000);
+    done = true;
+    clients.join();
+    serving = false;
+    EXPECT_EQ(acknowledged, all.size());
+    EXPECT_TRUE(Logged("60 of 60 connections acknowledged the shutdown"));
+    for (Peer* p : all) {
+        EXPECT_EQ(p->recorder->disconnected, DisconnectCause::ServerShutdown);
+    }
+}
+
 TEST_F(Connection, ASilentServerTimesOut) {
     ClientOptions o;
     o.timeoutMs = 300;
@@ -92,6 +121,101 @@ TEST_F(Connection, AVanishedClientIsRemovedFromItsRoom) {
     raws.clear();  // gone without a word, as a crashed process
     ASSERT_TRUE(Pump([&] { return a->players().size() == 1; }, 3000));
     EXPECT_TRUE(a.recorder->Has("player left " + std::to_string(gone)));
+}
+
+TEST_F(Connection, AConnectionOutsideARoomTimesOutSooner) {
+    ServerOptions so;
+    so.peerTimeoutMs = 5000;
+    so.lobbyPeerTimeoutMs = 300;
+    StartServer(so);
+    Peer& a = Connected("Ann");
+    MakeRoom(a, {});
+    RawClient& inRoom = Raw();
+    inRoom.Send(JoinRoom{a->room().name});
+    ASSERT_TRUE(Pump([&] { return a->players().size() == 2; }));
+    RawClient& outside = Raw();
+    inRoom.reading = false;
+    outside.reading = false;
+    ASSERT_TRUE(Pump([&] { return server->status().connections == 2; }, 3000));
+    EXPECT_EQ(a->players().size(), 2U) << "a room's member keeps the longer timeout";
+}
+
+TEST_F(Connection, ALeaversLastCommandsArriveBeforeItLeaves) {
+    // Disconnect() dropped what was still queued: the leaver's last shots never landed.
+    Peer& a = Connected("Ann");
+    Peer& b = Connected("Bob");
+    MakeRoom(a, {&b});
+    std::int16_t id = b->Instantiate("Characters/Heli", {}, {}, {});
+    ASSERT_TRUE(Pump([&] { return a->object(id) != nullptr; }));
+    ASSERT_TRUE(b->Rpc(id, "CmdLastShot", RpcTarget::Others, {}));
+    std::string left = "player left " + std::to_string(b->actorNumber());
+    std::string shot =
+        "rpc CmdLastShot on " + std::to_string(id) + " from " + std::to_string(b->actorNumber());
+    b->Disconnect();
+    EXPECT_EQ(*b.recorder->disconnected, DisconnectCause::ClientRequested);
+    ASSERT_TRUE(Pump([&] { return a.recorder->Has(left); }));
+    ASSERT_TRUE(a.recorder->Has(shot));
+    EXPECT_LT(a.recorder->IndexOf(shot), a.recorder->IndexOf(left));
+}
+
+TEST_F(Connection, TooManyConnectionsForENetAreLoweredWithAWarning) {
+    ServerOptions so;
+    so.maxConnections = 100000;
+    StartServer(so);
+    EXPECT_TRUE(Logged("maxConnections 100000 lowered to 4000"));
+}
+
+TEST_F(Connection, SeveralWorkersServeOneRoomAsOne) {
+    ServerOptions o;
+    o.workers = 4;
+    o.sendBundleMs = 4;  // as the program runs
+    StartServer(o);
+    std::vector<Peer*> all;
+    for (int i = 0; i < 8; ++i) {
+        all.push_back(&Connected("P" + std::to_string(i)));
+    }
+    Peer& a = *all[0];
+    MakeRoom(a, {});
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        ASSERT_TRUE((*all[i])->JoinRoom(a->room().name));
+    }
+    auto everyone = [&](const std::function<bool(Peer&)>& f) {
+        return std::all_of(all.begin(), all.end(), [&](Peer* p) { return f(*p); });
+    };
+    ASSERT_TRUE(Pump([&] { return everyone([](Peer& p) { return p->players().size() == 8; }); }));
+    std::vector<std::int16_t> ids;
+    for (Peer* p : all) {
+        ids.push_back((*p)->Instantiate("Characters/Heli", {}, {}, {}));
+        std::int16_t id = ids.back();
+        (*p)->SetStateWriter(id, [id](ValueList& out) { out.push_back(Value(std::int32_t{id})); });
+    }
+    ASSERT_TRUE(Pump([&] {
+        return everyone([&](Peer& p) {
+            return std::all_of(ids.begin(), ids.end(),
+                               [&](std::int16_t id) { return p->object(id) != nullptr; });
+        });
+    }));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_TRUE((*all[i])->Rpc(ids[i], "CmdHi", RpcTarget::All, {}));
+    }
+    ASSERT_TRUE(Pump([&] {
+        return everyone([](Peer& p) { return p.recorder->rpcs.size() == 8; }) &&
+               everyone([](Peer& p) { return p.recorder->states.size() >= 7 * 2; });
+    }));
+    for (Peer* p : all) {
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            std::string line = "rpc CmdHi on " + std::to_string(ids[i]) + " from " +
+                               std::to_string((*all[i])->actorNumber());
+            EXPECT_TRUE(p->recorder->Has(line)) << line;
+        }
+        for (const auto& [id, values] : p->recorder->states) {
+            ASSERT_EQ(values.size(), 1U);
+            EXPECT_EQ(std::get<std::int32_t>(values[0]), id) << "each object's own state";
+        }
+    }
+    all[3]->client->Disconnect();
+    ASSERT_TRUE(
+        Pump([&] { return a->players().size() == 7 && server->status().connections == 7; }));
 }
 
 TEST_F(Connection, AnUnknownRegionIsInvalidRegion) {

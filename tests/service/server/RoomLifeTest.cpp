@@ -377,6 +377,49 @@ TEST_F(RoomLife, ViewIdsAreRefilledInBlocksAndNeverShared) {
     EXPECT_EQ(server->status().dropped, 0U);
 }
 
+TEST_F(RoomLife, AJoinerWithoutViewIdsIsToldWhy) {
+    ServerOptions o;
+    o.maxObjectsPerRoom = 32768;  // so one client may hold every block
+    StartServer(o);
+    Peer& a = Connected("Ann");
+    MakeRoom(a, {});
+    RawClient& r = Raw();
+    r.Send(JoinRoom{a->room().name});
+    ASSERT_TRUE(Pump([&] { return r.Last<JoinedRoom>() != nullptr; }));
+    const JoinedRoom* first = r.Last<JoinedRoom>();
+    ASSERT_NE(first, nullptr);
+    std::vector<std::int16_t> starts = {first->viewIdStart};
+    for (int i = 0; i < 130; ++i) {
+        r.Send(RequestViewIds{});
+    }
+    ASSERT_TRUE(
+        Pump([&] { return r.CountOf<ViewIdBlock>() + r.CountOf<OperationFailed>() == 130; }));
+    for (const Message& m : r.received) {
+        if (const auto* b = std::get_if<ViewIdBlock>(&m)) {
+            starts.push_back(b->start);
+        }
+    }
+    // A long-lived room: a leaver's objects keep every block taken.
+    for (std::int16_t start : starts) {
+        r.Send(Instantiate{start, "Items/Ammo", {}, {}, false, {}, 0, 0, 0});
+    }
+    ASSERT_TRUE(Pump([&] { return a.recorder->created.size() == starts.size(); }));
+    r.Send(LeaveRoom{});
+    ASSERT_TRUE(Pump([&] { return a->players().size() == 1; }));
+
+    RawClient& late = Raw();
+    late.Send(JoinRoom{a->room().name});
+    ASSERT_TRUE(Pump([&] { return late.Last<OperationFailed>() != nullptr; }));
+    const JoinedRoom* joined = late.Last<JoinedRoom>();
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(joined->viewIdCount, 0);
+    const OperationFailed* f = late.Last<OperationFailed>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->operation, kKindOf<RequestViewIds>);
+    EXPECT_NE(f->message.find("no free view ids"), std::string::npos) << f->message;
+    EXPECT_TRUE(Logged("without view ids"));
+}
+
 TEST_F(RoomLife, ARoomHoldsABoundedNumberOfObjects) {
     ServerOptions o;
     o.maxObjectsPerRoom = 3;

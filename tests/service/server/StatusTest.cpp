@@ -31,6 +31,29 @@ TEST_F(Status, TheReportCountsRoomsPlayersAndTraffic) {
     EXPECT_EQ(b->lastStatus()->players, 2U);
 }
 
+TEST_F(Status, ProcessFiguresGoOnlyToHoldersOfTheToken) {
+    // Anyone, before Hello, got the pid, CPU time and memory of the server.
+    ServerOptions o;
+    o.statusToken = "s3cret";
+    StartServer(o);
+    struct Case {
+        std::string token;
+        bool full;
+    };
+    for (const Case& c : {Case{"", false}, Case{"guess", false}, Case{"s3cret", true}}) {
+        ClientOptions co;
+        co.statusOnly = true;
+        co.statusToken = c.token;
+        Peer& p = AddClient("asker", co);
+        ASSERT_TRUE(p->Connect("127.0.0.1", server->port()));
+        ASSERT_TRUE(Pump([&] { return p->lastStatus().has_value(); })) << c.token;
+        const StatusReport& s = *p->lastStatus();
+        EXPECT_EQ(s.pid != 0, c.full) << c.token;
+        EXPECT_EQ(s.rssBytes != 0, c.full) << c.token;
+        EXPECT_GT(s.uptimeSeconds, 0.0F) << "public figures for everyone";
+    }
+}
+
 TEST(StatusText, PrometheusPageHasOneTypedSampleAFigure) {
     StatusReport s;
     s.rooms = 3;
