@@ -28,6 +28,7 @@
 #include "game/world/BotSpawner.h"
 #include "game/world/Destroyer.h"
 #include "game/world/ItemSpawner.h"
+#include "game/world/NetworkPlayer.h"
 #include "game/world/PlayerSpawner.h"
 
 namespace game {
@@ -328,6 +329,11 @@ MatchPartners* NetworkGame::partners() {
 }
 
 void NetworkGame::SendToAll(std::string_view command, NetValues args) {
+    // Online the match's commands travel through this client's command object.
+    if (NetworkPlayer* player = NetworkPlayer::active) {
+        player->SendToAll(command, std::move(args));
+        return;
+    }
     if (MatchPartners* p = partners()) {
         p->SendToAll(command, std::move(args));
     }
