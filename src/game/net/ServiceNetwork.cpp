@@ -375,7 +375,9 @@ void ServiceNetwork::RequestOwnership(NetworkView& view) {
 
 void ServiceNetwork::TransferOwnership(NetworkView& view, std::int32_t actorNumber) {
     if (!_client->TransferOwnership(static_cast<std::int16_t>(view.viewId()), actorNumber)) {
-        spdlog::warn(
+        // Every client's copy of a new helicopter offers it to its player; only the master's
+        // offer counts, so the others' are routine.
+        spdlog::debug(
             "ownership of view {} not transferred to player {}: this client does not "
             "control it",
             view.viewId(), actorNumber);

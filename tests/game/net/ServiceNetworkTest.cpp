@@ -309,14 +309,13 @@ TEST_F(ServiceRoom, OwnershipIsRequestedFromTheControllerAndGrantedEverywhere) {
     EXPECT_FALSE(a.net->Find(id)->isMine());
 
     // A transfer by a client that does not control the object changes nothing.
-    LogLines log;
     {
         const engine::World::Scope scope(*a.world);
         a.net->TransferOwnership(*a.net->Find(id), a.client->actorNumber());
     }
     PumpFor(300);
     EXPECT_EQ(b.net->Find(id)->ownerActor(), bob);
-    EXPECT_TRUE(log.Contains("not transferred")) << log.text();
+    EXPECT_EQ(a.net->Find(id)->ownerActor(), bob);
 }
 
 TEST_F(ServiceRoom, WhenTheMasterLeavesTheNextTakesOverTheRoomAndTheLeaversObjects) {
