@@ -13,6 +13,7 @@
 #include "game/core/Game.h"
 #include "game/data/Profile.h"
 #include "game/data/User.h"
+#include "game/net/NetworkView.h"
 #include "game/net/ServiceNetwork.h"
 #include "game/objects/Character.h"
 #include "game/objects/Team.h"
@@ -68,6 +69,13 @@ public:
     void OnMasterClientSwitched(const service::Player& master) override {
         spdlog::info("online: player {} is the master now", master.actor);
         _match._masters.push_back(master.actor);
+        const engine::World::Scope scope(_match._world);
+        if (const NetworkGame* game = NetworkGame::active;
+            game != nullptr && game->isGameStarting) {
+            // What the clock showed when the master changed, beside how long the match had run.
+            _match._switchClock = game->remainingGameTime;
+            _match._switchElapsed = engine::Clock::time() - game->gameStartTime;
+        }
     }
     void OnDisconnected(service::DisconnectCause cause) override {
         _match._disconnected = std::string(service::DisconnectCauseName(cause));
@@ -216,6 +224,14 @@ std::string OnlineMatch::Report() const {
     report["nickname"] = _client->nickname();
     report["master"] = _client->inRoom() && _client->isMaster();
     report["masterSwitches"] = _masters;
+    if (_switchElapsed >= 0.0f) {
+        report["clockAtMasterSwitch"] = _switchClock;
+        report["secondsPlayedAtMasterSwitch"] = _switchElapsed;
+    }
+    report["matchSeconds"] =
+        match != nullptr
+            ? (Game::gameMode() == GameMode::Team ? match->teamGameTime : match->soloGameTime)
+            : 0;
     report["left"] = _left;
     report["disconnected"] = _disconnected.empty() ? json(nullptr) : json(_disconnected);
     report["error"] = _why.empty() ? json(nullptr) : json(_why);
@@ -253,6 +269,10 @@ std::string OnlineMatch::Report() const {
                 row["crates"] = s.crates;
                 row["score"] = match->CalcWarScore(s);
                 row["alive"] = c->isAlive();
+                if (const NetworkView* v = c->networkView()) {
+                    row["viewId"] = v->viewId();
+                    row["owner"] = v->ownerActor();
+                }
                 table.push_back(std::move(row));
             }
         }

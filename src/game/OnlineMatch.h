@@ -88,6 +88,8 @@ private:
     std::string _disconnected;
     std::string _why;                    // why the run finished badly
     std::vector<std::int32_t> _masters;  // master switches seen, in order
+    int _switchClock = 0;
+    float _switchElapsed = -1.0f;
     bool _sawMatch = false;
     bool _finished = false;
     bool _ok = false;
