@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "engine/render/Texture.h"
 #include "service/client/Client.h"
 #include "service/server/ServerThread.h"
 
@@ -42,13 +43,14 @@ protected:
         rs_test::ProgramRun run;
     };
     // Starts one headless client in a thread of its own; Wait() joins it.
-    void Start(Client& c, const std::string& name, const std::string& extra = {}) {
+    void Start(Client& c, const std::string& name, const std::string& extra = {},
+               int countdown = 14) {
         c.dir = rs_test::WorkDir("online-" + name);
         c.report = c.dir / "report.json";
         const std::string args = "--headless --server 127.0.0.1:" + std::to_string(server->port()) +
-                                 " --mode solo --countdown 14 --match-seconds 20 --nickname " +
-                                 name + " --data-dir " + c.dir.string() + " --report " +
-                                 c.report.string() + " " + extra;
+                                 " --mode solo --countdown " + std::to_string(countdown) +
+                                 " --match-seconds 20 --nickname " + name + " --data-dir " +
+                                 c.dir.string() + " --report " + c.report.string() + " " + extra;
         c.thread = std::thread([&c, args] { c.run = rs_test::Rotorstorm(args, 120); });
     }
     static json Wait(Client& c) {
@@ -222,6 +224,48 @@ TEST_F(OnlineMatch, WhenTheMasterLeavesTheOtherTakesOverAndEndsTheMatch) {
     EXPECT_EQ(rb["remainingGameTime"], 0);
     EXPECT_GE(rb["endTable"].size(), 2U) << "the bots played on to the end";
     EXPECT_TRUE(rb["result"]["credited"]);
+}
+
+// Client A in a window turns its camera towards client B's pad during the countdown: B's
+// helicopter shows there under its name, in the colour of a player without a team. The
+// screenshot stays in the test output (online/a-sees-b.png).
+TEST_F(OnlineMatch, AWindowedClientSeesTheOtherHelicopterWithItsName) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    }
+    Client b;
+    Start(b, "Bob", {}, 30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const fs::path dir = rs_test::WorkDir("online-window");
+    std::string turn;
+    for (int frame = 150; frame < 270; ++frame) {
+        turn += std::to_string(frame) + " mouseby -25 0\n";
+    }
+    const fs::path script = rs_test::WriteScript(dir, turn);
+    const fs::path png = fs::path(RS_TEST_OUTPUT_DIR) / "online" / "a-sees-b.png";
+    fs::create_directories(png.parent_path());
+    fs::remove(png);
+    const rs_test::ProgramRun a = rs_test::Rotorstorm(
+        "--server 127.0.0.1:" + std::to_string(server->port()) +
+            " --mode solo --nickname Ann --no-vsync --width 1280 --height 720 --frames 400"
+            " --data-dir " +
+            dir.string() + " --input-script " + script.string() + " --screenshot " + png.string(),
+        90);
+    Wait(b);
+    ASSERT_TRUE(fs::exists(png)) << a.output.substr(0, 4000);
+    const auto shot = engine::Texture::Load(png.string());
+    ASSERT_FALSE(shot->isPlaceholder());
+    // The name label and its arrow: orange in the left half, about the horizon (rows count
+    // from the bottom).
+    int orange = 0;
+    for (int y = shot->height() * 3 / 10; y < shot->height() * 13 / 20; ++y) {
+        for (int x = 0; x < shot->width() / 2; ++x) {
+            const engine::Color c = shot->GetPixel(x, y);
+            orange += c.r > 0.85f && c.g > 0.45f && c.g < 0.75f && c.b < 0.3f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(orange, 20) << "B's name over its helicopter, in " << png;
 }
 
 }  // namespace
