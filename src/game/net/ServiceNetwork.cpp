@@ -297,14 +297,25 @@ void ServiceNetwork::OnViewRegistered(NetworkView& view) {
         _client->RegisterSceneObject(id);
     }
     const engine::Ref<NetworkView> ref(&view);
-    _client->SetStateWriter(id, [ref](service::ValueList& out) {
+    _client->SetStateWriter(id, [this, ref, id](service::ValueList& out) {
         NetworkView* v = ref.get();
         if (v == nullptr || !v->object().activeInHierarchy()) {
             return;
         }
         StateStream stream;
         v->WriteState(stream);
-        out = ToServiceValues(stream.values());
+        service::ValueList values = ToServiceValues(stream.values());
+        // Most objects (a crate on the ground, a standing building) say the same thing for
+        // minutes: an unchanged state goes out only once in a while, so that one lost on the
+        // unreliable channel is made good without a whole room's items filling every send.
+        const auto now = std::chrono::steady_clock::now();
+        LastState& last = _lastStates[id];
+        if (values == last.values && now - last.sent < kUnchangedStateInterval) {
+            return;
+        }
+        last.values = values;
+        last.sent = now;
+        out = std::move(values);
     });
 }
 
@@ -314,6 +325,7 @@ void ServiceNetwork::OnViewUnregistered(NetworkView& view) {
         _client->UnregisterSceneObject(id);
     }
     _client->ClearStateWriter(id);
+    _lastStates.erase(id);
 }
 
 std::int32_t ServiceNetwork::AllocateLocalViewId() {

@@ -16,7 +16,9 @@
 // in place the client holds its dispatch, so nothing of the new scene arrives into the old one.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,7 +117,15 @@ private:
     // Loads `level` into the world and holds dispatch until it is in place.
     void HoldForLoad(const std::string& level);
 
+    // What a state writer last sent, and when.
+    struct LastState {
+        service::ValueList values;
+        std::chrono::steady_clock::time_point sent;
+    };
+    static constexpr std::chrono::milliseconds kUnchangedStateInterval{1000};
+
     service::Client* _client;
+    std::map<std::int16_t, LastState> _lastStates;
     std::vector<RoomPlayer> _players;
     RoomPlayer _local;
     std::string _region;

@@ -248,6 +248,27 @@ TEST_F(ServiceRoom, TheControllerWritesStatesAndTheOthersReadThem) {
     EXPECT_EQ(Must(b, id).aim, engine::Vector3(4, 5, 6));
     PumpFor(200);
     EXPECT_EQ(source->aim, engine::Vector3(4, 5, 6));
+
+    // An unchanged state goes out about once a second, not at every send of the room's rate;
+    // a change goes out at the next send.
+    struct Counter : service::ClientListener {
+        std::int16_t view = 0;
+        int states = 0;
+        void OnState(std::int16_t v, const service::ValueList&,
+                     const service::MessageInfo&) override {
+            states += v == view ? 1 : 0;
+        }
+    } counter;
+    counter.view = static_cast<std::int16_t>(id);
+    b.client->AddListener(&counter);
+    PumpFor(2100);
+    EXPECT_GE(counter.states, 1);
+    EXPECT_LE(counter.states, 3) << "at the room's rate it would be about 20";
+    source->aim = engine::Vector3(7, 7, 7);
+    const auto changed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return Seen(b, id).aim == engine::Vector3(7, 7, 7); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - changed, std::chrono::milliseconds(400));
+    b.client->RemoveListener(&counter);
 }
 
 TEST_F(ServiceRoom, SceneObjectsAreTheMastersAndTheirStatesTravel) {
