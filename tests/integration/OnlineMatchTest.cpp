@@ -5,10 +5,12 @@
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,11 +46,11 @@ protected:
     };
     // Starts one headless client in a thread of its own; Wait() joins it.
     void Start(Client& c, const std::string& name, const std::string& extra = {},
-               int countdown = 14) {
+               int countdown = 14, const std::string& mode = "solo") {
         c.dir = rs_test::WorkDir("online-" + name);
         c.report = c.dir / "report.json";
         const std::string args = "--headless --server 127.0.0.1:" + std::to_string(server->port()) +
-                                 " --mode solo --countdown " + std::to_string(countdown) +
+                                 " --mode " + mode + " --countdown " + std::to_string(countdown) +
                                  " --match-seconds 20 --nickname " + name + " --data-dir " +
                                  c.dir.string() + " --report " + c.report.string() + " " + extra;
         c.thread = std::thread([&c, args] { c.run = rs_test::Rotorstorm(args, 120); });
@@ -224,6 +226,38 @@ TEST_F(OnlineMatch, WhenTheMasterLeavesTheOtherTakesOverAndEndsTheMatch) {
     EXPECT_EQ(rb["remainingGameTime"], 0);
     EXPECT_GE(rb["endTable"].size(), 2U) << "the bots played on to the end";
     EXPECT_TRUE(rb["result"]["credited"]);
+}
+
+TEST_F(OnlineMatch, FourClientsPlayOneTeamMatchWithTheBotsFillingTheRoom) {
+    std::array<Client, 4> clients;
+    const char* names[] = {"Ann", "Bob", "Cat", "Dan"};
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        Start(clients[i], names[i], {}, 16, "team");
+        std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 1500 : 300));
+    }
+    std::vector<json> reports;
+    for (Client& c : clients) {
+        reports.push_back(Wait(c));
+        ASSERT_EQ(c.run.exitCode, 0);
+    }
+    int bots = 0;
+    std::set<std::string> teams;
+    for (const json& row : reports[0]["endTable"]) {
+        bots += row["bot"].get<bool>() ? 1 : 0;
+        if (!row["team"].is_null()) {
+            teams.insert(row["team"].get<std::string>());
+        }
+    }
+    EXPECT_GT(bots, 0) << "the pads nobody took have bots";
+    EXPECT_EQ(teams.size(), 2U);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(reports[i]["room"], reports[0]["room"]);
+        EXPECT_TRUE(reports[i]["completed"]);
+        EXPECT_EQ(Rows(reports[i]), Rows(reports[0]));
+        EXPECT_TRUE(reports[i]["result"]["credited"]);
+        EXPECT_EQ(Coins(clients[i].dir), reports[i]["result"]["coins"].get<int>());
+    }
 }
 
 // Client A in a window turns its camera towards client B's pad during the countdown: B's
