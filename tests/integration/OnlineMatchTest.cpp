@@ -283,6 +283,9 @@ TEST_F(OnlineMatch, AWindowedClientSeesTheOtherHelicopterWithItsName) {
     const rs_test::ProgramRun a = rs_test::Rotorstorm(
         "--server 127.0.0.1:" + std::to_string(server->port()) +
             " --mode solo --nickname Ann --no-vsync --width 1280 --height 720 --frames 400"
+            // A fixed step (the run keeps to the server's clock itself): frame 400 is the same
+            // moment of the countdown however busy the machine is.
+            " --dt 0.0166667"
             " --data-dir " +
             dir.string() + " --input-script " + script.string() + " --screenshot " + png.string(),
         90);
