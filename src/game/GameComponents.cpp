@@ -70,6 +70,7 @@
 #include "game/world/MapArea.h"
 #include "game/world/MarkerObject.h"
 #include "game/world/NetworkGame.h"
+#include "game/world/NetworkPlayer.h"
 #include "game/world/NetworkZone.h"
 #include "game/world/Platform.h"
 #include "game/world/PlayerSpawner.h"
@@ -220,6 +221,7 @@ void RegisterGameComponents() {
     r.Add<Destroyer>("Destroyer");
     // world: the match controller (offline match lifecycle and scoring)
     r.Add<NetworkGame>("NetworkGame");
+    RegisterNetworked<NetworkPlayer>(r, "NetworkPlayer");
     r.Add<NetworkZone>("NetworkZone");
     AircraftHooks::Registered().outOfZone = [](const engine::Vector3& at, float& damageRate) {
         const NetworkZone* zone = NetworkZone::active;

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,14 +22,17 @@
 #include "engine/time/Time.h"
 #include "engine/widgets/Widgets.h"
 #include "game/GameComponents.h"
+#include "game/OnlineMatch.h"
 #include "game/ai/BotMatch.h"
 #include "game/core/App.h"
 #include "game/core/Game.h"
 #include "game/data/DataPath.h"
 #include "game/data/Profile.h"
+#include "game/data/User.h"
 #include "game/flight/CameraController.h"
 #include "game/input/InputManager.h"
 #include "game/world/NetworkGame.h"
+#include "service/client/Regions.h"
 
 namespace {
 
@@ -183,7 +188,63 @@ int main(int argc, char** argv) {
     cli.add_option("--seat-difficulty", botMatch.seatDifficulty,
                    "The aim of the bot in the player's seat, for --report")
         ->check(CLI::IsMember({"easy", "normal", "hard"}));
+    std::string server;
+    cli.add_option("--server", server,
+                   "Play online on this server (HOST:PORT) instead of the region's; with --mode "
+                   "the run joins the first open room of the mode or makes one (default: "
+                   "$ROTORSTORM_SERVER)");
+    std::string nickname;
+    cli.add_option("--nickname", nickname, "Name in online rooms (default: the profile's)");
+    float leaveAfter = -1.0f;
+    cli.add_option("--leave-after", leaveAfter,
+                   "With --server: leave the room this many seconds after the match started")
+        ->check(FiniteRange(0.0, 36000.0));
+    int countdownSeconds = 0;
+    int matchSeconds = 0;
+    cli.add_option("--countdown", countdownSeconds,
+                   "With --server: the countdown of a room made here, in seconds (a quick match)")
+        ->check(CLI::Range(1, 3600));
+    cli.add_option("--match-seconds", matchSeconds,
+                   "With --server: the match length of a room made here, in seconds")
+        ->check(CLI::Range(1, 36000));
     CLI11_PARSE(cli, argc, argv);
+    if (server.empty()) {
+        if (const char* env = std::getenv("ROTORSTORM_SERVER"); env != nullptr && *env != 0) {
+            server = env;
+        }
+    }
+    std::optional<service::RegionAddress> serverAddress;
+    if (!server.empty()) {
+        serverAddress = service::ParseAddress(server);
+        if (!serverAddress) {
+            std::fprintf(stderr, "--server: expected HOST:PORT (port 1 to 65535), not \"%s\"\n",
+                         server.c_str());
+            return 1;
+        }
+    }
+    const bool online = serverAddress.has_value() && !mode.empty();
+    if (online) {
+        if (mode != "solo" && mode != "team") {
+            std::fprintf(stderr, "--server with --mode plays solo or team, not %s\n", mode.c_str());
+            return 1;
+        }
+        if (cli.count("--bots") > 0 || cli.count("--seat-difficulty") > 0) {
+            std::fprintf(stderr,
+                         "--bots and --seat-difficulty are for bots-only matches, not "
+                         "--server\n");
+            return 1;
+        }
+        // The room's master picks the map; --scene names the one a room made here plays.
+        if (options.scene.empty()) {
+            options.scene = "map_valley";
+        }
+    } else if (leaveAfter >= 0.0f || !nickname.empty() || countdownSeconds > 0 ||
+               matchSeconds > 0) {
+        std::fprintf(stderr,
+                     "--leave-after, --nickname, --countdown and --match-seconds need "
+                     "--server and --mode\n");
+        return 1;
+    }
     if (!mode.empty() && options.scene.empty()) {
         std::fprintf(stderr, "--mode needs --scene MAP\n");
         return 1;
@@ -192,7 +253,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--aircraft and --difficulty need --mode\n");
         return 1;
     }
-    const bool botsOnly = !botMatch.reportPath.empty();
+    const bool botsOnly = !botMatch.reportPath.empty() && !online;
     if (botsOnly && (mode.empty() || mode == "helirun" || !options.headless)) {
         std::fprintf(stderr, "--report needs --headless and --mode solo, team or training\n");
         return 1;
@@ -231,10 +292,24 @@ int main(int argc, char** argv) {
     // The one load of the save files; the world holds the profile for everything in it.
     game::Profile profile;
     profile.Load();
+    const std::string onlineMap = options.scene;
+    if (online && !profile.user) {
+        // A profile made on the command line, as the start-up screen makes one (its start
+        // coins and level), so that the match's earnings have somewhere to go.
+        profile.user = game::User::Create(nickname.empty() ? "Player" : nickname, "none", 10000, 1);
+        profile.SaveUser();
+    }
+    if (online) {
+        // Nothing of the map until the room says which: the master loads it and the room follows.
+        options.scene = "online";
+    } else if (serverAddress) {
+        spdlog::info("server {}:{} replaces the region's address", serverAddress->host,
+                     serverAddress->port);
+    }
     engine::Runtime runtime({options, platform, {}}, std::move(script));
     runtime.app().world().Set<game::Profile>(&profile);
     if (!mode.empty()) {
-        const std::string refusal = MapRefusal(options.assetsDir, options.scene);
+        const std::string refusal = MapRefusal(options.assetsDir, onlineMap);
         if (!refusal.empty()) {
             spdlog::error("--mode {}: {}", mode, refusal);
             return 1;
@@ -268,7 +343,31 @@ int main(int argc, char** argv) {
         runtime.app().loop().RemoveSystem(runtime.app().media());
         runtime.app().loop().RemoveSystem(runtime.widgets());
     }
+    std::unique_ptr<game::OnlineMatch> onlineMatch;
+    if (online) {
+        game::OnlineMatchOptions o;
+        o.host = serverAddress->host;
+        o.port = serverAddress->port;
+        o.mode = mode;
+        o.map = onlineMap;
+        o.nickname = nickname;
+        o.reportPath = botMatch.reportPath;
+        o.leaveAfterSeconds = leaveAfter;
+        o.countdownSeconds = countdownSeconds;
+        o.matchSeconds = matchSeconds;
+        onlineMatch = std::make_unique<game::OnlineMatch>(runtime.app().world(), std::move(o),
+                                                          [&runtime] { runtime.app().Quit(); });
+        runtime.app().loop().AddSystem(*onlineMatch, engine::FrameOrder::Network);
+    }
     const int code = runtime.Run();
+    if (onlineMatch != nullptr) {
+        runtime.app().loop().RemoveSystem(*onlineMatch);
+        const bool ok = onlineMatch->ok();
+        onlineMatch.reset();
+        if (!ok) {
+            return 1;
+        }
+    }
     if (match != nullptr) {
         runtime.app().loop().RemoveSystem(*match);
         if (!match->ok()) {

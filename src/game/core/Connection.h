@@ -3,6 +3,8 @@
 // declares it so that every floor, the HUD's included, asks the same question.
 #pragma once
 
+#include <string>
+
 #include "engine/scene/World.h"
 
 namespace game {
@@ -11,6 +13,10 @@ class Connection {
 public:
     virtual ~Connection() = default;
     virtual bool isOffline() const = 0;
+    // Smoothed round trip to the server in milliseconds (0 offline).
+    virtual int roundTripTime() const { return 0; }
+    // The code of the server's region ("eu"), "" when none is known.
+    virtual std::string regionCode() const { return {}; }
 
     // The answer of the current world's seam; a world without one (and no world) is offline.
     static bool IsOffline() {

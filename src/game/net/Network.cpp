@@ -109,6 +109,15 @@ std::int32_t Network::AllocateViewId() {
     return 0;
 }
 
+std::int32_t Network::AllocateViewIdFromTop() const {
+    for (std::int32_t id = kMaxViewId; id > kMaxSceneViewId; --id) {
+        if (IsFree(id)) {
+            return id;
+        }
+    }
+    return 0;
+}
+
 void Network::Register(NetworkView& view) {
     if (view._viewId > 0 && Find(view._viewId) == &view) {
         return;  // given its identity when it was created
@@ -121,7 +130,7 @@ void Network::Register(NetworkView& view) {
         spdlog::warn("view id {} of \"{}\" is taken or not a scene id (1..{}); it gets a new one",
                      wanted, view.object().name(), kMaxSceneViewId);
     }
-    const std::int32_t id = AllocateViewId();
+    const std::int32_t id = AllocateLocalViewId();
     const std::int32_t local = localPlayer().actorNumber;
     if (id == 0 || !Place(view, id, local, local)) {
         spdlog::error("no free view id for \"{}\"", view.object().name());

@@ -151,6 +151,11 @@ protected:
                              std::int32_t viewId, std::int32_t owner, std::int32_t creator);
     // A free id of the created-object range, or 0 when all are taken.
     std::int32_t AllocateViewId();
+    // The id of a view that woke without one (a local object nobody else knows); a service
+    // seam keeps these clear of the ids the server hands out.
+    virtual std::int32_t AllocateLocalViewId() { return AllocateViewId(); }
+    // A free id counted down from the top of the range, or 0.
+    std::int32_t AllocateViewIdFromTop() const;
     // Changes the owner and tells the listeners.
     void SetOwner(NetworkView& view, std::int32_t owner);
     // A view took or gave up its id (a service client registers scene objects and state

@@ -106,10 +106,14 @@ void Ping::ApplySettings() {
 }
 
 void Ping::Update() {
-    // Placeholder, not the behaviour: once a second this should pass the multiplayer client's
-    // region and round-trip time to ShowRoundTrip. The client is not built yet, so the timer
-    // only ticks and the text keeps what it shows.
-    (void)_timer.IsFull(1.0f);
+    if (!_timer.IsFull(1.0f)) {
+        return;
+    }
+    const engine::World* w = world();
+    const Connection* seam = w != nullptr ? w->Get<Connection>() : nullptr;
+    if (seam != nullptr && !seam->isOffline()) {
+        ShowRoundTrip(seam->regionCode(), seam->roundTripTime());
+    }
 }
 
 void Ping::ShowRoundTrip(const std::string& region, int roundTripMs) {

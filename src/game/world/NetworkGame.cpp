@@ -25,6 +25,7 @@
 #include "game/world/BotSpawner.h"
 #include "game/world/Destroyer.h"
 #include "game/world/ItemSpawner.h"
+#include "game/world/NetworkPlayer.h"
 #include "game/world/PlayerSpawner.h"
 
 namespace game {
@@ -324,6 +325,11 @@ MatchPartners* NetworkGame::partners() {
 }
 
 void NetworkGame::SendToAll(std::string_view command, NetValues args) {
+    // Online the match's commands travel through this client's command object.
+    if (NetworkPlayer* player = NetworkPlayer::active) {
+        player->SendToAll(command, std::move(args));
+        return;
+    }
     if (MatchPartners* p = partners()) {
         p->SendToAll(command, std::move(args));
     }
@@ -446,7 +452,13 @@ void NetworkGame::DoConnectionError(const std::string& message) {
     DialogBox::Show(message, "Exit", "", [self = engine::Ref<NetworkGame>(this)](int button) {
         NetworkGame* game = self.get();
         MatchPartners* p = game != nullptr ? game->partners() : nullptr;
-        if (button == 1 && p != nullptr) {
+        if (button != 1) {
+            return;
+        }
+        // The in-match menu runs the way back to the lobby (its early-exit rules included).
+        if (MenuGame* menu = MenuGame::active) {
+            menu->ExitGame(1);
+        } else if (p != nullptr) {
             p->ExitGame();
         }
     });

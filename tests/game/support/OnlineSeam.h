@@ -22,8 +22,12 @@ public:
     OnlineSeam& operator=(const OnlineSeam&) = delete;
 
     bool isOffline() const override { return !online; }
+    int roundTripTime() const override { return roundTrip; }
+    std::string regionCode() const override { return region; }
 
     bool online;
+    int roundTrip = 0;
+    std::string region;
 
 private:
     engine::World& _world;

@@ -66,6 +66,30 @@ TEST(PingTest, ShowsTheRegionOverTheRoundTripOrTheWordPing) {
     EXPECT_EQ(text->text, "Ping\n80");
 }
 
+// Once a second the readout takes the seam's round trip; offline it keeps what it shows.
+TEST(PingTest, ShowsTheConnectionsRoundTripOnceASecond) {
+    UiHarness h;
+    SceneObject* o = h.Ui("Ping");
+    auto* text = o->AddComponent<engine::Text>();
+    auto* ping = o->AddComponent<Ping>();
+    ping->showServer = true;
+    test::OnlineSeam seam(h.world);
+    seam.roundTrip = 37;
+    seam.region = "us";
+    const int second = static_cast<int>(1.1f / testing::kDt);
+    h.Frames(second);
+    EXPECT_EQ(text->text, "US\n37");
+    seam.roundTrip = 90;
+    h.Frame();
+    EXPECT_EQ(text->text, "US\n37") << "not before the second is full";
+    h.Frames(second);
+    EXPECT_EQ(text->text, "US\n90");
+    seam.online = false;
+    seam.roundTrip = 5;
+    h.Frames(second);
+    EXPECT_EQ(text->text, "US\n90");
+}
+
 TEST(PingTest, IsShownOnlyOnlineWithStatistics) {
     UiHarness h;  // puts the platform flags back afterwards
     test::WorldProfile profile(h.world);

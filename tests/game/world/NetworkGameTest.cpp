@@ -13,8 +13,10 @@
 
 #include "../data/DataTestSupport.h"
 #include "../objects/ObjectsHarness.h"
+#include "game/hud/MenuGame.h"
 #include "game/objects/Item.h"
 #include "game/objects/Team.h"
+#include "game/ui/DialogBox.h"
 #include "game/world/BoardPoster.h"
 #include "game/world/BotSpawner.h"
 #include "game/world/ItemSpawner.h"
@@ -348,9 +350,17 @@ TEST_F(NetworkGameTest, ALeaverBeforeTheStartLosesItsHelicopterAndALostConnectio
     EXPECT_EQ(room.destroyed.size(), 1u);
     EXPECT_EQ(Character::FindByPlayerId("p3"), &three);
 
+    SceneObject& ui = Deref(h.world.CreateObject("Dialog"));
+    auto* dialog = ui.AddComponent<DialogBox>();
+    h.world.CreateObject("MenuGame")->AddComponent<MenuGame>();
+    h.Frame();
     g.OnDisconnected("Timeout");
     EXPECT_FALSE(g.isConnected);
     EXPECT_TRUE(log.Has("warning Connection error! Timeout"));
+    // Its one button leaves the match for the lobby.
+    ASSERT_EQ(DialogBox::active(), dialog);
+    DialogBox::Button1_OnClick();
+    EXPECT_TRUE(Game::hasExited());
 }
 
 TEST_F(NetworkGameTest, TheClockEndsEveryModeButARun) {

@@ -1,0 +1,308 @@
+// Online matches of the real program: a server (the library on a thread of this test) on a
+// free loopback port and headless `rotorstorm --server` clients, each with its own profile.
+// Quick matches (--countdown, --match-seconds) keep each run within a minute of real time.
+#include <gtest/gtest.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "engine/render/Texture.h"
+#include "service/client/Client.h"
+#include "service/server/ServerThread.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class OnlineMatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        service::ServerOptions o;
+        o.bind = "127.0.0.1";
+        o.port = 0;
+        o.logger = std::make_shared<spdlog::logger>(
+            "server", std::make_shared<spdlog::sinks::null_sink_mt>());
+        std::string error;
+        server = service::ServerThread::Start(o, error);
+        ASSERT_NE(server, nullptr) << error;
+    }
+
+    struct Client {
+        fs::path dir;
+        fs::path report;
+        std::thread thread;
+        rs_test::ProgramRun run;
+    };
+    // Starts one headless client in a thread of its own; Wait() joins it.
+    void Start(Client& c, const std::string& name, const std::string& extra = {},
+               int countdown = 14, const std::string& mode = "solo") {
+        c.dir = rs_test::WorkDir("online-" + name);
+        c.report = c.dir / "report.json";
+        const std::string args = "--headless --server 127.0.0.1:" + std::to_string(server->port()) +
+                                 " --mode " + mode + " --countdown " + std::to_string(countdown) +
+                                 " --match-seconds 20 --nickname " + name + " --data-dir " +
+                                 c.dir.string() + " --report " + c.report.string() + " " + extra;
+        c.thread = std::thread([&c, args] { c.run = rs_test::Rotorstorm(args, 120); });
+    }
+    static json Wait(Client& c) {
+        c.thread.join();
+        std::ifstream in(c.report);
+        json r = json::parse(in, nullptr, false);
+        EXPECT_TRUE(r.is_object()) << c.run.output.substr(0, 4000);
+        return r;
+    }
+    // The end table as every client must show it: who, in which order, with what.
+    static std::vector<std::string> Rows(const json& report) {
+        std::vector<std::string> rows;
+        for (const json& row : report["endTable"]) {
+            rows.push_back(row["id"].get<std::string>() + " k" + row["kills"].dump() + " h" +
+                           row["hits"].dump() + " d" + row["deaths"].dump() + " c" +
+                           row["crates"].dump() + " s" + row["score"].dump());
+        }
+        return rows;
+    }
+    static int Coins(const fs::path& dir) {
+        const json user = rs_test::Dump(dir / "user");
+        return user.is_object() ? user["root"].value("coin", -1) : -1;
+    }
+
+    std::unique_ptr<service::ServerThread> server;
+};
+
+// A client of the raw library that forges what it may not say: damage and kills for others'
+// helicopters, the master's announcements, a helicopter for someone else, ownership of objects
+// it does not control, and commands with arguments of the wrong types.
+void Hostile(std::uint16_t port, std::atomic<bool>& stop, std::atomic<int>& actor,
+             std::atomic<int>& forged) {
+    service::ClientOptions o;
+    o.logger = std::make_shared<spdlog::logger>("hostile",
+                                                std::make_shared<spdlog::sinks::null_sink_mt>());
+    service::Client c(o);
+    c.SetNickname("Mallory");
+    c.Connect("127.0.0.1", port);
+    bool asked = false;
+    bool sent = false;
+    while (!stop) {
+        c.Service();
+        if (c.isConnectedAndReady() && !c.inRoom() && !asked && c.hasRoomList()) {
+            for (const service::RoomInfo& r : c.roomList()) {
+                if (r.isOpen) {
+                    c.JoinRoom(r.name);
+                    asked = true;
+                    break;
+                }
+            }
+        } else if (c.isConnectedAndReady() && !c.inRoom() && !c.inLobby() && !asked) {
+            c.JoinLobby();
+        }
+        if (c.inRoom()) {
+            actor = c.actorNumber();
+            std::vector<std::int16_t> helis;
+            std::vector<std::int16_t> commandObjects;
+            std::string someone;
+            for (std::int16_t id = 1000; id < 2100; ++id) {
+                if (const service::NetworkObjectInfo* obj = c.object(id)) {
+                    if (obj->prefab.rfind("Characters/heli", 0) == 0 && obj->owner != 0) {
+                        helis.push_back(id);
+                    }
+                    if (obj->prefab == "Network/NetworkPlayer") {
+                        commandObjects.push_back(id);
+                    }
+                }
+            }
+            for (const service::Player& p : c.players()) {
+                if (p.actor != c.actorNumber()) {
+                    someone = p.userId;
+                }
+            }
+            if (!sent && helis.size() >= 2 && commandObjects.size() >= 2) {
+                sent = true;
+                using service::RpcTarget;
+                for (std::int16_t h : helis) {
+                    c.Rpc(h, "CmdApplyDamage", RpcTarget::All,
+                          {someone, 100000.0f, std::int32_t{0}, service::Vector3{},
+                           service::Vector3{}});
+                    c.Rpc(h, "CmdWriteKill", RpcTarget::All, {someone, std::int32_t{0}});
+                    c.Rpc(h, "CmdApplyDamage", RpcTarget::All, {std::int32_t{5}, 1.0f});
+                    c.TransferOwnership(h, c.actorNumber());
+                    forged += 4;
+                }
+                for (std::int16_t n : commandObjects) {
+                    c.Rpc(n, "CmdEndGame", RpcTarget::All);
+                    c.Rpc(n, "CmdStartTime", RpcTarget::All, {true, std::int32_t{0}});
+                    c.Rpc(n, "CmdCreateHeli", RpcTarget::MasterClient,
+                          {std::string("heli_bison"), std::int32_t{0}});
+                    c.Rpc(n, "CmdGameTime", RpcTarget::All, {std::string("0")});
+                    forged += 4;
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST_F(OnlineMatch, TwoClientsPlayOneSoloMatchAndAHostileOneChangesNothing) {
+    Client a;
+    Client b;
+    Start(a, "Ann");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Start(b, "Bob");
+    std::atomic<bool> stop{false};
+    std::atomic<int> hostileActor{0};
+    std::atomic<int> forged{0};
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::thread hostile([&] { Hostile(server->port(), stop, hostileActor, forged); });
+    const json ra = Wait(a);
+    const json rb = Wait(b);
+    stop = true;
+    hostile.join();
+    ASSERT_EQ(a.run.exitCode, 0) << a.run.output.substr(
+        a.run.output.size() - std::min<std::size_t>(4000, a.run.output.size()));
+    ASSERT_EQ(b.run.exitCode, 0);
+    EXPECT_EQ(ra["room"], rb["room"]) << "the second client joined the first one's room";
+    EXPECT_TRUE(ra["master"]);
+    EXPECT_FALSE(rb["master"]);
+    for (const json* r : {&ra, &rb}) {
+        EXPECT_TRUE((*r)["completed"]);
+        EXPECT_EQ((*r)["remainingGameTime"], 0) << "ended by the clock, not by a forged end";
+    }
+    // Both clients show the same end table, row by row, with both players and the bots.
+    EXPECT_EQ(Rows(ra), Rows(rb));
+    EXPECT_GE(ra["endTable"].size(), 3U);
+    int humans = 0;
+    for (const json& row : ra["endTable"]) {
+        humans += row["bot"].get<bool>() ? 0 : 1;
+    }
+    EXPECT_EQ(humans, 2) << "the hostile client's forged helicopter request made nothing";
+    // Each profile got its own earnings.
+    for (const auto& [client, report] : {std::pair{&a, &ra}, std::pair{&b, &rb}}) {
+        EXPECT_TRUE((*report)["result"]["credited"]);
+        EXPECT_EQ((*report)["result"]["coins"], 10000 + (*report)["result"]["score"].get<int>());
+        EXPECT_EQ(Coins(client->dir), (*report)["result"]["coins"].get<int>());
+    }
+    // Every forged message was refused, and the ones that reached a client were logged with
+    // the sender.
+    ASSERT_GT(forged.load(), 0) << "the hostile client found the helicopters";
+    const std::string who = "actor " + std::to_string(hostileActor.load());
+    const std::string player = "player " + std::to_string(hostileActor.load());
+    EXPECT_NE(a.run.output.find("CmdApplyDamage from " + who + " ignored"), std::string::npos);
+    EXPECT_NE(a.run.output.find("CmdWriteKill from " + who + " ignored"), std::string::npos);
+    EXPECT_NE(a.run.output.find("CmdEndGame from " + player), std::string::npos);
+    EXPECT_NE(b.run.output.find("CmdEndGame from " + player), std::string::npos);
+    EXPECT_NE(a.run.output.find("CmdCreateHeli from " + player), std::string::npos);
+    EXPECT_NE(a.run.output.find("command CmdGameTime for view"), std::string::npos);
+}
+
+TEST_F(OnlineMatch, WhenTheMasterLeavesTheOtherTakesOverAndEndsTheMatch) {
+    Client a;
+    Client b;
+    Start(a, "Ann", "--leave-after 6");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Start(b, "Bob");
+    const json ra = Wait(a);
+    const json rb = Wait(b);
+    ASSERT_EQ(a.run.exitCode, 0);
+    ASSERT_EQ(b.run.exitCode, 0) << b.run.output.substr(
+        b.run.output.size() - std::min<std::size_t>(4000, b.run.output.size()));
+    EXPECT_TRUE(ra["left"]);
+    EXPECT_EQ(rb["masterSwitches"], json::array({rb["actor"]}));
+    EXPECT_TRUE(rb["master"]);
+    // The clock went on from where the old master left it, within a second.
+    const double played = rb["secondsPlayedAtMasterSwitch"].get<double>();
+    const int shown = rb["clockAtMasterSwitch"].get<int>();
+    EXPECT_NEAR(shown, rb["matchSeconds"].get<int>() - played, 1.5);
+    EXPECT_TRUE(rb["completed"]);
+    EXPECT_EQ(rb["remainingGameTime"], 0);
+    EXPECT_GE(rb["endTable"].size(), 2U) << "the bots played on to the end";
+    EXPECT_TRUE(rb["result"]["credited"]);
+}
+
+TEST_F(OnlineMatch, FourClientsPlayOneTeamMatchWithTheBotsFillingTheRoom) {
+    std::array<Client, 4> clients;
+    const char* names[] = {"Ann", "Bob", "Cat", "Dan"};
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        Start(clients[i], names[i], {}, 16, "team");
+        std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 1500 : 300));
+    }
+    std::vector<json> reports;
+    for (Client& c : clients) {
+        reports.push_back(Wait(c));
+        ASSERT_EQ(c.run.exitCode, 0);
+    }
+    int bots = 0;
+    std::set<std::string> teams;
+    for (const json& row : reports[0]["endTable"]) {
+        bots += row["bot"].get<bool>() ? 1 : 0;
+        if (!row["team"].is_null()) {
+            teams.insert(row["team"].get<std::string>());
+        }
+    }
+    EXPECT_GT(bots, 0) << "the pads nobody took have bots";
+    EXPECT_EQ(teams.size(), 2U);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(reports[i]["room"], reports[0]["room"]);
+        EXPECT_TRUE(reports[i]["completed"]);
+        EXPECT_EQ(Rows(reports[i]), Rows(reports[0]));
+        EXPECT_TRUE(reports[i]["result"]["credited"]);
+        EXPECT_EQ(Coins(clients[i].dir), reports[i]["result"]["coins"].get<int>());
+    }
+}
+
+// Client A in a window turns its camera towards client B's pad during the countdown: B's
+// helicopter shows there under its name, in the colour of a player without a team. The
+// screenshot stays in the test output (online/a-sees-b.png).
+TEST_F(OnlineMatch, AWindowedClientSeesTheOtherHelicopterWithItsName) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    }
+    Client b;
+    Start(b, "Bob", {}, 30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const fs::path dir = rs_test::WorkDir("online-window");
+    std::string turn;
+    for (int frame = 150; frame < 270; ++frame) {
+        turn += std::to_string(frame) + " mouseby -25 0\n";
+    }
+    const fs::path script = rs_test::WriteScript(dir, turn);
+    const fs::path png = fs::path(RS_TEST_OUTPUT_DIR) / "online" / "a-sees-b.png";
+    fs::create_directories(png.parent_path());
+    fs::remove(png);
+    const rs_test::ProgramRun a = rs_test::Rotorstorm(
+        "--server 127.0.0.1:" + std::to_string(server->port()) +
+            " --mode solo --nickname Ann --no-vsync --width 1280 --height 720 --frames 400"
+            // A fixed step (the run keeps to the server's clock itself): frame 400 is the same
+            // moment of the countdown however busy the machine is.
+            " --dt 0.0166667"
+            " --data-dir " +
+            dir.string() + " --input-script " + script.string() + " --screenshot " + png.string(),
+        90);
+    Wait(b);
+    ASSERT_TRUE(fs::exists(png)) << a.output.substr(0, 4000);
+    const auto shot = engine::Texture::Load(png.string());
+    ASSERT_FALSE(shot->isPlaceholder());
+    // The name label and its arrow: orange in the left half, about the horizon (rows count
+    // from the bottom).
+    int orange = 0;
+    for (int y = shot->height() * 3 / 10; y < shot->height() * 13 / 20; ++y) {
+        for (int x = 0; x < shot->width() / 2; ++x) {
+            const engine::Color c = shot->GetPixel(x, y);
+            orange += c.r > 0.85f && c.g > 0.45f && c.g < 0.75f && c.b < 0.3f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(orange, 20) << "B's name over its helicopter, in " << png;
+}
+
+}  // namespace
