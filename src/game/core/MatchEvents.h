@@ -54,6 +54,8 @@ enum class MatchEventKind : std::uint8_t {
     Message,         // the message line: text in colour; flag: only when none is showing
     TakeUp,          // an item was taken: sprite its icon
     MedicKits,       // the local player's repair kits: number of them; flag: one was added
+    LeaveMatch,      // the match cannot go on (the connection is lost): back to the lobby the
+                     // in-match menu's way
 };
 
 // How a bar of the local player changes (value and otherValue are percents).

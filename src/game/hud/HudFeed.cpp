@@ -300,6 +300,11 @@ void HudFeed::Show(const MatchEvent& e) {
                 menu->ShowMap(!menu->isMapShowing());
             }
             break;
+        case MatchEventKind::LeaveMatch:
+            if (MenuGame* menu = MenuGame::active) {
+                menu->ExitGame(1);
+            }
+            break;
         case MatchEventKind::OpenMenu: {
             MenuGame* menu = MenuGame::active;
             const MenuEndGame* end = MenuEndGame::active;

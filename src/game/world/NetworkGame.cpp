@@ -451,16 +451,11 @@ void NetworkGame::DoConnectionError(const std::string& message) {
     spdlog::warn("{}", message);
     DialogBox::Show(message, "Exit", "", [self = engine::Ref<NetworkGame>(this)](int button) {
         NetworkGame* game = self.get();
-        MatchPartners* p = game != nullptr ? game->partners() : nullptr;
-        if (button != 1) {
+        if (button != 1 || game == nullptr) {
             return;
         }
         // The in-match menu runs the way back to the lobby (its early-exit rules included).
-        if (MenuGame* menu = MenuGame::active) {
-            menu->ExitGame(1);
-        } else if (p != nullptr) {
-            p->ExitGame();
-        }
+        MatchEvents::Of(game->object()).Add({.kind = MatchEventKind::LeaveMatch});
     });
 }
 

@@ -52,7 +52,6 @@ public:
         (void)command;
         (void)args;
     }
-    virtual void ExitGame() {}
 };
 
 class NetworkGame : public engine::Component, public NetworkCallbacks {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "../objects/ObjectsHarness.h"
+#include "game/core/Game.h"
 #include "game/core/MatchEvents.h"
 #include "game/hud/HudFeed.h"
+#include "game/hud/MenuGame.h"
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIMap.h"
 #include "game/hud/UIStatus.h"
@@ -99,6 +101,15 @@ TEST_F(HudFeedTest, ARecordedEventListShowsItsKillBoardRowsAndHitMarker) {
     EXPECT_NE(marker.lastNumber(), nullptr) << "the hit marker shows the damage";
     h.Frame();
     EXPECT_EQ(board->controls.size(), 2u) << "each event is shown once";
+}
+
+TEST_F(HudFeedTest, AMatchThatCannotGoOnLeavesThroughTheInMatchMenu) {
+    h.world.CreateObject("MenuGame")->AddComponent<MenuGame>();
+    h.Frame();
+    ASSERT_FALSE(Game::hasExited());
+    MatchEvents::In(h.world.context()).Add({.kind = MatchEventKind::LeaveMatch});
+    h.Frame();
+    EXPECT_TRUE(Game::hasExited());
 }
 
 // A real fight between two other players reaches the kill board through the match's events.

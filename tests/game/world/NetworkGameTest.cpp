@@ -13,7 +13,7 @@
 
 #include "../data/DataTestSupport.h"
 #include "../objects/ObjectsHarness.h"
-#include "game/hud/MenuGame.h"
+#include "game/core/MatchEvents.h"
 #include "game/objects/Item.h"
 #include "game/objects/Team.h"
 #include "game/ui/DialogBox.h"
@@ -352,15 +352,20 @@ TEST_F(NetworkGameTest, ALeaverBeforeTheStartLosesItsHelicopterAndALostConnectio
 
     SceneObject& ui = Deref(h.world.CreateObject("Dialog"));
     auto* dialog = ui.AddComponent<DialogBox>();
-    h.world.CreateObject("MenuGame")->AddComponent<MenuGame>();
     h.Frame();
     g.OnDisconnected("Timeout");
     EXPECT_FALSE(g.isConnected);
     EXPECT_TRUE(log.Has("warning Connection error! Timeout"));
-    // Its one button leaves the match for the lobby.
+    // Its one button asks the HUD to leave the match for the lobby.
     ASSERT_EQ(DialogBox::active(), dialog);
+    const MatchEvents& events = MatchEvents::In(h.world.context());
+    std::uint64_t cursor = events.end();
     DialogBox::Button1_OnClick();
-    EXPECT_TRUE(Game::hasExited());
+    int leaves = 0;
+    events.Read(cursor, [&leaves](const MatchEvent& e) {
+        leaves += e.kind == MatchEventKind::LeaveMatch ? 1 : 0;
+    });
+    EXPECT_EQ(leaves, 1);
 }
 
 TEST_F(NetworkGameTest, TheClockEndsEveryModeButARun) {
