@@ -3,7 +3,7 @@
 // declares it so that every floor, the HUD's included, asks the same question.
 #pragma once
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/Texture.h"
+#include "engine/render/Render.h"
 #include "engine/widgets/Widgets.h"
 #include "game/core/UIElement.h"
 #include "game/menus/MenuUtil.h"

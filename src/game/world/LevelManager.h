@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/scene/Component.h"
+#include "engine/scene/Scene.h"
 #include "game/core/Timer.h"
 #include "game/hud/UIScoreboard.h"
 

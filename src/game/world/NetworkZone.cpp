@@ -6,8 +6,7 @@
 #include <cmath>
 
 #include "engine/input/Input.h"
-#include "engine/scene/SceneObject.h"
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/core/App.h"
 #include "game/core/Game.h"
