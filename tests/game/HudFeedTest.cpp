@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "../objects/ObjectsHarness.h"
 #include "game/HudFeed.h"
 #include "game/hud/UIKillBoard.h"
 #include "game/hud/UIMap.h"
 #include "game/objects/Team.h"
 #include "game/services/Board.h"
+#include "objects/ObjectsHarness.h"
 
 namespace game {
 namespace {
