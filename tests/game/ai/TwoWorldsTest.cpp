@@ -1,17 +1,19 @@
 // Two matches in one process: each world keeps its own match, singletons, clock and random
 // stream, so two worlds stepped in turn play exactly what each would play alone, and nothing
-// of one world shows in the other's registries.
+// of one world shows in the other's registries or in what it draws.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 
 #include "../objects/ObjectsHarness.h"
 #include "engine/app/MediaSystem.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/render/Render.h"
 #include "game/ai/BotMatch.h"
 #include "game/world/NetworkGame.h"
 
@@ -132,6 +134,59 @@ TEST_F(TwoWorlds, TwoBotMatchesSteppedInTurnEachPlayWhatTheyPlayAlone) {
     EXPECT_EQ(team->Report().dump(2), teamAlone.dump(2));
     EXPECT_GT(soloAlone["participants"].size(), 1u) << "a match was played";
     EXPECT_EQ(teamAlone["teams"].size(), 2u);
+}
+
+// Which world's renderer drew each item of a world's last draw list (nullptr: none known).
+std::vector<const engine::World*> DrawnWorlds(engine::World& drawn,
+                                              std::initializer_list<engine::World*> worlds) {
+    std::unordered_map<const engine::Material*, const engine::World*> owner;
+    for (engine::World* w : worlds) {
+        for (const engine::MeshRenderer* r : w->Ensure<engine::RenderScene>().renderers) {
+            owner[&r->material()] = r->object().world();
+        }
+    }
+    std::vector<const engine::World*> out;
+    for (const engine::DrawItem& item : drawn.Ensure<engine::RenderList>().meshes) {
+        const auto it = owner.find(item.material);
+        out.push_back(it != owner.end() ? it->second : nullptr);
+    }
+    return out;
+}
+
+TEST_F(TwoWorlds, RenderingOneOfTwoMatchWorldsDrawsNoneOfTheOthersObjects) {
+    engine::Graphics::Initialize(engine::GraphicsDevice::Null);
+    MatchWorld valley(db, kSolo.map, kSolo.mode, kSolo.modeName, kSolo.seed);
+    MatchWorld canyon(db, kTeam.map, kTeam.mode, kTeam.modeName, kTeam.seed);
+    for (int frame = 0; frame < 90; ++frame) {  // both fields filled with their helicopters
+        ASSERT_TRUE(valley.Step());
+        ASSERT_TRUE(canyon.Step());
+    }
+    ASSERT_FALSE(canyon.world.Ensure<engine::RenderScene>().renderers.empty());
+    for (MatchWorld* shown : {&valley, &canyon}) {
+        engine::World& other = shown == &valley ? canyon.world : valley.world;
+        SCOPED_TRACE(shown == &valley ? "valley drawn" : "canyon drawn");
+        {
+            const engine::World::Scope scope(shown->world);
+            engine::RenderWorld(shown->world);
+        }
+        const auto drawn = DrawnWorlds(shown->world, {&valley.world, &canyon.world});
+        ASSERT_FALSE(drawn.empty()) << "the map's terrain, props and helicopters are drawn";
+        int own = 0;
+        for (const engine::World* w : drawn) {
+            EXPECT_NE(w, &other) << "a renderer of the other world was drawn";
+            own += w == &shown->world ? 1 : 0;
+        }
+        EXPECT_EQ(own, static_cast<int>(drawn.size())) << "every item is one of this world's";
+        const auto& stats = engine::Graphics::stats();
+        EXPECT_EQ(stats.meshesDrawn + stats.meshesCulled, static_cast<int>(drawn.size()))
+            << "the frame drew from this list only";
+        int cameras = 0;
+        for (const engine::Camera* c : engine::Camera::all(shown->world)) {
+            EXPECT_EQ(c->world(), &shown->world);
+            cameras += c->isActiveAndEnabled() ? 1 : 0;
+        }
+        EXPECT_EQ(stats.cameras, cameras) << "only this world's cameras rendered";
+    }
 }
 
 TEST(TwoWorldsRegistries, AWorldsListsAndSingletonsNeverShowAnotherWorldsObjects) {
