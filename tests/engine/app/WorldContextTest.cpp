@@ -325,6 +325,49 @@ TEST(WorldContext, SoundListenersAndSourcesBelongToTheirWorld) {
     EXPECT_TRUE(a.Ensure<AudioScene>().sources.empty());
 }
 
+// Each world's sounds play on its own time and are heard from its own listener: two worlds
+// stepped in turn neither double each other's play time nor hear from each other's camera.
+TEST(WorldContext, EachWorldsSoundsPlayOnItsTimeAgainstItsListener) {
+    Audio::Initialize(AudioDevice::Null);
+    const auto second =
+        AudioClip::Create("second", std::vector<std::int16_t>(44100, 1000), 1, 44100);
+    struct Place {
+        World world;
+        SoundSource* horn = nullptr;
+        Place(const std::shared_ptr<AudioClip>& clip, float hornDistance) {
+            const World::Scope scope(world);
+            SceneObject* ears = world.CreateObject("ears");
+            ears->AddComponent<SoundListener>();
+            SceneObject* o = world.CreateObject("horn");
+            o->transform().SetPosition({hornDistance, 0, 0});
+            horn = o->AddComponent<SoundSource>();
+            horn->clip.Set("second", clip);
+            horn->spatialBlend = 1.0f;
+            horn->Play();
+        }
+        void Mix(float dt) {
+            const World::Scope scope(world);
+            MixWorldAudio(world, dt);
+        }
+    };
+    Place near(second, 1.0f);
+    Place far(second, 100.0f);
+    for (int frame = 0; frame < 30; ++frame) {
+        near.Mix(1.0f / 60.0f);
+        far.Mix(1.0f / 60.0f);
+    }
+    EXPECT_NEAR(near.horn->time(), 0.5f, 1e-3f) << "half a second of its own frames";
+    EXPECT_NEAR(far.horn->time(), 0.5f, 1e-3f);
+    EXPECT_NEAR(near.horn->source().effectiveGain(), 1.0f, 1e-3f);
+    EXPECT_NEAR(far.horn->source().effectiveGain(), 0.01f, 1e-3f)
+        << "heard from its own listener, 100 m away";
+    for (int frame = 0; frame < 40; ++frame) {
+        near.Mix(1.0f / 60.0f);
+    }
+    EXPECT_FALSE(near.horn->isPlaying());
+    EXPECT_TRUE(far.horn->isPlaying()) << "the other world's frames did not advance it";
+}
+
 struct Recorder : FrameSystem {
     Recorder(std::vector<std::string>& out, std::string label) : log(out), name(std::move(label)) {}
     void PollInput() override { log.push_back(name + ".poll"); }
