@@ -1,11 +1,13 @@
 // Two matches in one process: each world keeps its own match, singletons, clock and random
 // stream, so two worlds stepped in turn play exactly what each would play alone, and nothing
 // of one world shows in the other's registries or in what it draws.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -13,7 +15,9 @@
 #include "engine/app/MediaSystem.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Render.h"
+#include "engine/render/VirtualDisplay.h"
 #include "game/ai/BotMatch.h"
 #include "game/world/NetworkGame.h"
 
@@ -187,6 +191,71 @@ TEST_F(TwoWorlds, RenderingOneOfTwoMatchWorldsDrawsNoneOfTheOthersObjects) {
         }
         EXPECT_EQ(stats.cameras, cameras) << "only this world's cameras rendered";
     }
+}
+
+// The same on the real device: the picture of one world is the same pixel for pixel whether
+// or not the other world, with all its objects, is there.
+TEST_F(TwoWorlds, OneOfTwoMatchWorldsLooksTheSameWithoutTheOther) {
+    // Keeps Mesa's software driver loaded to the end (sanitizer builds' leak checker).
+    static void* const driver =
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+    (void)driver;
+    const engine::test::VirtualDisplay display;
+    if (!display.ok()) {
+        GTEST_SKIP() << "no X display and no Xvfb to start one";
+    }
+    auto valley =
+        std::make_unique<MatchWorld>(db, kSolo.map, kSolo.mode, kSolo.modeName, kSolo.seed);
+    auto canyon =
+        std::make_unique<MatchWorld>(db, kTeam.map, kTeam.mode, kTeam.modeName, kTeam.seed);
+    for (int frame = 0; frame < 90; ++frame) {
+        ASSERT_TRUE(valley->Step());
+        ASSERT_TRUE(canyon->Step());
+    }
+    std::unique_ptr<engine::Window> window;
+    std::shared_ptr<engine::Texture> withOther;
+    std::shared_ptr<engine::Texture> alone;
+    {
+        const engine::World::Scope scope(valley->world);
+        engine::WindowOptions o;
+        o.width = 480;
+        o.height = 270;
+        o.vsync = false;
+        o.resizable = false;
+        window = engine::Window::Open(o);
+        ASSERT_TRUE(window) << "a window with OpenGL 3.3 core should open under Xvfb";
+        ASSERT_TRUE(engine::Graphics::Initialize(engine::GraphicsDevice::OpenGL));
+        engine::RenderWorld(valley->world);
+        withOther = engine::Graphics::CaptureFrame();
+    }
+    {
+        const engine::World::Scope scope(canyon->world);
+        engine::RenderWorld(canyon->world);  // the other world drawn in between
+    }
+    canyon.reset();
+    {
+        const engine::World::Scope scope(valley->world);
+        engine::RenderWorld(valley->world);
+        alone = engine::Graphics::CaptureFrame();
+    }
+    engine::Graphics::Shutdown();
+    window.reset();
+    ASSERT_TRUE(withOther);
+    ASSERT_TRUE(alone);
+    const auto& a = withOther->pixels();
+    const auto& b = alone->pixels();
+    ASSERT_EQ(a.size(), b.size());
+    std::size_t differing = 0;
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 3 < a.size(); i += 4) {
+        differing += (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ? 1 : 0;
+        colours.insert((a[i] >> 3) << 10 | (a[i + 1] >> 3) << 5 | (a[i + 2] >> 3));
+    }
+    EXPECT_GT(colours.size(), 20u) << "the valley map is drawn, not a blank frame";
+    EXPECT_EQ(differing, 0u) << "pixels that the other world changed";
+    const fs::path dir(RS_TEST_OUTPUT_DIR);
+    fs::create_directories(dir);
+    EXPECT_TRUE(withOther->SavePng((dir / "two-worlds-valley.png").string()));
 }
 
 TEST(TwoWorldsRegistries, AWorldsListsAndSingletonsNeverShowAnotherWorldsObjects) {
