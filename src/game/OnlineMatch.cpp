@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/core/Game.h"
 #include "game/data/Profile.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/FrameLoop.h"
+#include "engine/frame/Frame.h"
 #include "game/net/Network.h"
 
 namespace engine {

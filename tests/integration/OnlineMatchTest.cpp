@@ -47,7 +47,9 @@ protected:
     // Starts one headless client in a thread of its own; Wait() joins it.
     void Start(Client& c, const std::string& name, const std::string& extra = {},
                int countdown = 14, const std::string& mode = "solo") {
-        c.dir = rs_test::WorkDir("online-" + name);
+        // Per test: ctest runs the tests of this file side by side, each with an "Ann".
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        c.dir = rs_test::WorkDir("online-" + test + "-" + name);
         c.report = c.dir / "report.json";
         const std::string args = "--headless --server 127.0.0.1:" + std::to_string(server->port()) +
                                  " --mode " + mode + " --countdown " + std::to_string(countdown) +

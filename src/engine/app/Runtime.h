@@ -11,8 +11,8 @@
 #include <string>
 
 #include "engine/app/App.h"
-#include "engine/app/EngineSettings.h"
 #include "engine/app/Platform.h"
+#include "engine/frame/EngineSettings.h"
 #include "engine/input/ScriptedDevice.h"
 
 namespace engine {

@@ -7,6 +7,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/FieldJson.h"
+#include "engine/assets/Heightmap.h"
 #include "engine/scene/Copy.h"
 
 namespace engine {
@@ -340,7 +341,9 @@ bool ParseJson(AssetDatabase& db, std::string_view text, const std::string& file
 }  // namespace
 
 AssetDatabase::AssetDatabase(std::filesystem::path root)
-    : _root(root.empty() ? std::filesystem::path(RS_ASSETS_DIR) : std::move(root)) {}
+    : _root(root.empty() ? std::filesystem::path(RS_ASSETS_DIR) : std::move(root)) {
+    RegisterHeightmapLoader(*this);
+}
 
 AssetDatabase::~AssetDatabase() {
     _cache.clear();

@@ -6,6 +6,7 @@
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Context.h"
 
 namespace engine {
 
@@ -24,14 +25,19 @@ public:
     }
 };
 
+// The device and the player's master controls: the runtime's, one per process.
 struct AudioState {
     AudioDevice device = AudioDevice::Null;
     std::unique_ptr<AudioBackend> backend = std::make_unique<NullBackend>();
     std::vector<AudioSource*> sources;
     float volume = 1.0f;
     bool paused = false;
-    Vector3 listenerPosition;
-    Quaternion listenerRotation;
+};
+
+// Where a world hears from: each world's sources are placed against its own listener.
+struct Listener {
+    Vector3 position;
+    Quaternion rotation;
 };
 
 AudioState& Mixer() {
@@ -42,8 +48,9 @@ AudioState& Mixer() {
 // Gain and listener-relative direction of a source for the current listener.
 void Spatialise(AudioSource& s, float& gain, Vector3& relative) {
     const AudioState& st = Mixer();
+    const Listener& listener = s.context()->Ensure<Listener>();
     const float blend = Mathf::Clamp01(s.spatialBlend);
-    const Vector3 offset = s.position - st.listenerPosition;
+    const Vector3 offset = s.position - listener.position;
     const float distance = offset.magnitude();
     const float attenuation = s.Attenuation(distance);
     gain = s.mute ? 0.0f
@@ -55,7 +62,7 @@ void Spatialise(AudioSource& s, float& gain, Vector3& relative) {
     }
     // Pan towards the true direction as far as the blend says; a half-2D sound sits between
     // straight ahead and where it really is.
-    const Vector3 local = (Quaternion::Inverse(st.listenerRotation) * offset) / distance;
+    const Vector3 local = (Quaternion::Inverse(listener.rotation) * offset) / distance;
     relative = Vector3::Lerp(Vector3::forward(), local, blend).normalized();
 }
 
@@ -95,6 +102,8 @@ void AudioSource::Play() {
         st.backend->Halt(*this);
     }
     _time = 0.0f;
+    // The world playing it keeps its time and places it against its listener.
+    _context = &Context::Current();
     if (!clip || clip->length() <= 0.0f) {
         _state = State::Stopped;
         return;
@@ -229,19 +238,22 @@ bool Audio::paused() {
 }
 
 void Audio::SetListener(const Vector3& position, const Quaternion& rotation) {
-    Mixer().listenerPosition = position;
-    Mixer().listenerRotation = rotation.normalized();
+    Listener& l = Context::Current().Ensure<Listener>();
+    l.position = position;
+    l.rotation = rotation.normalized();
 }
 
 Vector3 Audio::listenerPosition() {
-    return Mixer().listenerPosition;
+    return Context::Current().Ensure<Listener>().position;
 }
 
 void Audio::Update(float deltaTime) {
     AudioState& st = Mixer();
-    // Only the sources' own state changes here; their owners react after this loop.
+    const Context* current = &Context::Current();
+    // Only the sources' own state changes here; their owners react after this loop. Another
+    // world's sources wait for that world's step, so each plays on its own world's time.
     for (AudioSource* s : st.sources) {
-        if (s->state() != AudioSource::State::Playing) {
+        if (s->state() != AudioSource::State::Playing || s->context() != current) {
             continue;
         }
         if (st.paused && !s->ignoreListenerPause) {

@@ -15,6 +15,8 @@
 
 namespace engine {
 
+class Context;
+
 enum class AudioDevice { Null, OpenAL };
 
 enum class AudioRolloff {
@@ -70,8 +72,11 @@ public:
     void SetPlaybackTime(float t) { _time = t; }
     State state() const { return _state; }
     void SetGain(float g) { _gain = g; }
+    // The context (world) that last played it; only its Audio::Update advances it.
+    Context* context() const { return _context; }
 
 private:
+    Context* _context = nullptr;
     State _state = State::Stopped;
     float _time = 0.0f;
     float _gain = 1.0f;
@@ -92,11 +97,12 @@ public:
     static void SetPaused(bool paused);
     static bool paused();
 
-    // The listener: one per scene, following the camera.
+    // The current world's listener, following its camera.
     static void SetListener(const Vector3& position, const Quaternion& rotation);
     static Vector3 listenerPosition();
 
-    // Once per frame: advances play time, applies positions and gains, ends finished sources.
+    // Once per frame of the current world: advances its playing sources' time, applies their
+    // positions and gains against its listener, ends finished ones.
     static void Update(float deltaTime);
 
     // Number of sources currently playing.

@@ -69,7 +69,7 @@ NavGeometry NavMeshSurface::CollectGeometry() const {
             use == NavContribution::Walkable ? NavArea::Walkable : NavArea::Obstacle;
         const Transform& t = c->transform();
         if (auto* terrain = dynamic_cast<TerrainCollider*>(c)) {
-            if (auto map = physics->LoadHeightmap(terrain->heightmap)) {
+            if (auto map = LoadHeightmap(*c->world(), terrain->heightmap)) {
                 g.AddHeightmap(*map, t.position() + c->center);
             }
         } else if (auto* box = dynamic_cast<BoxCollider*>(c)) {

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/assets/Heightmap.h"
 #include "engine/nav/NavInternal.h"
-#include "engine/physics/Heightmap.h"
 
 namespace engine {
 

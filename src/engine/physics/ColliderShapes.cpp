@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "engine/assets/Heightmap.h"
 #include "engine/physics/BulletInternal.h"
-#include "engine/physics/Heightmap.h"
 #include "engine/physics/PhysicsBackend.h"
 
 namespace engine {

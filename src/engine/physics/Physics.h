@@ -8,13 +8,13 @@
 // PhysicsSystem.
 //
 // Files: PhysicsTypes.h (layers, shape descriptions, hits), PhysicsConfig (physics.json),
-// Heightmap, Collider, RigidBody, CharacterController, PhysicsWorld (life and step),
+// Collider, RigidBody, CharacterController, PhysicsWorld (life and step),
 // PhysicsComponents (the scene side). Bullet appears only in the .cpp files and in the
 // private BulletInternal.h; also behind the public classes: ColliderShapes, PhysicsQueries,
 // ContinuousDetection, TerrainRay (first-hit rays on heightfields), PhysicsBackend.h.
 #pragma once
 
-#include "engine/physics/Heightmap.h"
+#include "engine/assets/Heightmap.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsConfig.h"
 #include "engine/physics/PhysicsTypes.h"

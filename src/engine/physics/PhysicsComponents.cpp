@@ -195,8 +195,7 @@ void TerrainCollider::DescribeFields(FieldTable& t) {
 }
 
 bool TerrainCollider::Describe(ColliderDesc& d) const {
-    PhysicsSystem* system = world() != nullptr ? world()->Get<PhysicsSystem>() : nullptr;
-    auto map = system != nullptr ? system->LoadHeightmap(heightmap) : nullptr;
+    auto map = world() != nullptr ? LoadHeightmap(*world(), heightmap) : nullptr;
     if (!map) {
         return false;
     }
@@ -476,30 +475,6 @@ PhysicsConfig PhysicsSystem::ConfigOf(World& scene) {
     return LoadProjectConfig();
 }
 
-std::shared_ptr<const Heightmap> PhysicsSystem::LoadHeightmap(const std::string& path) {
-    if (auto it = _heightmaps.find(path); it != _heightmaps.end()) {
-        return it->second;
-    }
-    std::shared_ptr<const Heightmap> map;
-    if (AssetDatabase* db = _scene.Get<AssetDatabase>()) {
-        map = db->Load<Heightmap>(path);
-    } else {
-        // A world without a database (a test of this layer): the build's generated folder.
-        LoadError error{path, "", "expected a heightmap at this resource path"};
-        const auto file = std::filesystem::path(RS_GENERATED_DIR) / (path + ".json");
-        if (!path.empty() && std::filesystem::exists(file)) {
-            if (auto loaded = Heightmap::Load(file, error)) {
-                map = std::make_shared<const Heightmap>(std::move(*loaded));
-            }
-        }
-        if (!map) {
-            spdlog::error("physics: {}", error.ToString());
-        }
-    }
-    _heightmaps[path] = map;
-    return map;
-}
-
 void RegisterPhysicsAssetLoaders(AssetDatabase& db) {
     db.RegisterLoader<PhysicsConfig>([](AssetDatabase& d, const std::string& path) {
         const std::filesystem::path file = d.FindFile(path, {"."}, {".json"});
@@ -518,22 +493,6 @@ void RegisterPhysicsAssetLoaders(AssetDatabase& db) {
             return std::shared_ptr<PhysicsConfig>();
         }
         return std::make_shared<PhysicsConfig>(std::move(*config));
-    });
-    db.RegisterLoader<Heightmap>([](AssetDatabase& d, const std::string& path) {
-        // Heightmaps are made by assetgen into the generated folder; a hand-made one may sit
-        // in assets/.
-        const std::filesystem::path file = d.FindMediaFile(path, {".json"});
-        if (file.empty()) {
-            d.Report({path, "", "expected a heightmap (NAME.json with its .r16) here"});
-            return std::shared_ptr<Heightmap>();
-        }
-        LoadError error;
-        auto map = Heightmap::Load(file, error);
-        if (!map) {
-            d.Report(std::move(error));
-            return std::shared_ptr<Heightmap>();
-        }
-        return std::make_shared<Heightmap>(std::move(*map));
     });
 }
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/assets/Assets.h"
+#include "engine/assets/Heightmap.h"
 #include "engine/frame/FrameLoop.h"
-#include "engine/physics/Heightmap.h"
 #include "engine/physics/PhysicsConfig.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -139,11 +139,12 @@ private:
 
 // A heightfield terrain from a heightmap description: "terrain/test_terrain" names
 // terrain/test_terrain.json in the generated folder (or, failing that, in the assets).
-class TerrainCollider : public ColliderComponent {
+class TerrainCollider : public ColliderComponent, public HeightmapSource {
 public:
-    std::string heightmap;
+    std::string heightmap;  // resource path of the heightmap asset
     static void DescribeFields(FieldTable& t);
     bool Describe(ColliderDesc& desc) const override;
+    std::string_view heightmapPath() const override { return heightmap; }
 };
 
 // Makes the collider on the same object a rigid body.
@@ -237,8 +238,6 @@ public:
     // The resource path of the physics settings in the asset database.
     static constexpr const char* kConfigPath = "config/physics";
     static PhysicsConfig ConfigOf(World& scene);
-    // A heightmap by resource path (cached); nullptr and a logged error when it is broken.
-    std::shared_ptr<const Heightmap> LoadHeightmap(const std::string& path);
 
     // Queries answering with components.
     bool Raycast(const Ray& ray, float maxDistance, LayerMask mask, RaycastHit& hit) {
@@ -264,7 +263,6 @@ private:
     PhysicsWorld _world;
     std::vector<ColliderComponent*> _colliders;
     std::vector<CharacterControllerComponent*> _controllers;
-    std::map<std::string, std::shared_ptr<const Heightmap>, std::less<>> _heightmaps;
     std::vector<Collision> _pending;
 };
 
@@ -272,8 +270,8 @@ private:
 // "SphereCollider", "CapsuleCollider", "MeshCollider", "TerrainCollider", "Rigidbody",
 // "CharacterController".
 void RegisterPhysicsComponents();
-// The asset kinds of physics: PhysicsConfig ("config/physics") and Heightmap (by resource path,
-// e.g. "terrain/test_terrain").
+// The asset kind of physics: PhysicsConfig ("config/physics"). Heightmaps are the asset
+// layer's own kind (engine/assets/Heightmap.h).
 void RegisterPhysicsAssetLoaders(AssetDatabase& db);
 
 }  // namespace engine

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/Heightmap.h"
 #include "engine/physics/BulletInternal.h"
-#include "engine/physics/Heightmap.h"
 #include "engine/physics/PhysicsBackend.h"
 
 namespace engine {

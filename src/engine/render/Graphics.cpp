@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Context.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/UiBatch.h"
@@ -16,11 +17,26 @@ namespace {
 struct GraphicsState {
     GraphicsDevice device = GraphicsDevice::Null;
     std::unique_ptr<RenderBackend> backend;
-    std::vector<Line2D> lines;
-    // The widgets' lists handed in for the coming EndFrame. Their owners keep them (and the
-    // textures they name) alive and withdraw them when they go, so a list never outlives what
-    // it draws, and a run without a render step does not pile up quads.
-    std::vector<const UiDrawList*> uiLists;
+    // Lines and widget lists wait for the EndFrame of the world that made them (the context
+    // current when they were handed in): a world stepped without a render step of its own
+    // never shows in another world's frame.
+    struct PendingLine {
+        const Context* context;
+        Line2D line;
+    };
+    std::vector<PendingLine> lines;
+    std::vector<Line2D> frameLines;
+    // The frame each context last drew lines in: lines of an earlier frame that its world never
+    // rendered are dropped, so a world without a render step does not pile them up.
+    std::vector<std::pair<const Context*, std::int64_t>> lineFrames;
+    // The widgets' lists handed in for their world's coming EndFrame. Their owners keep them
+    // (and the textures they name) alive and withdraw them when they go, so a list never
+    // outlives what it draws, and a run without a render step does not pile up quads.
+    struct PendingUi {
+        const Context* context;
+        const UiDrawList* list;
+    };
+    std::vector<PendingUi> uiLists;
     UiDrawList ui;  // the lists merged at EndFrame
     RenderStats stats;
     bool inFrame = false;
@@ -99,6 +115,7 @@ void Graphics::Shutdown() {
     s.uiLists.clear();
     s.ui.Clear();
     s.lines.clear();
+    s.lineFrames.clear();
     s.inFrame = false;
 }
 
@@ -201,39 +218,69 @@ void Graphics::RenderCamera(const CameraRender& camera, const RenderList& list) 
 }
 
 void Graphics::DrawLine2D(const Vector2& from, const Vector2& to, float width, const Color& color) {
-    State().lines.push_back({from, to, width, color});
+    GraphicsState& s = State();
+    const Context* context = &Context::Current();
+    const std::int64_t frame = context->clock.frameCount;
+    auto it = std::find_if(s.lineFrames.begin(), s.lineFrames.end(),
+                           [context](const auto& f) { return f.first == context; });
+    if (it == s.lineFrames.end()) {
+        s.lineFrames.emplace_back(context, frame);
+    } else if (it->second != frame) {
+        it->second = frame;
+        std::erase_if(s.lines, [context](const GraphicsState::PendingLine& p) {
+            return p.context == context;
+        });
+    }
+    s.lines.push_back({context, {from, to, width, color}});
 }
 
 void Graphics::DrawUi(const UiDrawList& list) {
-    std::vector<const UiDrawList*>& lists = State().uiLists;
-    if (std::find(lists.begin(), lists.end(), &list) == lists.end()) {
-        lists.push_back(&list);
+    auto& lists = State().uiLists;
+    const Context* context = &Context::Current();
+    auto it = std::find_if(lists.begin(), lists.end(),
+                           [&list](const GraphicsState::PendingUi& p) { return p.list == &list; });
+    if (it == lists.end()) {
+        lists.push_back({context, &list});
+    } else {
+        it->context = context;
     }
 }
 
 void Graphics::WithdrawUi(const UiDrawList& list) {
-    std::vector<const UiDrawList*>& lists = State().uiLists;
-    lists.erase(std::remove(lists.begin(), lists.end(), &list), lists.end());
+    std::erase_if(State().uiLists,
+                  [&list](const GraphicsState::PendingUi& p) { return p.list == &list; });
 }
 
 void Graphics::EndFrame() {
     GraphicsState& s = State();
+    const Context* context = &Context::Current();
     s.ui.Clear();
-    for (const UiDrawList* list : s.uiLists) {
-        s.ui.Append(*list);
-    }
-    s.uiLists.clear();
+    std::erase_if(s.uiLists, [&s, context](const GraphicsState::PendingUi& p) {
+        if (p.context != context) {
+            return false;
+        }
+        s.ui.Append(*p.list);
+        return true;
+    });
     s.stats.uiQuads = static_cast<int>(s.ui.quadCount());
     s.stats.uiBatches = static_cast<int>(s.ui.commands().size());
     if (s.backend && !s.ui.empty()) {
         s.backend->DrawUi(s.ui, Screen::width(), Screen::height());
     }
     s.ui.Clear();
-    s.stats.lines = static_cast<int>(s.lines.size());
+    s.frameLines.clear();
+    std::erase_if(s.lines, [&s, context](const GraphicsState::PendingLine& p) {
+        if (p.context != context) {
+            return false;
+        }
+        s.frameLines.push_back(p.line);
+        return true;
+    });
+    s.stats.lines = static_cast<int>(s.frameLines.size());
     if (s.backend) {
-        s.backend->DrawLines(s.lines, Screen::width(), Screen::height());
+        s.backend->DrawLines(s.frameLines, Screen::width(), Screen::height());
     }
-    s.lines.clear();
+    s.frameLines.clear();
     s.inFrame = false;
 }
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/physics/PhysicsComponents.h"
+#include "engine/assets/Heightmap.h"
 #include "engine/render/RenderComponents.h"
 
 namespace engine {
@@ -13,12 +13,12 @@ void HeightmapTerrain::DescribeFields(FieldTable& t) {
 
 void HeightmapTerrain::Start() {
     auto* renderer = GetComponent<MeshRenderer>();
-    const auto* collider = GetComponent<TerrainCollider>();
-    PhysicsSystem* physics = GetSystem<PhysicsSystem>();
-    if (renderer == nullptr || collider == nullptr || physics == nullptr || world() == nullptr) {
+    const auto* source = GetComponent<HeightmapSource>();
+    if (renderer == nullptr || source == nullptr || world() == nullptr) {
         return;
     }
-    const std::shared_ptr<const Heightmap> map = physics->LoadHeightmap(collider->heightmap);
+    const std::shared_ptr<const Heightmap> map =
+        LoadHeightmap(*world(), std::string(source->heightmapPath()));
     if (!map || map->resolution < 2) {
         return;
     }

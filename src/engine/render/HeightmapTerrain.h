@@ -1,6 +1,7 @@
-// Draws a terrain collider: tiles of the TerrainCollider's heightmap, keeping every `step`-th
-// sample, each on a child object ("tile") drawn with the material of the MeshRenderer on this
-// object (template name "HeightmapTerrain").
+// Draws the heightmap this object stands on (named by its HeightmapSource, the terrain
+// collider): tiles of the heightmap asset, keeping every `step`-th sample, each on a child
+// object ("tile") drawn with the material of the MeshRenderer on this object (template name
+// "HeightmapTerrain"). The samples come from the asset cache, the same the collider reads.
 #pragma once
 
 #include "engine/scene/Scene.h"

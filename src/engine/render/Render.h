@@ -8,6 +8,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/Model.h"
 #include "engine/render/Particles.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/RenderSettings.h"

@@ -5,6 +5,7 @@
 
 #include "engine/core/Handle.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Copy.h"
 #include "engine/scene/Fields.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"

@@ -5,11 +5,11 @@
 namespace engine {
 
 namespace {
-std::vector<Canvas*>& LiveList() {
-    static std::vector<Canvas*> list;
-    return list;
-}
-std::uint64_t gNextOrder = 1;
+// A world's live canvases: each world walks only its own.
+struct LiveCanvases {
+    std::vector<Canvas*> list;
+    std::uint64_t nextOrder = 1;
+};
 }  // namespace
 
 void Canvas::DescribeFields(FieldTable& t) {
@@ -56,16 +56,17 @@ Canvas* Canvas::Above(const SceneObject& object) {
 }
 
 void Canvas::OnEnable() {
-    _order = gNextOrder++;
-    LiveList().push_back(this);
+    auto& live = world()->Ensure<LiveCanvases>();
+    _order = live.nextOrder++;
+    live.list.push_back(this);
 }
 
 void Canvas::OnDisable() {
-    std::erase(LiveList(), this);
+    std::erase(world()->Ensure<LiveCanvases>().list, this);
 }
 
-const std::vector<Canvas*>& Canvas::live() {
-    return LiveList();
+const std::vector<Canvas*>& Canvas::live(World& world) {
+    return world.Ensure<LiveCanvases>().list;
 }
 
 void CanvasGroup::DescribeFields(FieldTable& t) {

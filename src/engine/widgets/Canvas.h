@@ -38,8 +38,8 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    // Live canvases (enabled, active) of every world, in the order they became live.
-    static const std::vector<Canvas*>& live();
+    // The world's live canvases (enabled, active), in the order they became live.
+    static const std::vector<Canvas*>& live(World& world);
 
 private:
     friend class WidgetSystem;

@@ -55,8 +55,11 @@ bool ReadRect(const nlohmann::json& j, std::size_t n, float* out) {
 }
 
 std::shared_ptr<Atlas> LoadAtlas(AssetDatabase& db, const std::string& name) {
+    // A pure cache of what is in use, by the database's folder and the name: two databases
+    // with atlases of the same name each get their own.
     static std::map<std::string, std::weak_ptr<Atlas>> cache;
-    if (auto it = cache.find(name); it != cache.end()) {
+    const std::string cacheKey = (db.root() / name).string();
+    if (auto it = cache.find(cacheKey); it != cache.end()) {
         if (auto a = it->second.lock()) {
             return a;
         }
@@ -143,7 +146,7 @@ std::shared_ptr<Atlas> LoadAtlas(AssetDatabase& db, const std::string& name) {
         s->border = Vector4(b[0], b[1], b[2], b[3]);
         atlas->sprites[key] = s;
     }
-    cache[name] = atlas;
+    cache[cacheKey] = atlas;
     return atlas;
 }
 

@@ -167,8 +167,8 @@ void WidgetSystem::Refresh() {
     _list.Clear();
     _hits.clear();
     _roots.clear();
-    for (Canvas* c : Canvas::live()) {
-        if (c->world() == &_world && (c->overrideSorting || c->isRootCanvas())) {
+    for (Canvas* c : Canvas::live(_world)) {
+        if (c->overrideSorting || c->isRootCanvas()) {
             _roots.push_back(c);
         }
     }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/physics/PhysicsComponents.h"
-#include "engine/scene/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/ai/BotManager.h"
 #include "game/ai/Navigation.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/ai/AIAircraft.h"
 #include "game/ai/AIGround.h"
 #include "game/ai/BotMatch.h"

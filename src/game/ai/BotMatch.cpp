@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/ai/AIAircraft.h"
 #include "game/ai/BotManager.h"

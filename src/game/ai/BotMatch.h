@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "engine/frame/FrameLoop.h"
+#include "engine/frame/Frame.h"
 #include "game/objects/CombatTally.h"
 
 namespace engine {

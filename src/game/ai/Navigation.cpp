@@ -1,8 +1,8 @@
 #include "game/ai/Navigation.h"
 
 #include "engine/animation/Animation.h"
-#include "engine/render/RenderComponents.h"
-#include "engine/scene/World.h"
+#include "engine/render/Render.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/core/Game.h"
 #include "game/core/VectorXZ.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/nav/NavComponents.h"
+#include "engine/nav/Nav.h"
 #include "engine/scene/Scene.h"
 
 namespace game {

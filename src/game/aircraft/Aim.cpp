@@ -1,9 +1,8 @@
 #include "game/aircraft/Aim.h"
 
-#include "engine/physics/PhysicsComponents.h"
-#include "engine/scene/World.h"
-#include "engine/widgets/RectTransform.h"
-#include "engine/widgets/UiGraphics.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Scene.h"
+#include "engine/widgets/Widgets.h"
 #include "game/aircraft/BaseAircraft.h"
 #include "game/data/Profile.h"
 #include "game/flight/CameraController.h"

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/AssetRef.h"
-#include "engine/math/Color.h"
-#include "engine/physics/PhysicsTypes.h"
+#include "engine/core/Core.h"
+#include "engine/math/Math.h"
+#include "engine/physics/Physics.h"
 #include "game/core/Timer.h"
 #include "game/core/UIElement.h"
 #include "game/objects/BaseObject.h"

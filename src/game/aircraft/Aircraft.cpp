@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "engine/animation/Animation.h"
-#include "engine/physics/PhysicsComponents.h"
-#include "engine/scene/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/aircraft/Aim.h"
 #include "game/aircraft/AircraftBots.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/physics/PhysicsComponents.h"
+#include "engine/physics/Physics.h"
 #include "game/aircraft/BaseAircraft.h"
 #include "game/core/Timer.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/render/RenderComponents.h"
-#include "engine/scene/World.h"
+#include "engine/render/Render.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/aircraft/Rotor.h"
 #include "game/core/Geom.h"

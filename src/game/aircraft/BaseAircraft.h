@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/AssetRef.h"
+#include "engine/core/Core.h"
 #include "engine/scene/Scene.h"
 #include "game/objects/Character.h"
 

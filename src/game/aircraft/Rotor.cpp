@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/animation/Animation.h"
-#include "engine/render/RenderComponents.h"
-#include "engine/scene/World.h"
+#include "engine/render/Render.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/aircraft/BaseAircraft.h"
 #include "game/core/Game.h"

@@ -3,7 +3,7 @@
 // Whether a match is online is its world's network seam's answer (Connection).
 #pragma once
 
-#include "engine/core/Context.h"
+#include "engine/core/Core.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/input/Input.h"
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/core/App.h"
 
 namespace game {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Component.h"
+#include "engine/scene/Scene.h"
 #include "game/core/GameMode.h"
 #include "game/core/Match.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Context.h"
+#include "engine/core/Core.h"
 #include "game/core/GameMode.h"
 
 namespace game {

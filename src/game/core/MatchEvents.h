@@ -17,9 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Context.h"
-#include "engine/core/Handle.h"
-#include "engine/math/Color.h"
+#include "engine/core/Core.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 class Component;

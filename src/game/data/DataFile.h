@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/LoadError.h"
+#include "engine/core/Core.h"
 #include "nrbf/Binding.h"
 #include "nrbf/Safe.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/LoadError.h"
+#include "engine/core/Core.h"
 #include "nrbf/Graph.h"
 
 namespace game {

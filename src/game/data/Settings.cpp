@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/app/EngineSettings.h"
+#include "engine/frame/Frame.h"
 #include "engine/scene/Scene.h"
 #include "game/data/DataFile.h"
 #include "game/data/Device.h"

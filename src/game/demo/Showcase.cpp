@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/physics/PhysicsComponents.h"
-#include "engine/render/RenderComponents.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
 #include "engine/time/Time.h"
 #include "game/core/GameMode.h"
 #include "game/effects/Decal.h"

@@ -2,7 +2,7 @@
 // and a gun that peppers a wall with impacts and decals the way projectiles do.
 #pragma once
 
-#include "engine/core/AssetRef.h"
+#include "engine/core/Core.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {

@@ -1,8 +1,8 @@
 #include "game/effects/Decal.h"
 
-#include "engine/render/RenderComponents.h"
+#include "engine/render/Render.h"
 #include "engine/time/Time.h"
-#include "engine/widgets/Sprite.h"
+#include "engine/widgets/Widgets.h"
 #include "game/effects/DecalBuilder.h"
 #include "game/effects/PhysicsObject.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/AssetRef.h"
-#include "engine/physics/PhysicsTypes.h"
+#include "engine/core/Core.h"
+#include "engine/physics/Physics.h"
 #include "engine/scene/Scene.h"
 #include "game/effects/DecalData.h"
 #include "game/effects/ElementType.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/render/RenderComponents.h"
-#include "engine/widgets/Sprite.h"
+#include "engine/render/Render.h"
+#include "engine/widgets/Widgets.h"
 #include "game/effects/Decal.h"
 #include "game/effects/DecalData.h"
 #include "game/effects/DecalUtils.h"

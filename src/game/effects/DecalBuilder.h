@@ -6,7 +6,7 @@
 // linear search over the decal's own (few) vertices.
 #pragma once
 
-#include "engine/core/Context.h"
+#include "engine/core/Core.h"
 #include "engine/math/Math.h"
 #include "game/effects/MeshBuilder.h"
 

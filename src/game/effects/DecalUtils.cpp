@@ -1,7 +1,7 @@
 #include "game/effects/DecalUtils.h"
 
-#include "engine/physics/PhysicsComponents.h"
-#include "engine/render/RenderComponents.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
 #include "game/effects/DecalData.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 #include "game/effects/Effect.h"
 
-#include "engine/audio/SoundComponents.h"
+#include "engine/audio/Audio.h"
 #include "engine/time/Time.h"
 
 namespace game {

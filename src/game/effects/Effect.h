@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/core/AssetRef.h"
+#include "engine/core/Core.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {

@@ -1,6 +1,6 @@
 #include "game/effects/Impact.h"
 
-#include "engine/audio/SoundComponents.h"
+#include "engine/audio/Audio.h"
 #include "engine/time/Time.h"
 #include "game/effects/PhysicsObject.h"
 

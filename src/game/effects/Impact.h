@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/core/AssetRef.h"
-#include "engine/physics/PhysicsTypes.h"
+#include "engine/core/Core.h"
+#include "engine/physics/Physics.h"
 #include "engine/scene/Scene.h"
 #include "game/effects/ElementType.h"
 

@@ -1,6 +1,6 @@
 #include "game/effects/MeshBuilder.h"
 
-#include "engine/render/Mesh.h"
+#include "engine/render/Render.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/AssetRef.h"
+#include "engine/core/Core.h"
 #include "engine/scene/Scene.h"
 #include "game/effects/ElementType.h"
 

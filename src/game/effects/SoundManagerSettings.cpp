@@ -1,5 +1,5 @@
 // The sound manager's share of the player's settings.
-#include "engine/audio/SoundComponents.h"
+#include "engine/audio/Audio.h"
 #include "game/data/Profile.h"
 #include "game/effects/SoundManager.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/math/Math.h"
-#include "engine/render/CameraView.h"
+#include "engine/render/Render.h"
 #include "engine/scene/Scene.h"
 #include "game/flight/RotationMode.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/math/Math.h"
-#include "engine/scene/Fields.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 

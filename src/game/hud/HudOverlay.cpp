@@ -1,6 +1,6 @@
 #include "game/hud/HudOverlay.h"
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/effects/SoundManager.h"
 #include "game/ui/DialogBox.h"
 

@@ -1,6 +1,6 @@
 #include "game/hud/MenuEndGame.h"
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/core/Game.h"
 #include "game/core/Utils.h"
 #include "game/hud/MenuGame.h"

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/Graphics.h"
-#include "engine/render/RenderComponents.h"
+#include "engine/render/Render.h"
 #include "game/core/Game.h"
 #include "game/core/Geom.h"
 #include "game/core/Utils.h"

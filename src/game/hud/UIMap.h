@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/widgets/PointerEvents.h"
+#include "engine/widgets/Widgets.h"
 #include "game/core/UIElement.h"
 #include "game/hud/HudMatch.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/core/Game.h"
 #include "game/core/Utils.h"
 #include "game/hud/MenuGame.h"

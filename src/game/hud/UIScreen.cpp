@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/render/RenderComponents.h"
+#include "engine/render/Render.h"
 #include "engine/time/Time.h"
 #include "game/core/Game.h"
 #include "game/core/MatchEvents.h"

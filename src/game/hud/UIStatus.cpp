@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/math/Mathf.h"
+#include "engine/math/Math.h"
 #include "engine/time/Time.h"
 #include "game/core/Game.h"
 #include "game/core/Utils.h"

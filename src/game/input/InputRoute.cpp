@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "engine/input/Input.h"
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/core/App.h"
 #include "game/input/InputManager.h"

@@ -15,8 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/input/InputConfig.h"
-#include "engine/input/InputDevice.h"
+#include "engine/input/Input.h"
 #include "engine/math/Math.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "engine/core/Handle.h"
+#include "engine/core/Core.h"
 #include "game/input/Key.h"
 
 namespace game {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/math/Color.h"
+#include "engine/math/Math.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/Widgets.h"
 #include "game/core/GameMode.h"

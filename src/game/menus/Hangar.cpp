@@ -3,8 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/assets/Assets.h"
-#include "engine/render/Model.h"
-#include "engine/render/RenderComponents.h"
+#include "engine/render/Render.h"
 #include "engine/time/Time.h"
 #include "game/core/Utils.h"
 #include "game/data/Profile.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "engine/assets/Assets.h"
-#include "engine/audio/SoundComponents.h"
+#include "engine/audio/Audio.h"
 #include "game/core/App.h"
 #include "game/core/Connection.h"
 #include "game/core/Game.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/aircraft/Aim.h"
 #include "game/data/Profile.h"
 #include "game/input/InputRoute.h"

@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/scene/Component.h"
+#include "engine/scene/Scene.h"
 #include "game/net/NetValue.h"
 
 namespace game {

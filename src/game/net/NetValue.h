@@ -11,9 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "engine/math/Quaternion.h"
-#include "engine/math/Vector.h"
-#include "engine/scene/Fields.h"
+#include "engine/math/Math.h"
+#include "engine/scene/Scene.h"
 #include "game/net/NetworkData.h"
 
 namespace game {

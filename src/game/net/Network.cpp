@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "engine/assets/Assets.h"
-#include "engine/scene/Copy.h"
 #include "engine/scene/Scene.h"
 #include "game/net/NetworkView.h"
 #include "game/net/OfflineNetwork.h"

@@ -20,10 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Handle.h"
-#include "engine/math/Quaternion.h"
-#include "engine/math/Vector.h"
-#include "engine/scene/SceneObject.h"
+#include "engine/core/Core.h"
+#include "engine/math/Math.h"
+#include "engine/scene/Scene.h"
 #include "game/core/Connection.h"
 #include "game/net/Commands.h"
 #include "game/net/StateStream.h"

@@ -22,8 +22,8 @@
 #include <span>
 #include <string>
 
-#include "engine/core/LoadError.h"
-#include "engine/math/Vector.h"
+#include "engine/core/Core.h"
+#include "engine/math/Math.h"
 
 namespace game {
 

@@ -12,9 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/scene/Component.h"
-#include "engine/scene/Fields.h"
-#include "engine/scene/SceneObject.h"
+#include "engine/scene/Scene.h"
 #include "game/net/Commands.h"
 #include "game/net/NetValue.h"
 #include "game/net/StateStream.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/FrameLoop.h"
+#include "engine/frame/Frame.h"
 #include "game/net/Network.h"
 #include "service/client/Client.h"
 

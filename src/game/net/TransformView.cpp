@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/scene/SceneObject.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/net/Network.h"
 

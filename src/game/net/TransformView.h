@@ -5,8 +5,7 @@
 // seen to move.
 #pragma once
 
-#include "engine/math/Quaternion.h"
-#include "engine/math/Vector.h"
+#include "engine/math/Math.h"
 #include "game/net/NetworkView.h"
 
 namespace game {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/render/RenderComponents.h"
-#include "engine/scene/World.h"
-#include "engine/widgets/Sprite.h"
+#include "engine/render/Render.h"
+#include "engine/scene/Scene.h"
+#include "engine/widgets/Widgets.h"
 #include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/Match.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/AssetRef.h"
-#include "engine/physics/PhysicsTypes.h"
-#include "engine/render/Particles.h"
+#include "engine/core/Core.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
 #include "engine/scene/Scene.h"
 #include "game/core/ScreenTarget.h"
 #include "game/net/NetworkView.h"

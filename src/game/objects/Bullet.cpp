@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/frame/FrameLoop.h"
-#include "engine/render/Particles.h"
-#include "engine/render/RenderComponents.h"
-#include "engine/scene/World.h"
+#include "engine/frame/Frame.h"
+#include "engine/render/Render.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/core/Connection.h"
 #include "game/core/Game.h"

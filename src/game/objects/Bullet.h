@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "engine/core/AssetRef.h"
-#include "engine/physics/PhysicsComponents.h"
+#include "engine/core/Core.h"
+#include "engine/physics/Physics.h"
 #include "engine/scene/Scene.h"
 #include "game/objects/ObjectType.h"
 

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "engine/assets/Assets.h"
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/core/Connection.h"
 #include "game/core/Game.h"

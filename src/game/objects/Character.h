@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/animation/Animation.h"
-#include "engine/audio/SoundComponents.h"
-#include "engine/physics/PhysicsComponents.h"
-#include "engine/render/RenderComponents.h"
+#include "engine/audio/Audio.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
 #include "engine/scene/Scene.h"
 #include "game/flight/SpeedController.h"
 #include "game/net/Commands.h"

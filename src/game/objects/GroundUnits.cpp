@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/objects/Weapon.h"
 
 namespace game {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/core/Connection.h"
 #include "game/core/Game.h"

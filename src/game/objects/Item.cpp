@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <variant>
 
-#include "engine/physics/PhysicsComponents.h"
-#include "engine/scene/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
-#include "engine/widgets/Sprite.h"
+#include "engine/widgets/Widgets.h"
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"
 #include "game/core/Match.h"

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/audio/SoundComponents.h"
-#include "engine/core/AssetRef.h"
-#include "engine/math/Color.h"
-#include "engine/render/RenderComponents.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Core.h"
+#include "engine/math/Math.h"
+#include "engine/render/Render.h"
 #include "game/net/NetworkData.h"
 #include "game/net/NetworkView.h"
 #include "game/objects/ItemType.h"

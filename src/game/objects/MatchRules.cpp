@@ -1,6 +1,6 @@
 #include "game/objects/MatchRules.h"
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 

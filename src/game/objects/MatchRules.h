@@ -3,7 +3,7 @@
 // without one (a test scene, a menu preview) gets the defaults below.
 #pragma once
 
-#include "engine/math/Color.h"
+#include "engine/math/Math.h"
 #include "game/objects/ObjectType.h"
 
 namespace engine {

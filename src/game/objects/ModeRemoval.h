@@ -3,7 +3,7 @@
 // it when they wake, so one placed in the mode's way never registers.
 #pragma once
 
-#include "engine/scene/Component.h"
+#include "engine/scene/Scene.h"
 
 namespace engine {
 class SceneObject;

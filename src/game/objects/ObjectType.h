@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/scene/Fields.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/Handle.h"
+#include "engine/core/Core.h"
 
 namespace game {
 

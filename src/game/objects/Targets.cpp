@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/MatchEvents.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/PhysicsComponents.h"
-#include "engine/render/RenderComponents.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
 #include "engine/scene/Scene.h"
 #include "game/core/Timer.h"
 #include "game/net/Commands.h"

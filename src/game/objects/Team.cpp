@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/core/Match.h"
 #include "game/objects/Character.h"
 #include "game/objects/MatchRules.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Handle.h"
-#include "engine/math/Color.h"
-#include "engine/scene/Fields.h"
+#include "engine/core/Core.h"
+#include "engine/math/Math.h"
+#include "engine/scene/Scene.h"
 
 namespace engine {
 class World;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/core/Connection.h"
 #include "game/core/Game.h"

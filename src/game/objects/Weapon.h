@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/AssetRef.h"
-#include "engine/render/RenderComponents.h"
+#include "engine/core/Core.h"
+#include "engine/render/Render.h"
 #include "engine/scene/Scene.h"
 #include "game/objects/AmmoType.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/platform/Window.h"
+#include "engine/platform/Platform.h"
 #include "engine/time/Time.h"
 
 namespace game {

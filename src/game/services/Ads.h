@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Context.h"
-#include "engine/render/Texture.h"
+#include "engine/core/Core.h"
+#include "engine/render/Render.h"
 #include "engine/widgets/Widgets.h"
 #include "game/core/UIElement.h"
 #include "game/menus/MenuUtil.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "engine/core/Context.h"
+#include "engine/core/Core.h"
 #include "game/core/GameMode.h"
 
 namespace game {

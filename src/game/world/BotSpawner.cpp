@@ -1,6 +1,6 @@
 #include "game/world/BotSpawner.h"
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/core/Match.h"
 #include "game/world/Destroyer.h"
 #include "game/world/SpawnPoints.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/core/Game.h"
 
 namespace game {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/scene/Component.h"
+#include "engine/scene/Scene.h"
 #include "game/core/GameMode.h"
 #include "game/objects/ModeRemoval.h"
 

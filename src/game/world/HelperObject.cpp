@@ -1,6 +1,6 @@
 #include "game/world/HelperObject.h"
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/core/Game.h"
 
 namespace game {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/PhysicsComponents.h"
-#include "engine/render/RenderComponents.h"
-#include "engine/scene/Component.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 

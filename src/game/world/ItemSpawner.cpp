@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "engine/render/RenderComponents.h"
-#include "engine/scene/World.h"
+#include "engine/render/Render.h"
+#include "engine/scene/Scene.h"
 #include "game/core/Connection.h"
 #include "game/core/Game.h"
 #include "game/core/Match.h"

@@ -7,8 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/scene/Component.h"
-#include "engine/scene/Fields.h"
+#include "engine/scene/Scene.h"
 
 namespace engine {
 class SceneObject;

@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "engine/scene/SceneObject.h"
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/aircraft/BaseAircraft.h"
 #include "game/core/Game.h"
 #include "game/core/MatchEvents.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Component.h"
+#include "engine/scene/Scene.h"
 #include "game/core/Timer.h"
 #include "game/world/RunState.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/scene/SceneObject.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 

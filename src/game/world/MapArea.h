@@ -2,8 +2,7 @@
 // `minHeigth` to `maxHeigth` about it. The box is taken once, when the area wakes.
 #pragma once
 
-#include "engine/scene/Component.h"
-#include "engine/scene/Fields.h"
+#include "engine/scene/Scene.h"
 
 namespace engine {
 class Transform;

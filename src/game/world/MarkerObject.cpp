@@ -1,6 +1,6 @@
 #include "game/world/MarkerObject.h"
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/flight/CameraController.h"
 
 namespace game {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/assets/Assets.h"
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/core/App.h"
 #include "game/core/Connection.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/math/Color.h"
-#include "engine/scene/Component.h"
+#include "engine/math/Math.h"
+#include "engine/scene/Scene.h"
 #include "engine/tasks/Tasks.h"
 #include "game/aircraft/MatchClock.h"
 #include "game/core/GameMode.h"

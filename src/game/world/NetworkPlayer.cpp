@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/core/Game.h"
 #include "game/net/Network.h"
 #include "game/objects/Character.h"

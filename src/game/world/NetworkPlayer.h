@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "engine/scene/Component.h"
+#include "engine/scene/Scene.h"
 #include "engine/tasks/Tasks.h"
 #include "game/net/NetworkView.h"
 

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "engine/render/RenderComponents.h"
+#include "engine/render/Render.h"
 #include "game/net/NetworkData.h"
 #include "game/net/NetworkView.h"
 

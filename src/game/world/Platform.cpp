@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/scene/SceneObject.h"
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/core/Game.h"
 #include "game/core/GameMode.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/PhysicsComponents.h"
-#include "engine/render/RenderComponents.h"
-#include "engine/scene/Component.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
+#include "engine/scene/Scene.h"
 #include "game/core/Zone.h"
 #include "game/world/ItemSpawner.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/math/Color.h"
-#include "engine/physics/PhysicsComponents.h"
-#include "engine/scene/Component.h"
+#include "engine/math/Math.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Scene.h"
 #include "game/core/Zone.h"
 
 namespace game {

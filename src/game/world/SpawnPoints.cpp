@@ -1,6 +1,6 @@
 #include "game/world/SpawnPoints.h"
 
-#include "engine/scene/World.h"
+#include "engine/scene/Scene.h"
 #include "game/world/BotSpawner.h"
 #include "game/world/PlayerSpawner.h"
 

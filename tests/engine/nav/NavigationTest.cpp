@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/assets/Heightmap.h"
 #include "engine/nav/Navigation.h"
-#include "engine/physics/Heightmap.h"
 
 namespace engine {
 namespace {

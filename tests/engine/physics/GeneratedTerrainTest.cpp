@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/Heightmap.h"
+#include "engine/assets/Heightmap.h"
 
 namespace engine {
 namespace {

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/assets/Assets.h"
 #include "engine/widgets/Sprite.h"
@@ -43,6 +45,30 @@ TEST(SpriteAtlas, BadAtlasesAreReportedAtTheirKey) {
         EXPECT_NE(e.file.find(std::string(c.name) + ".json"), std::string::npos) << e.ToString();
         EXPECT_EQ(e.pointer, c.pointer);
         EXPECT_NE(e.message.find(c.expected), std::string::npos) << e.ToString();
+    }
+}
+
+// Two asset folders (two databases in one process) may each have an atlas of the same name.
+TEST(SpriteAtlas, EachDatabaseReadsItsOwnAtlasOfAName) {
+    const auto base = std::filesystem::path(RS_TEST_OUTPUT_DIR) / "assets" / "SpriteAtlasTwice";
+    const struct {
+        const char* folder;
+        const char* sprite;
+    } roots[] = {{"first", "one"}, {"second", "two"}};
+    std::vector<std::unique_ptr<AssetDatabase>> dbs;
+    std::vector<std::shared_ptr<Sprite>> held;  // the atlases stay in use, as in a live UI
+    for (const auto& r : roots) {
+        SCOPED_TRACE(r.folder);
+        const auto root = base / r.folder;
+        std::filesystem::create_directories(root / "ui");
+        std::ofstream(root / "ui" / "icons.json") << R"({"texture": "a.png", "sprites": {")"
+                                                  << r.sprite << R"(": {"rect": [0, 0, 1, 1]}}})";
+        dbs.push_back(std::make_unique<AssetDatabase>(root));
+        held.push_back(LoadSprite(*dbs.back(), std::string("Sprites/icons#") + r.sprite));
+        EXPECT_NE(held.back(), nullptr);
+        for (const LoadError& e : dbs.back()->errors()) {
+            EXPECT_EQ(e.message.find("has no sprite"), std::string::npos) << e.ToString();
+        }
     }
 }
 

@@ -1,17 +1,23 @@
 // Two matches in one process: each world keeps its own match, singletons, clock and random
 // stream, so two worlds stepped in turn play exactly what each would play alone, and nothing
-// of one world shows in the other's registries.
+// of one world shows in the other's registries or in what it draws.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <unordered_map>
 
 #include "../objects/ObjectsHarness.h"
 #include "engine/app/MediaSystem.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Render.h"
+#include "engine/render/VirtualDisplay.h"
 #include "game/ai/BotMatch.h"
 #include "game/world/NetworkGame.h"
 
@@ -132,6 +138,124 @@ TEST_F(TwoWorlds, TwoBotMatchesSteppedInTurnEachPlayWhatTheyPlayAlone) {
     EXPECT_EQ(team->Report().dump(2), teamAlone.dump(2));
     EXPECT_GT(soloAlone["participants"].size(), 1u) << "a match was played";
     EXPECT_EQ(teamAlone["teams"].size(), 2u);
+}
+
+// Which world's renderer drew each item of a world's last draw list (nullptr: none known).
+std::vector<const engine::World*> DrawnWorlds(engine::World& drawn,
+                                              std::initializer_list<engine::World*> worlds) {
+    std::unordered_map<const engine::Material*, const engine::World*> owner;
+    for (engine::World* w : worlds) {
+        for (const engine::MeshRenderer* r : w->Ensure<engine::RenderScene>().renderers) {
+            owner[&r->material()] = r->object().world();
+        }
+    }
+    std::vector<const engine::World*> out;
+    for (const engine::DrawItem& item : drawn.Ensure<engine::RenderList>().meshes) {
+        const auto it = owner.find(item.material);
+        out.push_back(it != owner.end() ? it->second : nullptr);
+    }
+    return out;
+}
+
+TEST_F(TwoWorlds, RenderingOneOfTwoMatchWorldsDrawsNoneOfTheOthersObjects) {
+    engine::Graphics::Initialize(engine::GraphicsDevice::Null);
+    MatchWorld valley(db, kSolo.map, kSolo.mode, kSolo.modeName, kSolo.seed);
+    MatchWorld canyon(db, kTeam.map, kTeam.mode, kTeam.modeName, kTeam.seed);
+    for (int frame = 0; frame < 90; ++frame) {  // both fields filled with their helicopters
+        ASSERT_TRUE(valley.Step());
+        ASSERT_TRUE(canyon.Step());
+    }
+    ASSERT_FALSE(canyon.world.Ensure<engine::RenderScene>().renderers.empty());
+    for (MatchWorld* shown : {&valley, &canyon}) {
+        engine::World& other = shown == &valley ? canyon.world : valley.world;
+        SCOPED_TRACE(shown == &valley ? "valley drawn" : "canyon drawn");
+        {
+            const engine::World::Scope scope(shown->world);
+            engine::RenderWorld(shown->world);
+        }
+        const auto drawn = DrawnWorlds(shown->world, {&valley.world, &canyon.world});
+        ASSERT_FALSE(drawn.empty()) << "the map's terrain, props and helicopters are drawn";
+        int own = 0;
+        for (const engine::World* w : drawn) {
+            EXPECT_NE(w, &other) << "a renderer of the other world was drawn";
+            own += w == &shown->world ? 1 : 0;
+        }
+        EXPECT_EQ(own, static_cast<int>(drawn.size())) << "every item is one of this world's";
+        const auto& stats = engine::Graphics::stats();
+        EXPECT_EQ(stats.meshesDrawn + stats.meshesCulled, static_cast<int>(drawn.size()))
+            << "the frame drew from this list only";
+        int cameras = 0;
+        for (const engine::Camera* c : engine::Camera::all(shown->world)) {
+            EXPECT_EQ(c->world(), &shown->world);
+            cameras += c->isActiveAndEnabled() ? 1 : 0;
+        }
+        EXPECT_EQ(stats.cameras, cameras) << "only this world's cameras rendered";
+    }
+}
+
+// The same on the real device: the picture of one world is the same pixel for pixel whether
+// or not the other world, with all its objects, is there.
+TEST_F(TwoWorlds, OneOfTwoMatchWorldsLooksTheSameWithoutTheOther) {
+    // Keeps Mesa's software driver loaded to the end (sanitizer builds' leak checker).
+    static void* const driver =
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+    (void)driver;
+    const engine::test::VirtualDisplay display;
+    if (!display.ok()) {
+        GTEST_SKIP() << "no X display and no Xvfb to start one";
+    }
+    auto valley =
+        std::make_unique<MatchWorld>(db, kSolo.map, kSolo.mode, kSolo.modeName, kSolo.seed);
+    auto canyon =
+        std::make_unique<MatchWorld>(db, kTeam.map, kTeam.mode, kTeam.modeName, kTeam.seed);
+    for (int frame = 0; frame < 90; ++frame) {
+        ASSERT_TRUE(valley->Step());
+        ASSERT_TRUE(canyon->Step());
+    }
+    std::unique_ptr<engine::Window> window;
+    std::shared_ptr<engine::Texture> withOther;
+    std::shared_ptr<engine::Texture> alone;
+    {
+        const engine::World::Scope scope(valley->world);
+        engine::WindowOptions o;
+        o.width = 480;
+        o.height = 270;
+        o.vsync = false;
+        o.resizable = false;
+        window = engine::Window::Open(o);
+        ASSERT_TRUE(window) << "a window with OpenGL 3.3 core should open under Xvfb";
+        ASSERT_TRUE(engine::Graphics::Initialize(engine::GraphicsDevice::OpenGL));
+        engine::RenderWorld(valley->world);
+        withOther = engine::Graphics::CaptureFrame();
+    }
+    {
+        const engine::World::Scope scope(canyon->world);
+        engine::RenderWorld(canyon->world);  // the other world drawn in between
+    }
+    canyon.reset();
+    {
+        const engine::World::Scope scope(valley->world);
+        engine::RenderWorld(valley->world);
+        alone = engine::Graphics::CaptureFrame();
+    }
+    engine::Graphics::Shutdown();
+    window.reset();
+    ASSERT_TRUE(withOther);
+    ASSERT_TRUE(alone);
+    const auto& a = withOther->pixels();
+    const auto& b = alone->pixels();
+    ASSERT_EQ(a.size(), b.size());
+    std::size_t differing = 0;
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 3 < a.size(); i += 4) {
+        differing += (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ? 1 : 0;
+        colours.insert((a[i] >> 3) << 10 | (a[i + 1] >> 3) << 5 | (a[i + 2] >> 3));
+    }
+    EXPECT_GT(colours.size(), 20u) << "the valley map is drawn, not a blank frame";
+    EXPECT_EQ(differing, 0u) << "pixels that the other world changed";
+    const fs::path dir(RS_TEST_OUTPUT_DIR);
+    fs::create_directories(dir);
+    EXPECT_TRUE(withOther->SavePng((dir / "two-worlds-valley.png").string()));
 }
 
 TEST(TwoWorldsRegistries, AWorldsListsAndSingletonsNeverShowAnotherWorldsObjects) {

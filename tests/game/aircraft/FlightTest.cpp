@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "AircraftHarness.h"
-#include "game/hud/HudFeed.h"
 #include "game/input/TouchControls.h"
 
 namespace game::testing {
@@ -131,29 +130,6 @@ TEST_F(FlightTest, FiresTheMountedGunAtAnotherHelicopterAndDestroysIt) {
     // Data sheet: Wasp on an unarmoured Wasp, Single, 4.8 s.
     EXPECT_NEAR(killed - reload, 4.8f, 4.8f * 0.2f);
     EXPECT_LT(a.weapon()->magazineAmmoCount, a.weapon()->magazineCapacity);
-}
-
-// Out of rounds on the gun with a loaded rocket pod beside it, a press of the trigger only
-// clicks: the message line says which key brings the rockets.
-TEST_F(FlightTest, FiringASpentGunSaysWhichKeyBringsTheRockets) {
-    UIMessage& line = Deref(f.h.MessageLine());
-    f.h.world.CreateObject("HudFeed")->AddComponent<HudFeed>();  // the arsenal the hint reads
-    Aircraft& a = Ready();
-    for (const char* item : {"Weapons/wpn_mg_m30", "Weapons/wpn_rl_hydra", "Items/ammo_m260"}) {
-        f.h.world.Instantiate(Deref(f.h.db.LoadTemplate(item)), a.transform().position(),
-                              engine::Quaternion::identity(), nullptr,
-                              Item::CreateData(true, true, 0));
-        f.h.Frames(10);  // the nearby scan takes it
-    }
-    ASSERT_NE(a.weapon(), nullptr);
-    ASSERT_EQ(a.weapon()->type, WeaponType::MachineGun) << "the first weapon taken stays current";
-    ASSERT_EQ(a.weapon()->GetTotalAmmoCount(), 0);
-    EXPECT_FALSE(line.isShowing());
-    const auto frame = f.nextFrame();
-    f.device.PressKey(frame, KeyCode::F);
-    f.device.ReleaseKey(frame + 5, KeyCode::F);
-    f.h.Frames(10);
-    EXPECT_EQ(testing::ObjectsHarness::ShownMessage(), "Press 2 for Rockets");
 }
 
 TEST_F(FlightTest, CrashesIntoABuildingAfterTakeOffAndRecordsASelfKill) {

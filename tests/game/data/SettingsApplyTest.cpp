@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/EngineSettings.h"
+#include "engine/frame/EngineSettings.h"
 #include "engine/scene/Scene.h"
 #include "game/data/Profile.h"
 

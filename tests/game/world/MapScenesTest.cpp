@@ -59,9 +59,8 @@ public:
     // The terrain's height under a world point, as its collider has it.
     float GroundHeight(float x, float z) {
         engine::SceneObject* terrain = Root("Terrain");
-        auto* physics = world().Get<engine::PhysicsSystem>();
         const auto* collider = terrain->GetComponent<engine::TerrainCollider>();
-        const auto map = physics->LoadHeightmap(collider->heightmap);
+        const auto map = engine::LoadHeightmap(world(), collider->heightmap);
         const engine::Vector3 origin = terrain->transform().position();
         return map->HeightAt(x - origin.x, z - origin.z) + origin.y;
     }

@@ -7,7 +7,7 @@
 #include <functional>
 #include <limits>
 
-#include "ObjectsHarness.h"
+#include "../objects/ObjectsHarness.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
 #include "game/effects/Effect.h"

@@ -1,10 +1,16 @@
-#include "engine/physics/Heightmap.h"
+#include "engine/assets/Heightmap.h"
+
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
+
+#include "engine/assets/Assets.h"
 
 namespace engine {
 
@@ -16,6 +22,11 @@ bool FiniteSize(const Vector3& s) {
     return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z) && s.x > 0.0f &&
            s.y > 0.0f && s.z > 0.0f;
 }
+
+// Heightmaps read by a world that has no asset database, by resource path.
+struct HeightmapCache {
+    std::map<std::string, std::shared_ptr<const Heightmap>, std::less<>> maps;
+};
 
 }  // namespace
 
@@ -163,6 +174,48 @@ bool Heightmap::Save(const std::filesystem::path& descriptionFile, std::string& 
         return false;
     }
     return true;
+}
+
+std::shared_ptr<const Heightmap> LoadHeightmap(World& world, const std::string& path) {
+    if (AssetDatabase* db = world.Get<AssetDatabase>()) {
+        return db->Load<Heightmap>(path);
+    }
+    auto& cache = world.Ensure<HeightmapCache>().maps;
+    if (auto it = cache.find(path); it != cache.end()) {
+        return it->second;  // a broken one too: it is reported once
+    }
+    std::shared_ptr<const Heightmap> map;
+    LoadError error{path, "", "expected a heightmap at this resource path"};
+    const auto file = std::filesystem::path(RS_GENERATED_DIR) / (path + ".json");
+    if (!path.empty() && std::filesystem::exists(file)) {
+        if (auto loaded = Heightmap::Load(file, error)) {
+            map = std::make_shared<const Heightmap>(std::move(*loaded));
+        }
+    }
+    if (!map) {
+        spdlog::error("heightmap: {}", error.ToString());
+    }
+    cache[path] = map;
+    return map;
+}
+
+void RegisterHeightmapLoader(AssetDatabase& db) {
+    db.RegisterLoader<Heightmap>([](AssetDatabase& d, const std::string& path) {
+        // Heightmaps are made by assetgen into the generated folder; a hand-made one may sit
+        // in assets/.
+        const std::filesystem::path file = d.FindMediaFile(path, {".json"});
+        if (file.empty()) {
+            d.Report({path, "", "expected a heightmap (NAME.json with its .r16) here"});
+            return std::shared_ptr<Heightmap>();
+        }
+        LoadError error;
+        auto map = Heightmap::Load(file, error);
+        if (!map) {
+            d.Report(std::move(error));
+            return std::shared_ptr<Heightmap>();
+        }
+        return std::make_shared<Heightmap>(std::move(*map));
+    });
 }
 
 }  // namespace engine

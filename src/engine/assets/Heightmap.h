@@ -4,12 +4,18 @@
 // values, row by row along +z, each row along +x; NAME.json describes it:
 //   { "heightmap": "NAME.r16", "resolution": 513, "size": [1000, 120, 1000] }
 // size x and z are the terrain's extent, y the height of the sample value 65535.
+//
+// A heightmap is an asset kind (resource path "terrain/NAME"): the terrain collider and the
+// terrain mesh both take it from the asset cache, so what is hit and what is drawn are the same
+// samples, loaded once.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/LoadError.h"
@@ -44,5 +50,26 @@ struct Heightmap {
     // Writes NAME.r16 and NAME.json next to each other (descriptionFile is NAME.json).
     bool Save(const std::filesystem::path& descriptionFile, std::string& error) const;
 };
+
+class AssetDatabase;
+class World;
+
+// A component whose object stands on a heightmap names it here (the terrain collider does); the
+// terrain mesh beside it draws the one named, without knowing the physics layer.
+class HeightmapSource {
+public:
+    virtual std::string_view heightmapPath() const = 0;
+
+protected:
+    ~HeightmapSource() = default;
+};
+
+// The heightmap at a resource path through the world's asset database (cached there; a broken
+// or missing file is reported there, with the file and what was wrong, and gives nullptr). A
+// world without a database (a test of one engine layer) reads the build's generated folder,
+// cached per world, and logs the error.
+std::shared_ptr<const Heightmap> LoadHeightmap(World& world, const std::string& path);
+// Makes "terrain/NAME" style paths loadable as Heightmap from `db` (every database has it).
+void RegisterHeightmapLoader(AssetDatabase& db);
 
 }  // namespace engine

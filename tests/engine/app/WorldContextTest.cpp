@@ -15,6 +15,7 @@
 #include "engine/scene/Copy.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
+#include "engine/widgets/Widgets.h"
 
 namespace engine {
 namespace {
@@ -254,6 +255,64 @@ TEST_F(TwoWorldsRender, EachWorldDrawsOnlyItsOwnRenderers) {
     EXPECT_EQ(Graphics::stats().meshesDrawn, 2);
 }
 
+// A world stepped without a render step of its own (a headless simulation beside a drawn
+// one) hands its widgets' quads and its HUD lines in all the same; they wait for that world's
+// frame and never show in another's.
+TEST_F(TwoWorldsRender, AWorldsWidgetsAndLinesShowOnlyInItsOwnFrame) {
+    Screen::SetSize(640, 480);
+    struct Ui {
+        World world;
+        WidgetSystem widgets{world};
+        explicit Ui(int images) {
+            const World::Scope scope(world);
+            Screen::SetSize(640, 480);
+            SceneObject* canvas = world.CreateObject("Canvas");
+            canvas->AddComponent<RectTransform>();
+            canvas->AddComponent<Canvas>();
+            for (int i = 0; i < images; ++i) {
+                SceneObject* o = world.CreateObject("image", &canvas->transform());
+                o->AddComponent<RectTransform>()->sizeDelta = {20, 20};
+                o->AddComponent<Image>();
+            }
+        }
+        // The widgets' and HUD's part of a frame, up to the render step.
+        void Hand(int lines) {
+            const World::Scope scope(world);
+            widgets.Render();
+            for (int i = 0; i < lines; ++i) {
+                Graphics::DrawLine2D({0, 0}, {10, 10}, 1.0f, Color::white());
+            }
+        }
+        void Draw() {
+            const World::Scope scope(world);
+            RenderWorld(world);
+        }
+    };
+    Ui a(2);
+    Ui b(7);
+    EXPECT_EQ(Canvas::live(a.world).size(), 1u);
+    EXPECT_EQ(Canvas::live(b.world).size(), 1u);
+    a.Hand(1);
+    b.Hand(3);
+    a.Draw();
+    const int aQuads = Graphics::stats().uiQuads;
+    EXPECT_GT(aQuads, 0);
+    EXPECT_EQ(Graphics::stats().lines, 1) << "world B's lines are not world A's";
+    b.Draw();
+    EXPECT_GT(Graphics::stats().uiQuads, aQuads) << "B's seven images wait for B's frame";
+    EXPECT_EQ(Graphics::stats().lines, 3);
+    a.Draw();
+    EXPECT_EQ(Graphics::stats().uiQuads, 0) << "nothing handed in since";
+    // A world that never renders keeps only its latest frame's lines.
+    for (int frame = 0; frame < 5; ++frame) {
+        const World::Scope scope(b.world);
+        Clock::BeginFrame(1.0f / 60.0f);
+        Graphics::DrawLine2D({0, 0}, {1, 1}, 1.0f, Color::white());
+    }
+    b.Draw();
+    EXPECT_EQ(Graphics::stats().lines, 1);
+}
+
 TEST(WorldContext, SoundListenersAndSourcesBelongToTheirWorld) {
     Audio::Initialize(AudioDevice::Null);
     World a;
@@ -264,6 +323,49 @@ TEST(WorldContext, SoundListenersAndSourcesBelongToTheirWorld) {
     b.CreateObject("speaker")->AddComponent<SoundSource>();
     EXPECT_EQ(b.Ensure<AudioScene>().sources.size(), 1u);
     EXPECT_TRUE(a.Ensure<AudioScene>().sources.empty());
+}
+
+// Each world's sounds play on its own time and are heard from its own listener: two worlds
+// stepped in turn neither double each other's play time nor hear from each other's camera.
+TEST(WorldContext, EachWorldsSoundsPlayOnItsTimeAgainstItsListener) {
+    Audio::Initialize(AudioDevice::Null);
+    const auto second =
+        AudioClip::Create("second", std::vector<std::int16_t>(44100, 1000), 1, 44100);
+    struct Place {
+        World world;
+        SoundSource* horn = nullptr;
+        Place(const std::shared_ptr<AudioClip>& clip, float hornDistance) {
+            const World::Scope scope(world);
+            SceneObject* ears = world.CreateObject("ears");
+            ears->AddComponent<SoundListener>();
+            SceneObject* o = world.CreateObject("horn");
+            o->transform().SetPosition({hornDistance, 0, 0});
+            horn = o->AddComponent<SoundSource>();
+            horn->clip.Set("second", clip);
+            horn->spatialBlend = 1.0f;
+            horn->Play();
+        }
+        void Mix(float dt) {
+            const World::Scope scope(world);
+            MixWorldAudio(world, dt);
+        }
+    };
+    Place near(second, 1.0f);
+    Place far(second, 100.0f);
+    for (int frame = 0; frame < 30; ++frame) {
+        near.Mix(1.0f / 60.0f);
+        far.Mix(1.0f / 60.0f);
+    }
+    EXPECT_NEAR(near.horn->time(), 0.5f, 1e-3f) << "half a second of its own frames";
+    EXPECT_NEAR(far.horn->time(), 0.5f, 1e-3f);
+    EXPECT_NEAR(near.horn->source().effectiveGain(), 1.0f, 1e-3f);
+    EXPECT_NEAR(far.horn->source().effectiveGain(), 0.01f, 1e-3f)
+        << "heard from its own listener, 100 m away";
+    for (int frame = 0; frame < 40; ++frame) {
+        near.Mix(1.0f / 60.0f);
+    }
+    EXPECT_FALSE(near.horn->isPlaying());
+    EXPECT_TRUE(far.horn->isPlaying()) << "the other world's frames did not advance it";
 }
 
 struct Recorder : FrameSystem {

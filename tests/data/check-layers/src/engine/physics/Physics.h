@@ -1,0 +1,3 @@
+#pragma once
+// physics reaching up into render
+#include "engine/render/Mesh.h"

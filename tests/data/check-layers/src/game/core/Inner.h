@@ -1,0 +1,3 @@
+#pragma once
+// past the public header
+#include "engine/render/Mesh.h"

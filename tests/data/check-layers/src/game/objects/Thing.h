@@ -1,0 +1,3 @@
+#pragma once
+// objects reaching up into ai
+#include "game/ai/Bot.h"

@@ -1,0 +1,2 @@
+#include "../objects/ObjectsHarness.h"
+#include "game/ai/Bot.h"
