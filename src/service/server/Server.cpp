@@ -716,14 +716,13 @@ struct Server::Impl {
         }
         auto it = rooms.find(m.name);
         if (it == rooms.end()) {
-            for (const DirectoryRoom& r : view.rooms) {
-                if (r.info.name == m.name) {
-                    ++redirects;
-                    log->info("actor {}: join of {} sent on to node {}", c.actor,
-                              Printable(m.name, 64), r.node);
-                    Send(c, Redirect{op, m.name, r.node, AddressOf(r.node)});
-                    return;
-                }
+            std::string node = NodeOfRoom(m.name);
+            if (!node.empty()) {
+                ++redirects;
+                log->info("actor {}: join of {} sent on to node {}", c.actor, Printable(m.name, 64),
+                          node);
+                Send(c, Redirect{op, m.name, node, AddressOf(node)});
+                return;
             }
             Fail(c, op, ErrorCode::RoomNotFound, "no room named " + m.name.substr(0, 64));
             return;
@@ -1267,6 +1266,25 @@ struct Server::Impl {
             SendRoom(*r, MasterChanged{r->master}, 0);
         }
         SendRoom(*r, PlayerLeft{c.actor}, 0);
+    }
+
+    // The live node holding a room not here: the directory's, or for a room too new for the
+    // directory to show yet, the node its name was given by ("n2-room-7": "n2").
+    std::string NodeOfRoom(const std::string& name) const {
+        if (!directory) {
+            return {};
+        }
+        for (const DirectoryRoom& r : view.rooms) {
+            if (r.info.name == name) {
+                return r.node;
+            }
+        }
+        std::size_t at = name.rfind("-room-");
+        std::string node = at == std::string::npos ? std::string() : name.substr(0, at);
+        if (node.empty() || node == directory->options().nodeId || AddressOf(node).empty()) {
+            return {};
+        }
+        return node;
     }
 
     std::string AddressOf(const std::string& node) const {

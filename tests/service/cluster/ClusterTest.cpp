@@ -325,6 +325,23 @@ TEST_F(Cluster, AJoinOfARoomOnAnotherNodeFollowsTheRedirectAndPlays) {
     EXPECT_TRUE(Pump([&] { return host.recorder->Has(toHost) && guest.recorder->Has(toGuest); }));
 }
 
+TEST_F(Cluster, ARoomTooNewForTheDirectoryIsJoinedOnItsNode) {
+    // A friend joins by name right after the creation, before the next heartbeat could list
+    // the room: the name says which node holds it. (Told RoomNotFound before.)
+    Peer& guest = Connected(0, "Guest");
+    Peer& host = InRoom(2, "Host");
+    ASSERT_TRUE(guest->JoinRoom(host->room().name));
+    ASSERT_TRUE(Pump([&] { return guest->inRoom() || guest.recorder->Has("join failed 1"); }));
+    ASSERT_TRUE(guest->inRoom());
+    EXPECT_TRUE(Pump([&] { return host->players().size() == 2; }));
+    // A name of no live node, or of this node, is still not found.
+    for (const char* name : {"n7-room-1", "n1-room-99", "room-1"}) {
+        Peer& p = Connected(1, name);
+        ASSERT_TRUE(p->JoinRoom(name));
+        EXPECT_TRUE(Pump([&] { return p.recorder->Has("join failed 1"); })) << name;
+    }
+}
+
 TEST_F(Cluster, ACreationGoesToTheLeastLoadedNode) {
     InRoom(0, "a");
     InRoom(0, "b");
