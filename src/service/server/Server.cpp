@@ -635,16 +635,11 @@ struct Server::Impl {
         }
         const std::string& self = directory->options().nodeId;
         DirectoryNode* best = nullptr;
-        auto load = [&](const DirectoryNode& n) {
-            if (n.id == self) {
-                std::uint32_t players = 0;
-                for (const auto& [peer, k] : connections) {
-                    players += k->room != nullptr ? 1 : 0;
-                }
-                return std::pair{static_cast<std::uint32_t>(rooms.size()), players};
-            }
-            return std::pair{n.rooms, n.players};
-        };
+        // Every node's load as the directory last showed it, this one's too: the others'
+        // creations since then are as unknown as this one's are to them. Against its own live
+        // count the others' older figures always looked lower, and while every node was
+        // making rooms nearly every creation was sent on, back and forth.
+        auto load = [](const DirectoryNode& n) { return std::pair{n.rooms, n.players}; };
         const DirectoryNode* me = nullptr;
         for (DirectoryNode& n : view.nodes) {
             if (n.id == self) {
@@ -704,6 +699,7 @@ struct Server::Impl {
         storedBytes += cost;
         Room* r = room.get();
         rooms.emplace(room->name, std::move(room));
+
         log->info("actor {} created {} ({} players)", c.actor, r->name, r->maxPlayers);
         Join(c, *r);
     }

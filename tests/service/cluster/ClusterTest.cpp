@@ -360,6 +360,23 @@ TEST_F(Cluster, ACreationGoesToTheLeastLoadedNode) {
     EXPECT_EQ(nodes[2].server->status().rooms, 1U);
 }
 
+TEST_F(Cluster, CreationsOnTwoBusyNodesAreNotSentBackAndForth) {
+    // Both nodes make rooms faster than the directory shows them. Each saw its own count live
+    // and the other's from the last heartbeat, found the other less loaded, and sent its
+    // creations there: one node's to the other and back.
+    std::vector<std::string> fromFirst, fromSecond;
+    for (int round = 0; round < 4; ++round) {
+        fromFirst.push_back(InRoom(0, "a" + std::to_string(round))->room().name);
+        fromSecond.push_back(InRoom(1, "b" + std::to_string(round))->room().name);
+    }
+    auto on = [](const std::vector<std::string>& names, const char* node) {
+        return std::count_if(names.begin(), names.end(),
+                             [&](const std::string& n) { return n.starts_with(node); });
+    };
+    EXPECT_FALSE(on(fromFirst, "n2-") > 0 && on(fromSecond, "n1-") > 0)
+        << "sent both ways between nodes 1 and 2";
+}
+
 TEST_F(Cluster, AKilledNodesRoomsLeaveTheListWithinFiveSeconds) {
     ClientOptions quick;
     quick.timeoutMs = 2000;
