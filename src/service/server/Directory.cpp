@@ -223,8 +223,8 @@ struct Directory::Impl {
             if (!value.ends_with(fmt::format("{:016x}", instance))) {
                 return fmt::format(
                     "node id \"{}\" is already alive in the directory: another node holds it "
-                    "(choose another id, or stop that node)",
-                    options.nodeId);
+                    "(choose another id, or stop that node; one that crashed holds it for {} ms)",
+                    options.nodeId, options.ttlMs);
             }
         } else if (r->type == REDIS_REPLY_ERROR) {
             return std::string(r->str, r->len);
