@@ -157,7 +157,10 @@ constexpr std::array<std::string_view, std::variant_size_v<Message>> kNames = {
     "RoomPropertiesChanged",
     "OwnershipChanged",
     "ViewIdBlock",
-    "StatusReport"};
+    "StatusReport",
+    "Redirect",
+    "NodeList",
+    "CreateRoomHere"};
 
 }  // namespace
 
