@@ -11,6 +11,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/core/Game.h"
+#include "game/core/MatchEvents.h"
 #include "game/data/Profile.h"
 #include "game/data/User.h"
 #include "game/net/NetworkView.h"
@@ -155,6 +156,11 @@ void OnlineMatch::EndFrame() {
     }
     const engine::World::Scope scope(_world);
     Pace();
+    MatchEvents::Current().Read(_eventCursor, [this](const MatchEvent& e) {
+        if (e.kind == MatchEventKind::KillWritten) {
+            _kills.push_back({e.text, e.otherText, e.number});
+        }
+    });
     NetworkGame* match = NetworkGame::active;
     if (match != nullptr && match != _tuned) {
         // Woken in this frame's scene load, not started yet: the times are still its own.
@@ -278,6 +284,11 @@ std::string OnlineMatch::Report() const {
         }
     }
     report["endTable"] = std::move(table);
+    json kills = json::array();
+    for (const KillRecord& k : _kills) {
+        kills.push_back({{"killer", k.killer}, {"victim", k.victim}, {"type", k.type}});
+    }
+    report["killBoard"] = std::move(kills);
     json result = json::object();
     if (const MatchResult* r = match != nullptr ? match->result() : nullptr) {
         result["rank"] = r->rank;

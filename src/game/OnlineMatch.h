@@ -94,6 +94,14 @@ private:
     bool _finished = false;
     bool _ok = false;
     bool _left = false;
+    // The match's kills as this client wrote them down, in order: the same on every client.
+    struct KillRecord {
+        std::string killer;
+        std::string victim;
+        std::int32_t type = 0;
+    };
+    std::vector<KillRecord> _kills;
+    std::uint64_t _eventCursor = 0;
     const void* _tuned = nullptr;  // the match controller given the options' times
     double _gameStart = -1.0;      // game time when the wall clock started counting
     std::chrono::steady_clock::time_point _paceStart;

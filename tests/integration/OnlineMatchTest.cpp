@@ -5,12 +5,14 @@
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,7 +88,7 @@ protected:
 // helicopters, the master's announcements, a helicopter for someone else, ownership of objects
 // it does not control, and commands with arguments of the wrong types.
 void Hostile(std::uint16_t port, std::atomic<bool>& stop, std::atomic<int>& actor,
-             std::atomic<int>& forged) {
+             std::atomic<int>& forged, std::atomic<int>& claims) {
     service::ClientOptions o;
     o.logger = std::make_shared<spdlog::logger>("hostile",
                                                 std::make_shared<spdlog::sinks::null_sink_mt>());
@@ -95,6 +97,7 @@ void Hostile(std::uint16_t port, std::atomic<bool>& stop, std::atomic<int>& acto
     c.Connect("127.0.0.1", port);
     bool asked = false;
     bool sent = false;
+    bool claimed = false;
     while (!stop) {
         c.Service();
         if (c.isConnectedAndReady() && !c.inRoom() && !asked && c.hasRoomList()) {
@@ -112,11 +115,18 @@ void Hostile(std::uint16_t port, std::atomic<bool>& stop, std::atomic<int>& acto
             actor = c.actorNumber();
             std::vector<std::int16_t> helis;
             std::vector<std::int16_t> commandObjects;
+            // The room's own objects that are not items: bots, ground units, the zone.
+            std::vector<std::int16_t> roomObjects;
             std::string someone;
             for (std::int16_t id = 1000; id < 2100; ++id) {
                 if (const service::NetworkObjectInfo* obj = c.object(id)) {
                     if (obj->prefab.rfind("Characters/heli", 0) == 0 && obj->owner != 0) {
                         helis.push_back(id);
+                    }
+                    if (obj->owner == 0 && obj->prefab != "Network/NetworkPlayer" &&
+                        (obj->prefab.rfind("Characters/", 0) == 0 ||
+                         obj->prefab.rfind("Network/", 0) == 0)) {
+                        roomObjects.push_back(id);
                     }
                     if (obj->prefab == "Network/NetworkPlayer") {
                         commandObjects.push_back(id);
@@ -149,6 +159,15 @@ void Hostile(std::uint16_t port, std::atomic<bool>& stop, std::atomic<int>& acto
                     forged += 4;
                 }
             }
+            // The bots and the zone come at the start: ask for every one of them.
+            if (!claimed && roomObjects.size() >= 3) {
+                claimed = true;
+                for (std::int16_t id : roomObjects) {
+                    c.RequestOwnership(id);
+                    ++forged;
+                    ++claims;
+                }
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -163,8 +182,9 @@ TEST_F(OnlineMatch, TwoClientsPlayOneSoloMatchAndAHostileOneChangesNothing) {
     std::atomic<bool> stop{false};
     std::atomic<int> hostileActor{0};
     std::atomic<int> forged{0};
+    std::atomic<int> claims{0};
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::thread hostile([&] { Hostile(server->port(), stop, hostileActor, forged); });
+    std::thread hostile([&] { Hostile(server->port(), stop, hostileActor, forged, claims); });
     const json ra = Wait(a);
     const json rb = Wait(b);
     stop = true;
@@ -204,6 +224,114 @@ TEST_F(OnlineMatch, TwoClientsPlayOneSoloMatchAndAHostileOneChangesNothing) {
     EXPECT_NE(b.run.output.find("CmdEndGame from " + player), std::string::npos);
     EXPECT_NE(a.run.output.find("CmdCreateHeli from " + player), std::string::npos);
     EXPECT_NE(a.run.output.find("command CmdGameTime for view"), std::string::npos);
+    // The bots and the zone stayed the room's: the master refused each claim and said whose.
+    ASSERT_GT(claims.load(), 0) << "the hostile client found the bots and the zone";
+    EXPECT_NE(a.run.output.find("from " + player + " refused: not an item"), std::string::npos);
+    for (const json* r : {&ra, &rb}) {
+        for (const json& row : (*r)["endTable"]) {
+            EXPECT_NE(row.value("owner", 0), hostileActor.load()) << row.dump();
+        }
+    }
+}
+
+// A copy of the assets for a duel: the valley's first two Solo pads (the first goes to the
+// master, who asks first, the second to the next player) stand 40 m apart on the flat apron
+// south of the Red base, nose to nose, each with its gun crate beside it as on every pad; the
+// Red base's guns, ground units and the four bots above it, which would join in from a few
+// hundred metres, are left out. The other pads' bots still fill the room.
+fs::path DuelAssets(const fs::path& dir) {
+    const fs::path assets = dir / "assets";
+    fs::remove_all(assets);
+    fs::copy(fs::path(RS_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
+    const fs::path scene = assets / "scenes" / "map_valley.json";
+    std::string text;
+    {
+        std::ifstream in(scene, std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace(R"("name": "Pad 11", "position": [363.55, 89.33, 877.69], "rotation": [0, 202.5, 0])",
+            R"("name": "Pad 11", "position": [-60.0, 25.6, -1120.0], "rotation": [0, 90.0, 0])");
+    replace(R"("name": "Pad 12", "position": [877.69, 44.42, 363.55], "rotation": [0, 247.5, 0])",
+            R"("name": "Pad 12", "position": [-20.0, 25.6, -1120.0], "rotation": [0, 270.0, 0])");
+    for (const char* name : {"Bot 31", "Bot 32", "Bot 33", "Bot 34", "Base AA 51", "Base AA 52",
+                             "Base AA 53", "Base unit 56", "Base unit 57"}) {
+        const std::size_t at = text.find(std::string("{\"name\": \"") + name + "\"");
+        if (at == std::string::npos) {
+            ADD_FAILURE() << name;
+            continue;
+        }
+        const std::size_t end = text.find('\n', at);
+        text.erase(at, end + 1 - at);
+    }
+    std::ofstream(scene, std::ios::binary) << text;
+    return assets;
+}
+
+// The kills every client wrote down, in order.
+std::vector<std::string> Kills(const json& report) {
+    std::vector<std::string> kills;
+    for (const json& k : report["killBoard"]) {
+        kills.push_back(k["killer"].get<std::string>() + " > " + k["victim"].get<std::string>());
+    }
+    return kills;
+}
+
+std::string RowOf(const json& report, const std::string& name, const char* field) {
+    for (const json& row : report["endTable"]) {
+        if (row["name"] == name) {
+            return row[field].dump();
+        }
+    }
+    return "<no row " + name + ">";
+}
+
+TEST_F(OnlineMatch, AShootsDownBAndBothClientsAgreeOnTheKill) {
+    const fs::path dir = rs_test::WorkDir("online-duel");
+    fs::path assets;
+    ASSERT_NO_FATAL_FAILURE(assets = DuelAssets(dir));
+    // Ann lowers her sights onto Bob's pad and holds the trigger from before the start to the
+    // end: her gun is mounted from the crate as the match starts.
+    const fs::path script = rs_test::WriteScript(dir, "100 mouseby 0 -60\n100 press MouseLeft\n");
+    const std::string common = "--seed 7 --assets " + assets.string();
+    Client a;
+    Client b;
+    Start(a, "Ann", common + " --input-script " + script.string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Start(b, "Bob", common);
+    const json ra = Wait(a);
+    const json rb = Wait(b);
+    ASSERT_EQ(a.run.exitCode, 0) << a.run.output.substr(
+        a.run.output.size() - std::min<std::size_t>(4000, a.run.output.size()));
+    ASSERT_EQ(b.run.exitCode, 0);
+    ASSERT_EQ(ra["room"], rb["room"]);
+    std::string ann;
+    std::string bob;
+    for (const json& row : ra["endTable"]) {
+        if (row["name"] == "Ann") {
+            ann = row["id"].get<std::string>();
+        } else if (row["name"] == "Bob") {
+            bob = row["id"].get<std::string>();
+        }
+    }
+    ASSERT_FALSE(ann.empty());
+    ASSERT_FALSE(bob.empty());
+    // Both wrote down Ann's kill of Bob, and the same kills in the same order.
+    const std::vector<std::string> kills = Kills(ra);
+    EXPECT_NE(std::find(kills.begin(), kills.end(), ann + " > " + bob), kills.end())
+        << ra["killBoard"].dump();
+    EXPECT_EQ(Kills(rb), kills);
+    for (const json* r : {&ra, &rb}) {
+        EXPECT_GE(std::stoi(RowOf(*r, "Ann", "kills")), 1) << (*r)["endTable"].dump();
+        EXPECT_GE(std::stoi(RowOf(*r, "Bob", "deaths")), 1);
+    }
+    EXPECT_EQ(Rows(ra), Rows(rb));
 }
 
 TEST_F(OnlineMatch, WhenTheMasterLeavesTheOtherTakesOverAndEndsTheMatch) {
