@@ -16,7 +16,9 @@
 #include "game/data/User.h"
 #include "game/net/NetworkView.h"
 #include "game/net/ServiceNetwork.h"
+#include "game/objects/BaseObject.h"
 #include "game/objects/Character.h"
+#include "game/objects/Item.h"
 #include "game/objects/Team.h"
 #include "game/world/NetworkGame.h"
 #include "service/client/Client.h"
@@ -289,6 +291,32 @@ std::string OnlineMatch::Report() const {
         kills.push_back({{"killer", k.killer}, {"victim", k.victim}, {"type", k.type}});
     }
     report["killBoard"] = std::move(kills);
+    // Every object the room knows as this client holds it: a late joiner's list reads the same
+    // as the others'.
+    json objects = json::array();
+    if (_client->inRoom()) {
+        const Network& net = Network::Of(_world);
+        for (std::int32_t id = 1; id <= Network::kMaxViewId; ++id) {
+            const NetworkView* v = net.Find(id);
+            if (v == nullptr || (id > Network::kMaxSceneViewId &&
+                                 _client->object(static_cast<std::int16_t>(id)) == nullptr)) {
+                continue;  // a local object, which nobody else has
+            }
+            json o = json::object();
+            o["viewId"] = id;
+            o["path"] = v->resourcePath();
+            o["owner"] = v->ownerActor();
+            if (const auto* b = v->object().GetComponent<BaseObject>()) {
+                o["alive"] = b->isAlive();
+            }
+            if (const Item* item = Item::FindByViewId(id)) {
+                o["visible"] = item->visibility();
+                o["holder"] = item->ownerId();
+            }
+            objects.push_back(std::move(o));
+        }
+    }
+    report["objects"] = std::move(objects);
     json result = json::object();
     if (const MatchResult* r = match != nullptr ? match->result() : nullptr) {
         result["rank"] = r->rank;

@@ -334,6 +334,47 @@ TEST_F(OnlineMatch, AShootsDownBAndBothClientsAgreeOnTheKill) {
     EXPECT_EQ(Rows(ra), Rows(rb));
 }
 
+// The room's objects as a client holds them: id, resource path, owner and state.
+std::vector<std::string> Objects(const json& report) {
+    std::vector<std::string> objects;
+    for (const json& o : report["objects"]) {
+        objects.push_back(o["viewId"].dump() + " " + o["path"].get<std::string>() + " owner " +
+                          o["owner"].dump() + " alive " + o.value("alive", json()).dump() +
+                          " visible " + o.value("visible", json()).dump() + " holder " +
+                          o.value("holder", json()).dump());
+    }
+    return objects;
+}
+
+TEST_F(OnlineMatch, ALateJoinerSeesTheRoomsObjectsAsTheOthersDo) {
+    // A long countdown: Cat comes in well before the room closes at 10 s left.
+    Client a;
+    Client b;
+    Client c;
+    Start(a, "Ann", {}, 22);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Start(b, "Bob", {}, 22);
+    std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+    Start(c, "Cat", {}, 22);
+    const json ra = Wait(a);
+    const json rb = Wait(b);
+    const json rc = Wait(c);
+    ASSERT_EQ(a.run.exitCode, 0);
+    ASSERT_EQ(b.run.exitCode, 0);
+    ASSERT_EQ(c.run.exitCode, 0) << c.run.output.substr(0, 4000);
+    EXPECT_EQ(rc["room"], ra["room"]) << "Cat joined the open room";
+    int helis = 0;
+    int bots = 0;
+    for (const json& row : rc["endTable"]) {
+        (row["bot"].get<bool>() ? bots : helis) += 1;
+    }
+    EXPECT_EQ(helis, 3);
+    EXPECT_GT(bots, 0);
+    EXPECT_GT(rc["objects"].size(), 10U);
+    EXPECT_EQ(Objects(rc), Objects(ra));
+    EXPECT_EQ(Objects(rb), Objects(ra));
+}
+
 TEST_F(OnlineMatch, WhenTheMasterLeavesTheOtherTakesOverAndEndsTheMatch) {
     Client a;
     Client b;
