@@ -176,6 +176,9 @@ void OnlineMatch::EndFrame() {
         }
     }
     _sawMatch = _sawMatch || (match != nullptr && _step == Step::Playing);
+    if (match != nullptr && match->isGameStarting && !match->isGameCompleted) {
+        WatchRemote();
+    }
     if (!_disconnected.empty()) {
         Finish(false, "disconnected: " + _disconnected);
         return;
@@ -200,6 +203,23 @@ void OnlineMatch::EndFrame() {
         Finish(false, "the match did not end within " +
                           std::to_string(static_cast<int>(_options.maxSeconds)) + " s");
     }
+}
+
+void OnlineMatch::WatchRemote() {
+    const NetworkGame* match = NetworkGame::active;
+    std::map<std::int32_t, engine::Vector3> shown;
+    for (const Character* c : match->GetPlayers()) {
+        if (c == nullptr || c->isMine() || !c->isAlive()) {
+            continue;  // a death and its respawn are jumps the smoothing has no part in
+        }
+        const engine::Vector3 at = c->transform().position();
+        if (auto it = _remoteShown.find(c->viewId()); it != _remoteShown.end()) {
+            _remoteMaxStep = std::max(_remoteMaxStep, engine::Vector3::Distance(at, it->second));
+            ++_remoteSteps;
+        }
+        shown[c->viewId()] = at;
+    }
+    _remoteShown = std::move(shown);
 }
 
 void OnlineMatch::Pace() {
@@ -247,6 +267,8 @@ std::string OnlineMatch::Report() const {
     report["completed"] = match != nullptr && match->isGameCompleted;
     report["remainingGameTime"] = match != nullptr ? match->remainingGameTime : 0;
     report["roundTripMs"] = _client->roundTripTime();
+    report["remoteMaxStep"] = _remoteMaxStep;
+    report["remoteSteps"] = _remoteSteps;
     report["bytesReceived"] = _client->bytesReceived();
     report["bytesSent"] = _client->bytesSent();
     report["wallSeconds"] =

@@ -12,11 +12,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/frame/Frame.h"
+#include "engine/math/Math.h"
 #include "game/net/Network.h"
 
 namespace engine {
@@ -101,6 +103,12 @@ private:
         std::int32_t type = 0;
     };
     std::vector<KillRecord> _kills;
+    // Where each remote helicopter was shown last frame (while alive), and the largest step
+    // one made in a frame: the smoothing's work as a player sees it.
+    std::map<std::int32_t, engine::Vector3> _remoteShown;
+    float _remoteMaxStep = 0.0f;
+    std::int64_t _remoteSteps = 0;
+    void WatchRemote();
     std::uint64_t _eventCursor = 0;
     const void* _tuned = nullptr;  // the match controller given the options' times
     double _gameStart = -1.0;      // game time when the wall clock started counting

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <iomanip>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -474,6 +480,218 @@ TEST_F(OnlineMatch, AWindowedClientSeesTheOtherHelicopterWithItsName) {
         }
     }
     EXPECT_GT(orange, 20) << "B's name over its helicopter, in " << png;
+}
+
+}  // namespace
+
+namespace {
+
+int Shell(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+// Two hosts of the test's own: network namespaces joined by a veth pair, the server's side at
+// 10.78.0.1 and a client's at 10.78.0.2. Needs root, iproute2 and nftables; `why` says what is
+// missing when they are not there.
+class TwoHosts {
+public:
+    explicit TwoHosts(const std::string& tag) {
+        const std::string id = std::to_string(::getpid() % 100000) + tag;
+        server = "rs-s" + id;
+        client = "rs-c" + id;
+        if (::geteuid() != 0) {
+            why = "network namespaces need root";
+            return;
+        }
+        if (Shell("command -v ip") != 0 || Shell("command -v nft") != 0) {
+            why = "needs iproute2 and nftables (scripts/packages.txt)";
+            return;
+        }
+        const std::string vs = "rsv" + id + "s";
+        const std::string vc = "rsv" + id + "c";
+        const char* steps[] = {"ip netns add S",
+                               "ip netns add C",
+                               "ip link add VS type veth peer name VC",
+                               "ip link set VS netns S",
+                               "ip link set VC netns C",
+                               "ip -n S addr add 10.78.0.1/24 dev VS",
+                               "ip -n C addr add 10.78.0.2/24 dev VC",
+                               "ip -n S link set VS up",
+                               "ip -n C link set VC up",
+                               "ip -n S link set lo up",
+                               "ip -n C link set lo up"};
+        for (const char* step : steps) {
+            std::string cmd = step;
+            for (const auto& [from, to] : {std::pair<std::string, std::string>{"VS", vs},
+                                           {"VC", vc},
+                                           {" S", " " + server},
+                                           {" C", " " + client}}) {
+                for (std::size_t at = cmd.find(from); at != std::string::npos;
+                     at = cmd.find(from, at + to.size())) {
+                    cmd.replace(at, from.size(), to);
+                }
+            }
+            if (Shell(cmd) != 0) {
+                why = "could not set up the namespaces (" + cmd + ")";
+                return;
+            }
+        }
+        ok = true;
+    }
+    ~TwoHosts() {
+        Shell("ip netns del " + server);
+        Shell("ip netns del " + client);
+    }
+    TwoHosts(const TwoHosts&) = delete;
+    TwoHosts& operator=(const TwoHosts&) = delete;
+
+    // nftables rules on the client's host, both ways (`verdict`: what every packet meets).
+    bool Filter(const std::string& verdict) const {
+        const std::string nft = "ip netns exec " + client + " nft ";
+        return Shell(nft + "add table inet rs") == 0 &&
+               Shell(nft + "'add chain inet rs in { type filter hook input priority 0; }'") == 0 &&
+               Shell(nft + "'add chain inet rs out { type filter hook output priority 0; }'") ==
+                   0 &&
+               Shell(nft + "'add rule inet rs in " + verdict + "'") == 0 &&
+               Shell(nft + "'add rule inet rs out " + verdict + "'") == 0;
+    }
+
+    std::string server;
+    std::string client;
+    bool ok = false;
+    std::string why;
+};
+
+struct HostRun {
+    std::thread thread;
+    rs_test::ProgramRun run;
+};
+
+// When the log line holding `text` was written, in seconds of the system clock (the log
+// writes local time to the millisecond); 0 when there is no such line.
+double LoggedAt(const std::string& log, const std::string& text) {
+    const std::size_t at = log.find(text);
+    const std::size_t line = at == std::string::npos ? std::string::npos : log.rfind('\n', at);
+    const std::size_t open = log.find('[', line == std::string::npos ? 0 : line);
+    if (at == std::string::npos || open == std::string::npos || open > at) {
+        return 0.0;
+    }
+    std::tm tm{};
+    int millis = 0;
+    std::istringstream in(log.substr(open + 1, 23));
+    in >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
+    in.ignore(1);
+    in >> millis;
+    tm.tm_isdst = -1;
+    return static_cast<double>(std::mktime(&tm)) + millis / 1000.0;
+}
+
+// `program` of the build with `arguments`, inside namespace `ns`, stopped after `seconds`.
+void RunIn(HostRun& r, const std::string& ns, const std::string& program,
+           const std::string& arguments, int seconds) {
+    const std::string command = "ip netns exec " + ns + " timeout " + std::to_string(seconds) +
+                                " " + (rs_test::BuildDir() / "bin" / program).string() + " " +
+                                arguments + " 2>&1";
+    r.thread = std::thread([&r, command] {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe != nullptr) {
+            std::array<char, 4096> buffer{};
+            while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+                r.run.output.append(buffer.data(), n);
+            }
+            const int status = pclose(pipe);
+            r.run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+    });
+}
+
+std::string Client(const std::string& name, const fs::path& dir, const std::string& host) {
+    return "--headless --server " + host + ":5055 --mode solo --countdown 12 --match-seconds 30" +
+           " --nickname " + name + " --data-dir " + (dir / name).string() + " --report " +
+           (dir / name / "report.json").string();
+}
+
+json ReportOf(const fs::path& dir, const std::string& name) {
+    std::ifstream in(dir / name / "report.json");
+    return json::parse(in, nullptr, false);
+}
+
+// A server on the first host and two clients: Ann beside it, Bob on the other host, whose
+// link meets `verdict` from `after` seconds after his start on (`verdict` empty: never).
+struct FaultRun {
+    HostRun server, ann, bob;
+    std::chrono::system_clock::time_point filtered;
+    json ra, rb;
+};
+
+void PlayOverTheLink(const TwoHosts& hosts, const std::string& test, const std::string& verdict,
+                     int after, FaultRun& f) {
+    const fs::path dir = rs_test::WorkDir("online-" + test);
+    fs::create_directories(dir / "Ann");
+    fs::create_directories(dir / "Bob");
+    RunIn(f.server, hosts.server, "rotorstorm-server", "--port 5055", 90);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    RunIn(f.ann, hosts.server, "rotorstorm", Client("Ann", dir, "127.0.0.1"), 80);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    RunIn(f.bob, hosts.client, "rotorstorm", Client("Bob", dir, "10.78.0.1"), 80);
+    if (!verdict.empty()) {
+        std::this_thread::sleep_for(std::chrono::seconds(after));
+        EXPECT_TRUE(hosts.Filter(verdict)) << verdict;
+        f.filtered = std::chrono::system_clock::now();
+    }
+    f.ann.thread.join();
+    f.bob.thread.join();
+    Shell("ip netns pids " + hosts.server + " | xargs -r kill");
+    f.server.thread.join();
+    f.ra = ReportOf(dir, "Ann");
+    f.rb = ReportOf(dir, "Bob");
+}
+
+TEST(OnlineFaults, AClientWhoseLinkDropsIsToldAndLeavesWithinTheTimeout) {
+    const TwoHosts hosts("d");
+    if (!hosts.ok) {
+        GTEST_SKIP() << hosts.why;
+    }
+    FaultRun f;
+    // 20 s after Bob's start the match (12 s of countdown) is on.
+    PlayOverTheLink(hosts, "link-drop", "drop", 20, f);
+    ASSERT_TRUE(f.rb.is_object()) << f.bob.run.output.substr(0, 4000);
+    EXPECT_TRUE(f.rb["started"]);
+    EXPECT_EQ(f.rb["disconnected"], "Timeout");
+    EXPECT_NE(f.bob.run.output.find("Connection error! Timeout"), std::string::npos);
+    EXPECT_EQ(f.bob.run.exitCode, 1) << "the run says the connection was lost";
+    // The client's timeout is 10 s of silence; the transport notices it at its next resend of
+    // an unanswered message after that, which backs off: 13 to 18 s after the drop here (the
+    // log's clock: the run's own shutdown after the message takes a while more).
+    const double took = LoggedAt(f.bob.run.output, "Connection error! Timeout") -
+                        std::chrono::duration<double>(f.filtered.time_since_epoch()).count();
+    EXPECT_LE(took, 20.0) << f.bob.run.output.substr(
+        f.bob.run.output.size() - std::min<std::size_t>(3000, f.bob.run.output.size()));
+    EXPECT_GE(took, 9.0) << "it waited for the timeout, it did not give up at the first loss";
+    // The others play on to the end.
+    EXPECT_EQ(f.ann.run.exitCode, 0) << f.ann.run.output.substr(0, 4000);
+    EXPECT_TRUE(f.ra["completed"]);
+}
+
+TEST(OnlineFaults, OverALossyLinkTheRemoteHelicoptersStillMoveSmoothly) {
+    const TwoHosts hosts("l");
+    if (!hosts.ok) {
+        GTEST_SKIP() << hosts.why;
+    }
+    FaultRun clean;
+    PlayOverTheLink(hosts, "link-clean", "", 0, clean);
+    FaultRun lossy;
+    PlayOverTheLink(hosts, "link-lossy", "numgen random mod 100 < 5 drop", 1, lossy);
+    ASSERT_TRUE(clean.rb.is_object());
+    ASSERT_TRUE(lossy.rb.is_object()) << lossy.bob.run.output.substr(0, 4000);
+    EXPECT_EQ(lossy.bob.run.exitCode, 0);
+    EXPECT_TRUE(lossy.rb["completed"]);
+    ASSERT_GT(lossy.rb["remoteSteps"].get<int>(), 100) << "Bob watched the bots fly";
+    const double cleanStep = clean.rb["remoteMaxStep"].get<double>();
+    const double lossyStep = lossy.rb["remoteMaxStep"].get<double>();
+    std::printf("largest step of a remote helicopter in a frame: %.2f m clean, %.2f m lossy\n",
+                cleanStep, lossyStep);
+    EXPECT_LE(lossyStep, 2.0 * cleanStep + 0.5);
 }
 
 }  // namespace
