@@ -185,7 +185,16 @@ void OnlineMatch::EndFrame() {
     }
     if (match != nullptr && _step == Step::Playing) {
         if (match->isGameCompleted) {
-            Finish(true, "");
+            // The owners' statistics stop at the end, but their last state sends are still on
+            // the way (a bot's last hit on the master, say): the table is read once they landed,
+            // so that it is the same on every client.
+            const auto now = std::chrono::steady_clock::now();
+            if (!_completedAt) {
+                _completedAt = now;
+            }
+            if (now - *_completedAt >= kSettle) {
+                Finish(true, "");
+            }
             return;
         }
         if (_options.leaveAfterSeconds >= 0.0f && match->isGameStarting &&

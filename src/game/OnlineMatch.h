@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,10 @@ private:
     std::int64_t _remoteSteps = 0;
     void WatchRemote();
     std::uint64_t _eventCursor = 0;
+    // When this client saw its match end, and how long the report waits after that for the
+    // room's last states.
+    std::optional<std::chrono::steady_clock::time_point> _completedAt;
+    static constexpr std::chrono::milliseconds kSettle{1500};
     const void* _tuned = nullptr;  // the match controller given the options' times
     double _gameStart = -1.0;      // game time when the wall clock started counting
     std::chrono::steady_clock::time_point _paceStart;
