@@ -11,11 +11,14 @@
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "game/core/Game.h"
+#include "game/core/MatchEvents.h"
 #include "game/data/Profile.h"
 #include "game/data/User.h"
 #include "game/net/NetworkView.h"
 #include "game/net/ServiceNetwork.h"
+#include "game/objects/BaseObject.h"
 #include "game/objects/Character.h"
+#include "game/objects/Item.h"
 #include "game/objects/Team.h"
 #include "game/world/NetworkGame.h"
 #include "service/client/Client.h"
@@ -155,6 +158,11 @@ void OnlineMatch::EndFrame() {
     }
     const engine::World::Scope scope(_world);
     Pace();
+    MatchEvents::Current().Read(_eventCursor, [this](const MatchEvent& e) {
+        if (e.kind == MatchEventKind::KillWritten) {
+            _kills.push_back({e.text, e.otherText, e.number});
+        }
+    });
     NetworkGame* match = NetworkGame::active;
     if (match != nullptr && match != _tuned) {
         // Woken in this frame's scene load, not started yet: the times are still its own.
@@ -168,13 +176,25 @@ void OnlineMatch::EndFrame() {
         }
     }
     _sawMatch = _sawMatch || (match != nullptr && _step == Step::Playing);
+    if (match != nullptr && match->isGameStarting && !match->isGameCompleted) {
+        WatchRemote();
+    }
     if (!_disconnected.empty()) {
         Finish(false, "disconnected: " + _disconnected);
         return;
     }
     if (match != nullptr && _step == Step::Playing) {
         if (match->isGameCompleted) {
-            Finish(true, "");
+            // The owners' statistics stop at the end, but their last state sends are still on
+            // the way (a bot's last hit on the master, say): the table is read once they landed,
+            // so that it is the same on every client.
+            const auto now = std::chrono::steady_clock::now();
+            if (!_completedAt) {
+                _completedAt = now;
+            }
+            if (now - *_completedAt >= kSettle) {
+                Finish(true, "");
+            }
             return;
         }
         if (_options.leaveAfterSeconds >= 0.0f && match->isGameStarting &&
@@ -192,6 +212,23 @@ void OnlineMatch::EndFrame() {
         Finish(false, "the match did not end within " +
                           std::to_string(static_cast<int>(_options.maxSeconds)) + " s");
     }
+}
+
+void OnlineMatch::WatchRemote() {
+    const NetworkGame* match = NetworkGame::active;
+    std::map<std::int32_t, engine::Vector3> shown;
+    for (const Character* c : match->GetPlayers()) {
+        if (c == nullptr || c->isMine() || !c->isAlive()) {
+            continue;  // a death and its respawn are jumps the smoothing has no part in
+        }
+        const engine::Vector3 at = c->transform().position();
+        if (auto it = _remoteShown.find(c->viewId()); it != _remoteShown.end()) {
+            _remoteMaxStep = std::max(_remoteMaxStep, engine::Vector3::Distance(at, it->second));
+            ++_remoteSteps;
+        }
+        shown[c->viewId()] = at;
+    }
+    _remoteShown = std::move(shown);
 }
 
 void OnlineMatch::Pace() {
@@ -239,6 +276,8 @@ std::string OnlineMatch::Report() const {
     report["completed"] = match != nullptr && match->isGameCompleted;
     report["remainingGameTime"] = match != nullptr ? match->remainingGameTime : 0;
     report["roundTripMs"] = _client->roundTripTime();
+    report["remoteMaxStep"] = _remoteMaxStep;
+    report["remoteSteps"] = _remoteSteps;
     report["bytesReceived"] = _client->bytesReceived();
     report["bytesSent"] = _client->bytesSent();
     report["wallSeconds"] =
@@ -278,6 +317,37 @@ std::string OnlineMatch::Report() const {
         }
     }
     report["endTable"] = std::move(table);
+    json kills = json::array();
+    for (const KillRecord& k : _kills) {
+        kills.push_back({{"killer", k.killer}, {"victim", k.victim}, {"type", k.type}});
+    }
+    report["killBoard"] = std::move(kills);
+    // Every object the room knows as this client holds it: a late joiner's list reads the same
+    // as the others'.
+    json objects = json::array();
+    if (_client->inRoom()) {
+        const Network& net = Network::Of(_world);
+        for (std::int32_t id = 1; id <= Network::kMaxViewId; ++id) {
+            const NetworkView* v = net.Find(id);
+            if (v == nullptr || (id > Network::kMaxSceneViewId &&
+                                 _client->object(static_cast<std::int16_t>(id)) == nullptr)) {
+                continue;  // a local object, which nobody else has
+            }
+            json o = json::object();
+            o["viewId"] = id;
+            o["path"] = v->resourcePath();
+            o["owner"] = v->ownerActor();
+            if (const auto* b = v->object().GetComponent<BaseObject>()) {
+                o["alive"] = b->isAlive();
+            }
+            if (const Item* item = Item::FindByViewId(id)) {
+                o["visible"] = item->visibility();
+                o["holder"] = item->ownerId();
+            }
+            objects.push_back(std::move(o));
+        }
+    }
+    report["objects"] = std::move(objects);
     json result = json::object();
     if (const MatchResult* r = match != nullptr ? match->result() : nullptr) {
         result["rank"] = r->rank;

@@ -12,11 +12,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/frame/Frame.h"
+#include "engine/math/Math.h"
 #include "game/net/Network.h"
 
 namespace engine {
@@ -94,6 +97,24 @@ private:
     bool _finished = false;
     bool _ok = false;
     bool _left = false;
+    // The match's kills as this client wrote them down, in order: the same on every client.
+    struct KillRecord {
+        std::string killer;
+        std::string victim;
+        std::int32_t type = 0;
+    };
+    std::vector<KillRecord> _kills;
+    // Where each remote helicopter was shown last frame (while alive), and the largest step
+    // one made in a frame: the smoothing's work as a player sees it.
+    std::map<std::int32_t, engine::Vector3> _remoteShown;
+    float _remoteMaxStep = 0.0f;
+    std::int64_t _remoteSteps = 0;
+    void WatchRemote();
+    std::uint64_t _eventCursor = 0;
+    // When this client saw its match end, and how long the report waits after that for the
+    // room's last states.
+    std::optional<std::chrono::steady_clock::time_point> _completedAt;
+    static constexpr std::chrono::milliseconds kSettle{1500};
     const void* _tuned = nullptr;  // the match controller given the options' times
     double _gameStart = -1.0;      // game time when the wall clock started counting
     std::chrono::steady_clock::time_point _paceStart;

@@ -30,6 +30,8 @@ namespace game {
 enum class MatchEventKind : std::uint8_t {
     Kill,            // text killer's player id, other victim's; number the damage type
     ZoneDeath,       // text the victim's player id
+    KillWritten,     // any kill this client wrote down, its own included: text killer's
+                     // player id ("" unknown), other victim's; number the damage type
     HitMarker,       // value: the damage the local player's projectile dealt
     BulletDamage,    // the local player was hit; number the damage type
     ZoneDamage,      // the local player loses health outside the zone

@@ -218,6 +218,8 @@ void HudFeed::Show(const MatchEvent& e) {
         case MatchEventKind::ZoneDeath:
             OnZoneDeathEntry(e.text);
             break;
+        case MatchEventKind::KillWritten:
+            break;  // the board shows others' kills (Kill); one's own are messages
         case MatchEventKind::HitMarker:
             OnHitMarker(e.value);
             break;

@@ -379,7 +379,21 @@ void ServiceNetwork::OnState(std::int16_t viewId, const service::ValueList& valu
 // --- ownership --------------------------------------------------------------------------------
 
 void ServiceNetwork::RequestOwnership(NetworkView& view) {
-    if (!_client->RequestOwnership(static_cast<std::int16_t>(view.viewId()))) {
+    const auto id = static_cast<std::int16_t>(view.viewId());
+    if (const service::NetworkObjectInfo* obj = _client->object(id);
+        obj != nullptr && obj->owner == 0 && _client->isMaster()) {
+        // The server passes a request on to the object's controller, which for a room object is
+        // the master: the master's own request (its pick-up of a room item) is answered here.
+        service::Player self{_client->actorNumber(), _client->userId(), _client->nickname()};
+        for (const service::Player& p : _client->players()) {
+            if (p.actor == self.actor) {
+                self = p;
+            }
+        }
+        OnOwnershipRequest(id, self);
+        return;
+    }
+    if (!_client->RequestOwnership(id)) {
         spdlog::warn("ownership of view {} not requested: the room does not know it",
                      view.viewId());
     }

@@ -466,6 +466,11 @@ void Character::WriteKill(const std::string& killOwnerId, DamageType damageType)
         return;
     }
     _killWrittenLife = _life;
+    // Every client's own record of the match's kills, whoever shows them how.
+    MatchEvents::Of(object()).Add({.kind = MatchEventKind::KillWritten,
+                                   .number = static_cast<std::int32_t>(damageType),
+                                   .text = killOwnerId,
+                                   .otherText = playerId});
 
     const Character* local = Character::active;
     const bool killerIsLocal = local != nullptr && killOwnerId == local->playerId;

@@ -155,6 +155,9 @@ void WeaponBase::PlayReloadSound() {
 }
 
 void WeaponBase::SendShot(const Vector3& targetLeft, const Vector3& targetRight) {
+    // The wait starts at the trigger, not when the shot's command comes back: online a held
+    // trigger would otherwise send a shot every frame of the round trip.
+    lastFireTime = engine::Clock::time();
     Character* c = owner.get();
     engine::World* w = world();
     if (c != nullptr && w != nullptr && !Connection::IsOffline() && !Network::Of(*w).isOffline()) {
@@ -169,7 +172,6 @@ void WeaponBase::CreateBullet(Transform* bulletExit, Transform* casingExit, cons
     if (w == nullptr || bulletExit == nullptr) {
         return;
     }
-    lastFireTime = engine::Clock::time();
     const Vector3 start = bulletExit->position();
     const Vector3 camera = CameraController::CameraPosition();
     const float d = Vector3::Distance(camera, Geom::PointLineClosest(camera, start, target, true));

@@ -555,12 +555,15 @@ void NetworkGame::OnPlayerLeftRoom(const RoomPlayer& player) {
 void NetworkGame::OnOwnershipRequest(NetworkView& view, const RoomPlayer& requester) {
     Item* item = Item::FindByViewId(view.viewId());
     if (item == nullptr) {
-        if (view.isRoomObject()) {
-            view.TransferOwnership(requester.actorNumber);
-        }
+        // Only items change hands on request: bots, ground units, buildings and the zone stay
+        // the master's, or any client could take a bot or stop the zone by asking for it.
+        spdlog::warn("ownership request for view {} from player {} refused: not an item",
+                     view.viewId(), requester.actorNumber);
         return;
     }
     if (item->isHeld()) {
+        spdlog::info("ownership request for view {} from player {} refused: the item is held",
+                     view.viewId(), requester.actorNumber);
         return;
     }
     view.TransferOwnership(requester.actorNumber);

@@ -339,6 +339,26 @@ TEST_F(ServiceRoom, OwnershipIsRequestedFromTheControllerAndGrantedEverywhere) {
     EXPECT_EQ(a.net->Find(id)->ownerActor(), bob);
 }
 
+// The master picks up a room item as anyone does: its own request reaches its own listeners
+// (the server passes a request on to the controller, and there is nobody else to ask).
+TEST_F(ServiceRoom, TheMastersOwnRequestForARoomObjectIsAnsweredHere) {
+    Peer& a = Host("Ann");
+    Peer& b = Join("Bob", a);
+    NetworkView* room = Create(a, {}, true);
+    ASSERT_NE(room, nullptr);
+    const std::int32_t id = room->viewId();
+    ASSERT_TRUE(PumpUntil([&] { return b.net->Find(id) != nullptr; }));
+    {
+        const engine::World::Scope scope(*a.world);
+        room->RequestOwnership();
+    }
+    const std::int32_t ann = a.client->actorNumber();
+    ASSERT_TRUE(PumpUntil([&] {
+        return a.net->Find(id)->ownerActor() == ann && b.net->Find(id)->ownerActor() == ann;
+    }));
+    EXPECT_FALSE(b.net->Find(id)->isMine());
+}
+
 TEST_F(ServiceRoom, WhenTheMasterLeavesTheNextTakesOverTheRoomAndTheLeaversObjects) {
     Peer& a = Host("Ann");
     Peer& b = Join("Bob", a);

@@ -287,5 +287,24 @@ TEST_F(ShotCommandTest, OnlineFireGoesThroughTheCommand) {
     EXPECT_TRUE(h.Bullets().empty());  // made when the command comes back
 }
 
+// The pace is the shooter's own: a shot waiting for its command to come back still counts, or
+// a held trigger sends a shot every frame of the round trip (and the room drops them).
+TEST_F(ShotCommandTest, OnlineTheGunWaitsItsCalibrationTimeAfterASendNotAfterTheEcho) {
+    Character& me = Deref(h.Spawn(true, "u-1", "Me", 0, {20, 10, 0}));
+    auto& mine = h.Mount<WeaponHeli>(me, "Weapons/wpn_mg_m30");
+    mine.magazineAmmoCount = 10;
+    engine::Clock::SetTime(30.0f);
+    ASSERT_TRUE(mine.IsReady());
+    mine.FireSingle({20, 10, 100});
+    EXPECT_FALSE(mine.IsReady()) << "the shot is on its way";
+    engine::Clock::SetTime(30.0f + mine.calibrationTime + 0.01f);
+    EXPECT_TRUE(mine.IsReady());
+    // Its echo, a frame later, does not start the wait again.
+    net->sent.clear();
+    net->Arrive(me, "CmdSpawnBullet", 1,
+                {ToNetValue(Vector3{20, 10, 100}), ToNetValue(Vector3::zero())});
+    EXPECT_TRUE(mine.IsReady());
+}
+
 }  // namespace
 }  // namespace game

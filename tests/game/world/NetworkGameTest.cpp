@@ -301,6 +301,7 @@ TEST_F(NetworkGameTest, OnlineTheMasterClosesTheRoomThenStartsFiveTicksLater) {
 }
 
 TEST_F(NetworkGameTest, OfTwoRequestsForOneFreeItemTheFirstWins) {
+    test::LogCapture log;
     testing::RoomNetwork room{h.world};
     NetworkGame& g = Match(GameMode::Solo);
     Character& two = SpawnPilot("p2");
@@ -314,7 +315,9 @@ TEST_F(NetworkGameTest, OfTwoRequestsForOneFreeItemTheFirstWins) {
     g.OnOwnershipRequest(view, room.room[2]);
     EXPECT_EQ(item.owner(), &two);
     EXPECT_EQ(view.ownerActor(), 2);
-    // Anything else without an owner goes to whoever asks.
+    EXPECT_TRUE(log.Has("info ownership request for view " + std::to_string(view.viewId()) +
+                        " from player 3 refused: the item is held"));
+    // Anything else (a bot, a ground unit, a building, the zone) stays the room's.
     auto tpl = h.db.ParseTemplate(
         R"({"name": "Other", "components": [{"type": "NetworkView", "fields": {"viewId": 7}}]})",
         "tests/Other.json");
@@ -324,7 +327,9 @@ TEST_F(NetworkGameTest, OfTwoRequestsForOneFreeItemTheFirstWins) {
     h.Frame();
     ASSERT_TRUE(free.isRoomObject());
     g.OnOwnershipRequest(free, room.room[2]);
-    EXPECT_EQ(free.ownerActor(), 3);
+    EXPECT_TRUE(free.isRoomObject());
+    EXPECT_EQ(free.ownerActor(), 0);
+    EXPECT_TRUE(log.Has("warning ownership request for view 7 from player 3 refused: not an item"));
 }
 
 // A room that records which objects were destroyed on every client.
