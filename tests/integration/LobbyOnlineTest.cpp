@@ -86,14 +86,15 @@ protected:
         }
     };
     void Start(Game& g, const std::string& name, const std::string& script, int frames,
-               const std::string& extra) {
+               const std::string& extra, bool headless = true) {
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         g.dir = rs_test::WorkDir("lobby-" + test + "-" + name);
         const fs::path file = g.dir / "script.txt";
         std::ofstream(file) << script;
-        const std::string args = "--headless --dt 0.02 --frames " + std::to_string(frames) +
-                                 " --data-dir " + (g.dir / "data").string() + " --input-script " +
-                                 file.string() + " " + extra;
+        const std::string args = std::string(headless ? "--headless --dt 0.02" : "") +
+                                 " --frames " + std::to_string(frames) + " --data-dir " +
+                                 (g.dir / "data").string() + " --input-script " + file.string() +
+                                 " " + extra;
         g.thread = std::thread([&g, args] { g.run = rs_test::Rotorstorm(args, 120); });
     }
     static std::string On(const service::ServerThread& s) {
@@ -255,6 +256,97 @@ TEST_F(LobbyOnline, AServerOfAnotherVersionIsNamedInTheMessage) {
         Says(g.run.output,
              "Connection error!\nPlease check your internet connection!\n(VersionMismatch)"))
         << g.run.output;
+}
+
+// A port nothing listens on right now: a server takes a free one and gives it back.
+std::uint16_t FreePort() {
+    auto probe = StartServer();
+    const std::uint16_t port = probe != nullptr ? probe->port() : 0;
+    probe.reset();
+    return port;
+}
+
+TEST_F(LobbyOnline, ARegionCodeNotInTheListIsAnInvalidRegion) {
+    Game first;
+    Start(first, "make", "2 text \"Pilot\"\n4 press Return\n5 release Return\n", 20, "--offline");
+    first.Wait();
+    ASSERT_EQ(first.run.exitCode, 0) << first.run.output;
+    const fs::path user = first.dir / "data" / "user";
+    nlohmann::json record = rs_test::Dump(user);
+    record["root"]["serverRegion"] = "atlantis";
+    std::ofstream(first.dir / "user.json") << record.dump();
+    ASSERT_EQ(rs_test::Tool("rotorstorm-save", "write User " + (first.dir / "user.json").string() +
+                                                   " " + user.string())
+                  .exitCode,
+              0);
+    const std::string run =
+        rs_test::Rotorstorm("--headless --online --dt 0.02 --frames 150 --data-dir " +
+                                (first.dir / "data").string(),
+                            60)
+            .output;
+    EXPECT_TRUE(Says(run, "Connection error!\nInvalid server region!\n(InvalidRegion)")) << run;
+    EXPECT_EQ(run.find("hosting"), std::string::npos) << run;
+}
+
+// With no server to find, the game hosts the rooms itself; a second game joins by address.
+TEST_F(LobbyOnline, AHostedSoloMatchIsJoinedByAddress) {
+    const std::uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    Game a, b;
+    Start(a, "host", StartScript(kSolo), 900, "--host-port " + std::to_string(port));
+    std::this_thread::sleep_for(3s);
+    Start(b, "friend", StartScript(kSolo), 450, "--server " + address);
+    a.Wait();
+    b.Wait();
+    ASSERT_EQ(a.run.exitCode, 0) << a.run.output;
+    ASSERT_EQ(b.run.exitCode, 0) << b.run.output;
+    EXPECT_NE(a.run.output.find("lobby: hosting on 127.0.0.1:" + std::to_string(port)),
+              std::string::npos)
+        << a.run.output;
+    const auto ja = JoinedRoom(a.run.output);
+    const auto jb = JoinedRoom(b.run.output);
+    ASSERT_TRUE(ja && jb) << a.run.output << b.run.output;
+    EXPECT_EQ(jb->room, ja->room);
+    EXPECT_EQ(jb->map, ja->map);
+}
+
+// The same in windows, each kept as a screenshot of the countdown with the others counted in
+// (test-output/lobby/host.png and friend.png). A screenshot ends its run, so a third player
+// (headless) stays on past the friend's: the host's picture is taken while someone is there.
+TEST_F(LobbyOnline, WindowsOfAHostedMatch) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    }
+    const std::uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    const std::string join = "--server 127.0.0.1:" + std::to_string(port);
+    const fs::path out = fs::path(RS_TEST_OUTPUT_DIR) / "lobby";
+    fs::create_directories(out);
+    fs::remove(out / "host.png");
+    fs::remove(out / "friend.png");
+    const std::string window = "--width 1280 --height 720 --no-vsync --fps 50 --dt 0.02 ";
+    Game a, b, c;
+    Start(a, "host", StartScript(kSolo), 900,
+          window + "--host-port " + std::to_string(port) + " --screenshot " +
+              (out / "host.png").string(),
+          false);
+    std::this_thread::sleep_for(3s);
+    Start(b, "friend", StartScript(kSolo), 700,
+          window + join + " --screenshot " + (out / "friend.png").string(), false);
+    Start(c, "third", StartScript(kSolo), 1000, join);
+    a.Wait();
+    b.Wait();
+    c.Wait();
+    const auto ja = JoinedRoom(a.run.output);
+    const auto jb = JoinedRoom(b.run.output);
+    const auto jc = JoinedRoom(c.run.output);
+    ASSERT_TRUE(ja && jb && jc) << a.run.output << b.run.output << c.run.output;
+    EXPECT_EQ(jb->room, ja->room);
+    EXPECT_EQ(jc->room, ja->room);
+    EXPECT_TRUE(fs::exists(out / "host.png"));
+    EXPECT_TRUE(fs::exists(out / "friend.png"));
 }
 
 }  // namespace

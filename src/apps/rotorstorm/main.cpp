@@ -214,7 +214,16 @@ int main(int argc, char** argv) {
                  "The lobby does not connect: Solo and Team play against bots here");
     cli.add_flag("--online", onlineLobby,
                  "A headless lobby connects to the region's server (a window always does)");
+    int hostPort = 0;
+    cli.add_option("--host-port", hostPort,
+                   "The lobby hosts the rooms here, on this loopback port, without looking for "
+                   "the region's server")
+        ->check(CLI::Range(1, 65535));
     CLI11_PARSE(cli, argc, argv);
+    if (hostPort != 0 && (offlineOnly || !server.empty())) {
+        std::fprintf(stderr, "--host-port goes with neither --offline nor --server\n");
+        return 1;
+    }
     if (offlineOnly && onlineLobby) {
         std::fprintf(stderr, "--offline and --online exclude each other\n");
         return 1;
@@ -357,8 +366,9 @@ int main(int argc, char** argv) {
     // The lobby's connection: a window goes online by default, a headless run when asked.
     std::unique_ptr<game::LobbyConnection> lobby;
     if (!online && !botsOnly && mode.empty() && !offlineOnly &&
-        (!options.headless || onlineLobby || serverAddress.has_value())) {
+        (!options.headless || onlineLobby || serverAddress.has_value() || hostPort != 0)) {
         game::LobbyConnectionOptions lo;
+        lo.hostPort = static_cast<std::uint16_t>(hostPort);
         lo.server = serverAddress;
         lo.paceToWallClock = options.headless;
         std::string error;

@@ -124,6 +124,12 @@ void LobbyConnection::ConnectToRegion(const std::string& code) {
         ConnectTo("127.0.0.1", _server->port());
         return;
     }
+    if (_options.hostPort != 0 && !_options.server) {
+        std::string error;
+        if (Host(false, error)) {
+            return;
+        }
+    }
     if (_options.server) {
         _target = _options.server->host + ":" + std::to_string(_options.server->port);
         ConnectTo(_options.server->host, _options.server->port);
@@ -172,7 +178,7 @@ bool LobbyConnection::Host(bool forFriends, std::string& error) {
     service::ServerOptions o;
     o.bind = forFriends ? "0.0.0.0" : "127.0.0.1";
     // Friends dial the usual port; a loopback host takes any free one.
-    o.port = forFriends ? service::kDefaultPort : 0;
+    o.port = _options.hostPort != 0 ? _options.hostPort : forFriends ? service::kDefaultPort : 0;
     _server = service::ServerThread::Start(o, error);
     if (_server == nullptr) {
         spdlog::error("lobby: no server could be started here: {}", error);

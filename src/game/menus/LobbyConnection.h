@@ -37,6 +37,8 @@ struct LobbyConnectionOptions {
     service::Regions regions;
     // Start a server here when the one asked for does not answer.
     bool hostWhenUnanswered = true;
+    // When not 0: host at once on this port (loopback) instead of looking for the region's.
+    std::uint16_t hostPort = 0;
     // Hold the frames to the wall clock (a headless run steps faster than that).
     bool paceToWallClock = false;
 };
