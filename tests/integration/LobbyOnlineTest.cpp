@@ -28,18 +28,28 @@ using namespace std::chrono_literals;
 constexpr int kSolo = 346;
 constexpr int kTeam = 284;
 
-// A new pilot, then the mode at frame 150 (the lobby is up by then) and START.
-std::string StartScript(int modeY) {
+void Click(std::ostringstream& s, int frame, int x, int y) {
+    s << frame << " mouse " << x << " " << y << "\n"
+      << frame + 1 << " press MouseLeft\n"
+      << frame + 2 << " release MouseLeft\n";
+}
+
+// A new pilot, then the mode at frame `at` (the lobby is up by frame 150) and START.
+std::string StartScript(int modeY, int at = 150, const std::string& before = {}) {
     std::ostringstream s;
-    s << "2 text \"Pilot\"\n4 press Return\n5 release Return\n";
-    const auto click = [&s](int frame, int x, int y) {
-        s << frame << " mouse " << x << " " << y << "\n"
-          << frame + 1 << " press MouseLeft\n"
-          << frame + 2 << " release MouseLeft\n";
-    };
-    click(150, 170, 510);
-    click(155, 640, modeY);
-    click(160, 170, 360);
+    s << "2 text \"Pilot\"\n4 press Return\n5 release Return\n" << before;
+    Click(s, at, 170, 510);
+    Click(s, at + 5, 640, modeY);
+    Click(s, at + 10, 170, 360);
+    return s.str();
+}
+
+// The play menu's Join by address: the field, the typed address, Join.
+std::string JoinByAddress(int at, const std::string& address) {
+    std::ostringstream s;
+    Click(s, at, 120, 305);
+    s << at + 5 << " text \"" << address << "\"\n";
+    Click(s, at + 10, 280, 305);
     return s.str();
 }
 
@@ -309,6 +319,25 @@ TEST_F(LobbyOnline, AHostedSoloMatchIsJoinedByAddress) {
     ASSERT_TRUE(ja && jb) << a.run.output << b.run.output;
     EXPECT_EQ(jb->room, ja->room);
     EXPECT_EQ(jb->map, ja->map);
+}
+
+TEST_F(LobbyOnline, TheJoinByAddressFieldConnectsToAFriendsHost) {
+    const std::uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    Game a, b;
+    Start(a, "host", StartScript(kSolo), 900, "--host-port " + std::to_string(port));
+    std::this_thread::sleep_for(3s);
+    // B's own lobby is online first (its region, or a server of its own), then the friend's.
+    Start(b, "friend", StartScript(kSolo, 260, JoinByAddress(150, address)), 550, "--online");
+    a.Wait();
+    b.Wait();
+    ASSERT_EQ(b.run.exitCode, 0) << b.run.output;
+    EXPECT_NE(b.run.output.find("OnConnected()::" + address), std::string::npos) << b.run.output;
+    const auto ja = JoinedRoom(a.run.output);
+    const auto jb = JoinedRoom(b.run.output);
+    ASSERT_TRUE(ja && jb) << a.run.output << b.run.output;
+    EXPECT_EQ(jb->room, ja->room);
 }
 
 // The same in windows, each kept as a screenshot of the countdown with the others counted in

@@ -265,6 +265,8 @@ void MenuPlay::Awake() {
     menu::Bind(object(), "btn_repair", [this] { Click_Repair(); });
     menu::Bind(object(), "btn_training", [this] { Click_Training(); });
     menu::Bind(object(), "btn_keybinds_start", [this] { Click_Start(); });
+    menu::Bind(object(), "btn_host", [this] { Click_Host(); });
+    menu::Bind(object(), "btn_join", [this] { Click_Join(); });
     for (GameMode mode : kModes) {
         menu::Bind(object(), "btn_mode_" + ModeKey(mode), [this, mode] { Click_SelectMode(mode); });
     }
@@ -329,6 +331,41 @@ std::string MenuPlay::ConnectionText() const {
         }
     }
     return text;
+}
+
+void MenuPlay::Click_Host() {
+    SoundManager::PlayClick(buttonSoundId);
+    NetworkLobby* lobby = NetworkLobby::active;
+    LobbyConnection* c = lobby != nullptr ? lobby->connection() : nullptr;
+    if (c == nullptr) {
+        DialogBox::Show("This game plays offline (--offline).", DialogButton::Ok);
+        return;
+    }
+    std::string error;
+    if (!c->Host(true, error)) {
+        DialogBox::Show("No server could be started here.\n" + error, DialogButton::Ok);
+        return;
+    }
+    DialogBox::Show(
+        "Friends join at " + c->hostAddress() + ".\nThe room lives only while this game runs.",
+        DialogButton::Ok);
+}
+
+void MenuPlay::Click_Join() {
+    SoundManager::PlayClick(buttonSoundId);
+    NetworkLobby* lobby = NetworkLobby::active;
+    LobbyConnection* c = lobby != nullptr ? lobby->connection() : nullptr;
+    const auto* field = menu::FindComponent<engine::InputField>(object(), "join_address");
+    const std::string address = menu::Trim(field != nullptr ? field->text : std::string());
+    if (c == nullptr) {
+        DialogBox::Show("This game plays offline (--offline).", DialogButton::Ok);
+        return;
+    }
+    if (!c->ConnectToAddress(address)) {
+        DialogBox::Show("\"" + address + "\" is no address: type HOST:PORT.", DialogButton::Ok);
+        return;
+    }
+    LoadingAnim::Show("Connecting...");
 }
 
 void MenuPlay::Update() {

@@ -114,6 +114,10 @@ public:
     void Click_Start();
     void Click_Training();
     void Click_Repair();
+    // Makes this game's server reachable from the network and shows the address to give out.
+    void Click_Host();
+    // Connects to a friend's host at the address typed beside the button.
+    void Click_Join();
 
     void Awake() override;
     void Start() override;
