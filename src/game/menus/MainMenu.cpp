@@ -173,7 +173,9 @@ void PnlTop::Click_Play() {
     }
     ShowObject(pnlAircraft, true);
     ShowObject(pnlAircrafts, true);
-    ShowObject(pnlServer, Connection::IsOnline());
+    // The region choice matters only to a game that goes online.
+    const NetworkLobby* lobby = NetworkLobby::active;
+    ShowObject(pnlServer, lobby != nullptr ? lobby->isOnline() : Connection::IsOnline());
     UpdateStatsPosition();
     if (PnlAircrafts* row = PnlAircrafts::active) {
         row->ShowHangarAircrafts();
