@@ -136,6 +136,39 @@ TEST_F(RegionChoice, ARegionCodeNotInTheListFallsBackToEuWithItsMessage) {
     EXPECT_EQ(connection->target(), "eu");
 }
 
+// Back in the lobby scene from a room (a match's end), the old room is left first.
+TEST_F(RegionChoice, ComingBackToTheLobbyLeavesTheOldRoom) {
+    service::Client other;
+    other.Connect("127.0.0.1", server->port());
+    service::RoomOptions room;
+    room.maxPlayers = 8;
+    service::SetProperty(room.properties, "map", std::string("map_valley"));
+    service::SetProperty(room.properties, "mode", std::uint8_t{200});
+    room.lobbyKeys = {"map", "mode"};
+    bool asked = false;
+    ASSERT_TRUE(Until([&] {
+        other.Service();
+        if (!asked && other.isConnectedAndReady()) {
+            asked = other.CreateRoom(room);
+        }
+        return other.inRoom();
+    }));
+    // The master has not loaded its map yet: the joiner waits in its room, still in the lobby.
+    connection->client().JoinRoom(other.room().name);
+    ASSERT_TRUE(Until([&] {
+        other.Service();
+        return connection->client().inRoom();
+    }));
+    h.world.LoadScene("lobby");
+    h.Frames(2);
+    EXPECT_TRUE(Until([&] {
+        other.Service();
+        return !connection->client().inRoom() && other.players().size() == 1;
+    }));
+    other.Disconnect();
+    other.Service();
+}
+
 // A room's map can change after the list showed it: the lobby leaves rather than load nothing.
 TEST_F(RegionChoice, AJoinedRoomOnAMapThisGameLacksIsLeftWithAMessage) {
     service::Client other;
