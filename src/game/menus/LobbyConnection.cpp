@@ -222,8 +222,12 @@ void LobbyConnection::OnLeftRoom() {
     _dropNet = true;
 }
 
-void LobbyConnection::OnDisconnected(service::DisconnectCause cause) {
+void LobbyConnection::ForgetRoom() {
     _dropNet = true;
+}
+
+void LobbyConnection::OnDisconnected(service::DisconnectCause cause) {
+    // The seam stays while a match's objects may still speak through it; the lobby lets it go.
     // Nobody answered at the region's address: play on a server of our own instead.
     if (cause == service::DisconnectCause::Timeout && !_welcomed && _server == nullptr &&
         !_options.server && _options.hostWhenUnanswered) {

@@ -78,6 +78,8 @@ public:
     bool hostsForFriends() const { return _forFriends; }
     // What to give to friends: this machine's network address and the port ("" when none).
     std::string hostAddress() const;
+    // Back in the menus: the room's seam goes at the next poll once the client is out of it.
+    void ForgetRoom();
     // The last disconnect was taken over by starting a server here: the lobby says nothing.
     bool TakeHandledDisconnect();
 

@@ -519,6 +519,7 @@ void NetworkLobby::Start() {
         c->client().LeaveRoom();
     }
     if (c != nullptr) {
+        c->ForgetRoom();
         StartLobby();
     } else {
         LoadingAnim::Close();
