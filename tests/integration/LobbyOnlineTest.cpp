@@ -226,6 +226,25 @@ TEST_F(LobbyOnline, AFullServerSaysItIsBusy) {
         << g.run.output;
 }
 
+TEST_F(LobbyOnline, ARoomThatCannotBeMadeShowsTheCodeAndTheServersMessage) {
+    // One room at most, taken by a closed one: nothing to join, and no room may be made.
+    service::ServerOptions o;
+    o.maxRooms = 1;
+    auto server = StartServer(o);
+    ASSERT_NE(server, nullptr);
+    RoomKeeper closed(server->port(), SoloRoom("map_valley"), false);
+    for (int i = 0; i < 400 && !closed.ready(); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(closed.ready());
+    Game g;
+    Start(g, "G", StartScript(kSolo), 330, On(*server));
+    g.Wait();
+    EXPECT_NE(g.run.output.find("CreateAndJoinRoom()"), std::string::npos) << g.run.output;
+    EXPECT_NE(g.run.output.find("Room create failed!\n4 : "), std::string::npos) << g.run.output;
+    EXPECT_EQ(g.run.output.find("OnJoinedRoom("), std::string::npos);
+}
+
 TEST_F(LobbyOnline, AServerThatStopsAsksToCheckTheConnection) {
     auto server = StartServer();
     ASSERT_NE(server, nullptr);

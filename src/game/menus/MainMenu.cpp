@@ -742,8 +742,9 @@ void NetworkLobby::CreateRoom(GameMode mode, const std::string& map, int maxPlay
 void NetworkLobby::OnCreateRoomFailed(std::int16_t code, const std::string& message) {
     _starting = false;
     LoadingAnim::Close();
-    DialogBox::Show("Room create failed!\n" + std::to_string(code) + " : " + message,
-                    DialogButton::Ok);
+    const std::string text = "Room create failed!\n" + std::to_string(code) + " : " + message;
+    spdlog::warn("{}", text);
+    DialogBox::Show(text, DialogButton::Ok);
 }
 
 void NetworkLobby::OnJoinedRoom() {
