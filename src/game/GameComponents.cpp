@@ -253,6 +253,7 @@ void RegisterGameComponents() {
     r.Add<PnlTop>("PnlTop");
     r.Add<MenuPlay>("MenuPlay");
     r.Add<NetworkLobby>("NetworkLobby");
+    r.Add<PnlServer>("PnlServer");
     r.Add<PnlAircrafts>("PnlAircrafts");
     r.Add<SlotAircraft>("SlotAircraft");
     r.Add<PnlAircraft>("PnlAircraft");

@@ -31,6 +31,7 @@
 #include "game/data/User.h"
 #include "game/flight/CameraController.h"
 #include "game/input/InputManager.h"
+#include "game/menus/LobbyConnection.h"
 #include "game/world/NetworkGame.h"
 #include "service/client/Regions.h"
 
@@ -207,7 +208,26 @@ int main(int argc, char** argv) {
     cli.add_option("--match-seconds", matchSeconds,
                    "With --server: the match length of a room made here, in seconds")
         ->check(CLI::Range(1, 36000));
+    bool offlineOnly = false;
+    bool onlineLobby = false;
+    cli.add_flag("--offline", offlineOnly,
+                 "The lobby does not connect: Solo and Team play against bots here");
+    cli.add_flag("--online", onlineLobby,
+                 "A headless lobby connects to the region's server (a window always does)");
+    int hostPort = 0;
+    cli.add_option("--host-port", hostPort,
+                   "The lobby hosts the rooms here, on this loopback port, without looking for "
+                   "the region's server")
+        ->check(CLI::Range(1, 65535));
     CLI11_PARSE(cli, argc, argv);
+    if (hostPort != 0 && (offlineOnly || !server.empty())) {
+        std::fprintf(stderr, "--host-port goes with neither --offline nor --server\n");
+        return 1;
+    }
+    if (offlineOnly && onlineLobby) {
+        std::fprintf(stderr, "--offline and --online exclude each other\n");
+        return 1;
+    }
     if (server.empty()) {
         if (const char* env = std::getenv("ROTORSTORM_SERVER"); env != nullptr && *env != 0) {
             server = env;
@@ -343,6 +363,26 @@ int main(int argc, char** argv) {
         runtime.app().loop().RemoveSystem(runtime.app().media());
         runtime.app().loop().RemoveSystem(runtime.widgets());
     }
+    // The lobby's connection: a window goes online by default, a headless run when asked.
+    std::unique_ptr<game::LobbyConnection> lobby;
+    if (!online && !botsOnly && mode.empty() && !offlineOnly &&
+        (!options.headless || onlineLobby || serverAddress.has_value() || hostPort != 0)) {
+        game::LobbyConnectionOptions lo;
+        lo.hostPort = static_cast<std::uint16_t>(hostPort);
+        lo.server = serverAddress;
+        lo.paceToWallClock = options.headless;
+        std::string error;
+        const std::string regions =
+            (runtime.app().assets().root() / "config" / "regions.json").string();
+        if (auto r = service::Regions::Load(regions, error)) {
+            lo.regions = std::move(*r);
+        } else {
+            // Every region then reads as invalid; the lobby says so and offers "eu" again.
+            spdlog::error("{}", error);
+        }
+        lobby = std::make_unique<game::LobbyConnection>(runtime.app().world(), std::move(lo));
+        runtime.app().loop().AddSystem(*lobby, engine::FrameOrder::Network);
+    }
     std::unique_ptr<game::OnlineMatch> onlineMatch;
     if (online) {
         game::OnlineMatchOptions o;
@@ -360,6 +400,12 @@ int main(int argc, char** argv) {
         runtime.app().loop().AddSystem(*onlineMatch, engine::FrameOrder::Network);
     }
     const int code = runtime.Run();
+    if (lobby != nullptr) {
+        runtime.app().loop().RemoveSystem(*lobby);
+        // The world's objects may still ask for it while they go.
+        runtime.app().world().Clear();
+        lobby.reset();
+    }
     if (onlineMatch != nullptr) {
         runtime.app().loop().RemoveSystem(*onlineMatch);
         const bool ok = onlineMatch->ok();
