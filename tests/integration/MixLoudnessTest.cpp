@@ -16,9 +16,14 @@ namespace {
 using namespace rs_test;
 namespace fs = std::filesystem;
 
+struct Mix {
+    engine::Loudness loudness;
+    double seconds = 0.0;  // from the first sound to the end
+};
+
 // The mix of one run from `skip` seconds after its first sound to the end. Counted from the
 // first sound: the window's start-up time depends on the build and the machine's load.
-engine::Loudness MixLoudness(const fs::path& wav, double skip) {
+Mix MixLoudness(const fs::path& wav, double skip) {
     auto mix = engine::AudioClip::Load(wav.string());
     if (!mix || mix->isPlaceholder() || mix->samples().empty()) {
         return {};
@@ -30,7 +35,9 @@ engine::Loudness MixLoudness(const fs::path& wav, double skip) {
     const auto channels = static_cast<std::size_t>(mix->channels());
     const std::int64_t from = static_cast<std::int64_t>(first / channels) +
                               static_cast<std::int64_t>(skip * mix->frequency());
-    return engine::MeasureLoudness(*mix, from);
+    return {engine::MeasureLoudness(*mix, from),
+            static_cast<double>(mix->frameCount() - static_cast<std::int64_t>(first / channels)) /
+                mix->frequency()};
 }
 
 struct MixScene {
@@ -61,8 +68,24 @@ protected:
         }
     }
 
-    // Runs the scene's frames windowed at real time into its own wave file.
+    // Runs the scene's frames windowed at real time into its own wave file. The mixer plays in
+    // real time whatever the game's pace, so a game slowed by a busy machine fires fewer shots
+    // a second: such a run (its mix longer than the frames and the shutdown) is played again.
     engine::Loudness Play(const fs::path& dir, const MixScene& s) {
+        constexpr double kShutdown = 2.5;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const Mix mix = PlayOnce(dir, s);
+            if (!mix.loudness.valid || mix.seconds <= s.frames / 50.0 + kShutdown) {
+                return mix.loudness;
+            }
+            std::printf("mix %-7s ran %.1f s for %.1f s of game: again\n", s.name, mix.seconds,
+                        s.frames / 50.0);
+        }
+        slow = true;
+        return {};
+    }
+
+    Mix PlayOnce(const fs::path& dir, const MixScene& s) {
         const fs::path wav = dir / (std::string(s.name) + ".wav");
         const fs::path conf = dir / (std::string(s.name) + ".conf");
         std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=" << wav.string() << "\n";
@@ -75,6 +98,8 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.output.substr(0, 2000);
         return MixLoudness(wav, s.skip);
     }
+
+    bool slow = false;
 };
 
 TEST_F(MixLoudnessTest, MusicFlightAndCombatSitAtTheirLoudnessWithoutClipping) {
@@ -96,6 +121,9 @@ TEST_F(MixLoudnessTest, MusicFlightAndCombatSitAtTheirLoudnessWithoutClipping) {
         const MixScene& s = scenes[i];
         SCOPED_TRACE(s.name);
         const engine::Loudness l = Play(dir, s);
+        if (slow) {
+            GTEST_SKIP() << "the game could not keep real time on this machine now";
+        }
         if (!l.valid && i == 0) {
             GTEST_SKIP() << "OpenAL Soft wrote no wave file here";
         }

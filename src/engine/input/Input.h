@@ -37,6 +37,7 @@ public:
 
     // Replaces the named inputs; their state starts over.
     void SetConfig(InputConfig config);
+    const InputConfig& config() const { return _config; }
     // Not owned; none reads as "nothing happens".
     void SetDevice(InputDevice* device) { _device = device; }
     InputDevice* device() const { return _device; }
