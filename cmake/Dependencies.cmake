@@ -12,6 +12,8 @@ if(NOT RS_FUZZ)
   pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
   pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
   pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+  # EBU R128 loudness: what the mix is tuned and tested against.
+  pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
   pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
   pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
   if(RS_BUILD_TESTS)

@@ -19,6 +19,8 @@ constexpr float kTau = 6.28318531f;
 constexpr int kRate = 22050;
 // The running loop's length: every rate below makes whole cycles in it, so it wraps cleanly.
 constexpr float kLoop = 2.0f;
+// Every helicopter sounds equally loud, so a heavy one is told by its voice, not its level.
+constexpr float kRunLoudness = -14.0f;
 
 struct Voice {
     const char* name;    // snd_<name>_start, snd_<name>_run
@@ -89,7 +91,7 @@ bool RunLoop(const Voice& v, const std::filesystem::path& out) {
         }
         s.samples[i] = x + wind[i] * 1.2f;
     }
-    s.Normalize(0.8f);
+    s.NormalizeLoudness(kRunLoudness);
     return Save(s, out, std::string("snd_") + v.name + "_run.wav");
 }
 
@@ -131,7 +133,7 @@ bool Start(const Voice& v, const std::filesystem::path& out) {
         }
         s.samples[i] = x;
     }
-    s.Normalize(0.8f);
+    s.NormalizeLoudness(kRunLoudness);
     s.FadeEdges(0.005f);
     return Save(s, out, std::string("snd_") + v.name + "_start.wav");
 }

@@ -58,7 +58,7 @@ bool RotorLoop(const std::filesystem::path& out) {
             std::sin(kTau * 1800.0f * t) * 0.04f + std::sin(kTau * 3600.0f * t) * 0.015f;
         s.samples[i] = BladeSlap(phase, rng, slapFilter) + wind[i] * 1.2f + whine;
     }
-    s.Normalize(0.8f);
+    s.NormalizeLoudness(-16.0f);
     return Save(s, out, "rotor_loop.wav");
 }
 
@@ -82,7 +82,7 @@ bool EngineStart(const std::filesystem::path& out) {
         s.samples[i] =
             BladeSlap(local, rng, slapFilter) * (0.2f + 0.8f * eased) + whine + click * 0.5f;
     }
-    s.Normalize(0.8f);
+    s.NormalizeLoudness(-16.0f);
     s.FadeEdges(0.005f);
     return Save(s, out, "engine_start.wav");
 }
@@ -100,7 +100,7 @@ bool MachineGunShot(const std::filesystem::path& out) {
         const float thump = std::sin(kTau * phase) * std::exp(-t * 30.0f);
         s.samples[i] = std::tanh((crack * 0.7f + blast * 1.5f + thump) * 2.0f);
     }
-    s.Normalize(0.9f);
+    s.NormalizeLoudness(-20.0f);
     s.FadeEdges(0.002f);
     return Save(s, out, "mg_shot.wav");
 }
@@ -120,7 +120,7 @@ bool RocketLaunch(const std::filesystem::path& out) {
             (hiss(n) * 1.5f + roar(n) * 2.0f) * std::min(1.0f, t * 30.0f) * std::exp(-t * 1.8f);
         s.samples[i] = ignition * 0.8f + body;
     }
-    s.Normalize(0.85f);
+    s.NormalizeLoudness(-17.0f);
     s.FadeEdges(0.003f);
     return Save(s, out, "rocket_launch.wav");
 }
@@ -143,7 +143,7 @@ bool Explosion(const std::filesystem::path& out) {
         const float debris = (rng.Unit() > 0.9985f ? rng.Signed() : 0.0f) * std::exp(-t * 1.2f);
         s.samples[i] = std::tanh((boom * 1.2f + low + crack * 1.2f + debris) * 1.5f);
     }
-    s.Normalize(0.95f);
+    s.NormalizeLoudness(-16.0f);
     s.FadeEdges(0.004f);
     return Save(s, out, "explosion.wav");
 }
@@ -163,7 +163,7 @@ bool Impacts(const std::filesystem::path& out) {
                                         : 0.0f;
             s.samples[i] = grit(rng.Signed()) * 2.5f * std::exp(-t * 35.0f) + ric;
         }
-        s.Normalize(0.8f);
+        s.NormalizeLoudness(-16.0f);
         s.FadeEdges(0.002f);
         ok = Save(s, out, "impact_stone.wav") && ok;
     }
@@ -180,7 +180,7 @@ bool Impacts(const std::filesystem::path& out) {
             s.samples[i] =
                 knock * std::exp(-t * 30.0f) + thud(rng.Signed()) * 1.5f * std::exp(-t * 60.0f);
         }
-        s.Normalize(0.8f);
+        s.NormalizeLoudness(-16.0f);
         s.FadeEdges(0.002f);
         ok = Save(s, out, "impact_wood.wav") && ok;
     }
@@ -200,7 +200,7 @@ bool Impacts(const std::filesystem::path& out) {
             }
             s.samples[i] = ring * 0.6f + rng.Signed() * std::exp(-t * 120.0f);
         }
-        s.Normalize(0.75f);
+        s.NormalizeLoudness(-17.0f);
         s.FadeEdges(0.002f);
         ok = Save(s, out, "impact_metal.wav") && ok;
     }
@@ -222,7 +222,7 @@ bool FlyBy(const std::filesystem::path& out) {
         phase += 700.0f * pitch / kRate;
         s.samples[i] = (air(rng.Signed()) * 2.0f + std::sin(kTau * phase) * 0.15f) * swell;
     }
-    s.Normalize(0.7f);
+    s.NormalizeLoudness(-18.0f);
     s.FadeEdges(0.005f);
     return Save(s, out, "flyby.wav");
 }
@@ -242,7 +242,7 @@ bool RocketLaunchFast(const std::filesystem::path& out) {
             (hiss(n) * 1.6f + roar(n) * 1.6f) * std::min(1.0f, t * 40.0f) * std::exp(-t * 3.0f);
         s.samples[i] = ignition * 0.8f + body;
     }
-    s.Normalize(0.85f);
+    s.NormalizeLoudness(-17.0f);
     s.FadeEdges(0.003f);
     return Save(s, out, "rocket_launch_fast.wav");
 }
@@ -272,7 +272,7 @@ bool Reloads(const std::filesystem::path& out) {
             }
             s.samples[i] = v;
         }
-        s.Normalize(0.7f);
+        s.NormalizeLoudness(-19.0f);
         s.FadeEdges(0.002f);
         return Save(s, out, file);
     };
@@ -299,7 +299,7 @@ bool Whizzes(const std::filesystem::path& out) {
                 air(rng.Signed()) * std::min(1.0f, t * 200.0f) * std::exp(-t * 6.0f / length);
             s.samples[i] = crack * 0.5f + whistle * 2.0f;
         }
-        s.Normalize(0.7f);
+        s.NormalizeLoudness(-18.0f);
         s.FadeEdges(0.002f);
         return Save(s, out, file);
     };
@@ -322,7 +322,7 @@ bool RocketPass(const std::filesystem::path& out) {
         const float n = rng.Signed();
         s.samples[i] = (air(n) * 1.5f + roar(n) * 2.0f) * swell;
     }
-    s.Normalize(0.75f);
+    s.NormalizeLoudness(-17.0f);
     s.FadeEdges(0.005f);
     return Save(s, out, "rocket_pass.wav");
 }
@@ -334,7 +334,7 @@ bool UiClick(const std::filesystem::path& out) {
         s.samples[i] = (std::sin(kTau * 1400.0f * t) + 0.4f * std::sin(kTau * 2800.0f * t)) *
                        std::exp(-t * 90.0f);
     }
-    s.Normalize(0.6f);
+    s.NormalizeLoudness(-20.0f);
     s.FadeEdges(0.001f);
     return Save(s, out, "ui_click.wav");
 }
@@ -387,7 +387,7 @@ bool LobbyMusic(const std::filesystem::path& out) {
         }
         s.samples[i] = v;
     }
-    s.Normalize(0.7f);
+    s.NormalizeLoudness(-11.5f);
     return Save(s, out, "lobby_music.wav");
 }
 

@@ -1,6 +1,9 @@
 #include "Synth.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/audio/Audio.h"
 
 namespace assetgen {
 
@@ -59,6 +62,55 @@ void Sound::Normalize(float peak) {
     if (m > 0.0f) {
         for (float& s : samples) {
             s *= peak / m;
+        }
+    }
+}
+
+namespace {
+
+// A shot shorter than one 400 ms gating block is measured over one block, padded with silence:
+// the loudness of the shot as it stands alone.
+engine::Loudness Measure(const Sound& s) {
+    const std::size_t block = static_cast<std::size_t>(s.rate) * 2 / 5 + 1;
+    if (s.size() >= block) {
+        return engine::MeasureLoudness(s.samples, 1, s.rate);
+    }
+    std::vector<float> padded(s.samples);
+    padded.resize(block, 0.0f);
+    return engine::MeasureLoudness(padded, 1, s.rate);
+}
+
+}  // namespace
+
+void Sound::NormalizeLoudness(float lufs, float ceiling) {
+    const float limit = std::pow(10.0f, ceiling / 20.0f);
+    // Gain and limiting interact (limiting takes off loudness), so they meet in a few rounds.
+    for (int round = 0; round < 8; ++round) {
+        const engine::Loudness now = Measure(*this);
+        if (!now.valid || now.integrated < -69.0) {
+            return;
+        }
+        const double error = lufs - now.integrated;
+        if (std::fabs(error) < 0.1 && now.truePeak <= ceiling) {
+            return;
+        }
+        const float gain = static_cast<float>(std::pow(10.0, error / 20.0));
+        // The knee sits a little under the ceiling: the limiter's curve approaches limit
+        // only asymptotically, and inter-sample peaks ride above the samples.
+        const float knee = limit * 0.7f;
+        const float room = limit * 0.92f - knee;
+        for (float& v : samples) {
+            const float x = v * gain;
+            const float a = std::fabs(x);
+            v = a <= knee ? x : std::copysign(knee + room * std::tanh((a - knee) / room), x);
+        }
+    }
+    // Whatever is left over the ceiling goes by plain gain.
+    const engine::Loudness last = Measure(*this);
+    if (last.valid && last.truePeak > ceiling) {
+        const float g = static_cast<float>(std::pow(10.0, (ceiling - last.truePeak) / 20.0));
+        for (float& v : samples) {
+            v *= g;
         }
     }
 }

@@ -44,6 +44,11 @@ struct Sound {
     float t(std::size_t i) const { return static_cast<float>(i) / static_cast<float>(rate); }
     // Scales so the loudest sample reaches peak.
     void Normalize(float peak);
+    // Brings the sound to an integrated loudness (LUFS, EBU R128) with its true peak held at or
+    // under ceiling dBTP: a level set by how loud it sounds, not by its one loudest sample, so a
+    // sparse sound is not left quiet. Peaks the gain would push past the ceiling are rounded off
+    // by a soft limiter (memoryless, so a loop still wraps cleanly).
+    void NormalizeLoudness(float lufs, float ceiling = -1.5f);
     // Short fades at both ends against clicks.
     void FadeEdges(float seconds);
 };

@@ -30,6 +30,7 @@
 #include "game/data/Profile.h"
 #include "game/data/User.h"
 #include "game/flight/CameraController.h"
+#include "game/input/Controls.h"
 #include "game/input/InputManager.h"
 #include "game/menus/LobbyConnection.h"
 #include "game/world/NetworkGame.h"
@@ -328,6 +329,8 @@ int main(int argc, char** argv) {
     }
     engine::Runtime runtime({options, platform, {}}, std::move(script));
     runtime.app().world().Set<game::Profile>(&profile);
+    // The player's own bindings over input.json's (a damaged file is logged, defaults kept).
+    game::Controls::Load(runtime.input());
     if (!mode.empty()) {
         const std::string refusal = MapRefusal(options.assetsDir, onlineMap);
         if (!refusal.empty()) {

@@ -81,6 +81,8 @@ Runtime::Runtime(RuntimeOptions options, std::unique_ptr<ScriptedDevice> script)
         _windowDevice = std::make_unique<SdlInputDevice>(_platform->window());
         device = _windowDevice.get();
         if (_script) {
+            // The script's pad lines play on SDL's virtual joystick, through the real path.
+            _script->SetVirtualPad(_windowDevice.get());
             _combined = std::make_unique<CombinedDevice>(
                 std::vector<InputDevice*>{_windowDevice.get(), _script.get()});
             device = _combined.get();

@@ -4,4 +4,5 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/Loudness.h"
 #include "engine/audio/SoundComponents.h"

@@ -23,6 +23,20 @@ std::size_t ButtonIndex(MouseButton button) {
 }
 
 constexpr int kMouseFinger = 0;
+// A stick or trigger past this counts as a pressed button.
+constexpr float kPadPress = 0.5f;
+// Sticks rest a little off centre: nearer than this reads as centred.
+constexpr float kPadDeadZone = 0.15f;
+
+std::size_t PadIndex(PadButton b) {
+    const auto v = static_cast<std::size_t>(b);
+    return v < kPadButtonCount ? v : 0;
+}
+
+std::size_t HalfIndex(PadAxis a, int sign) {
+    const auto v = static_cast<std::size_t>(a);
+    return (v < kPadAxisCount ? v : 0) * 2 + (sign < 0 ? 1 : 0);
+}
 
 }  // namespace
 
@@ -60,6 +74,8 @@ void Input::Update(float deltaTime) {
     _mouseDelta = Vector2::zero();
     _wheelDelta = Vector2::zero();
     _inputString.clear();
+    _padDown.reset();
+    _padUp.reset();
 
     // Fingers lifted last frame are gone; the others are stationary until they move.
     std::erase_if(_fingers, [](const Finger& f) {
@@ -87,6 +103,14 @@ void Input::Update(float deltaTime) {
     for (const Finger& f : _fingers) {
         _touches.push_back(f.touch);
     }
+    const auto before = _halfHeld;
+    for (int a = 0; a < kPadAxisCount; ++a) {
+        const float v = _padAxes[static_cast<std::size_t>(a)];
+        _halfHeld[static_cast<std::size_t>(a) * 2] = v >= kPadPress;
+        _halfHeld[static_cast<std::size_t>(a) * 2 + 1] = v <= -kPadPress;
+    }
+    _halfDown = _halfHeld & ~before;
+    _halfUp = before & ~_halfHeld;
     UpdateNamed(deltaTime);
 }
 
@@ -156,6 +180,68 @@ void Input::Apply(const InputEvent& e) {
         case Type::Text:
             _inputString += e.text;
             break;
+        case Type::PadAdded:
+            ++_padCount;
+            break;
+        case Type::PadRemoved:
+            _padCount = std::max(_padCount - 1, 0);
+            if (_padCount == 0) {
+                ReleasePads();
+            }
+            break;
+        case Type::PadButtonDown: {
+            const std::size_t i = PadIndex(e.padButton);
+            if (!_padButtons[i]) {
+                _padButtons[i] = true;
+                _padDown[i] = true;
+            }
+            break;
+        }
+        case Type::PadButtonUp: {
+            const std::size_t i = PadIndex(e.padButton);
+            if (_padButtons[i]) {
+                _padButtons[i] = false;
+                _padUp[i] = true;
+            }
+            break;
+        }
+        case Type::PadAxisMove: {
+            const auto i = static_cast<std::size_t>(e.padAxis);
+            if (i < kPadAxisCount) {
+                _padAxes[i] = Mathf::Clamp(e.value, -1.0f, 1.0f);
+            }
+            break;
+        }
+    }
+}
+
+// The last pad went: whatever it held is let go, so nothing stays pressed.
+void Input::ReleasePads() {
+    _padUp |= _padButtons;
+    _padButtons.reset();
+    _padAxes.fill(0.0f);
+}
+
+bool Input::GetPadButton(PadButton b) const {
+    return _padButtons[PadIndex(b)];
+}
+
+bool Input::GetPadButtonDown(PadButton b) const {
+    return _padDown[PadIndex(b)];
+}
+
+bool Input::GetPadButtonUp(PadButton b) const {
+    return _padUp[PadIndex(b)];
+}
+
+float Input::GetPadAxis(PadAxis a) const {
+    const auto i = static_cast<std::size_t>(a);
+    return i < kPadAxisCount ? _padAxes[i] : 0.0f;
+}
+
+void Input::Rumble(float low, float high, float seconds) {
+    if (_device != nullptr && _padCount > 0 && seconds > 0.0f) {
+        _device->Rumble(Mathf::Clamp01(low), Mathf::Clamp01(high), seconds);
     }
 }
 
@@ -239,16 +325,55 @@ bool Input::GetMouseButtonUp(MouseButton button) const {
     return _mouseUp[ButtonIndex(button)];
 }
 
-bool Input::BindingHeld(const InputBinding& b) const {
-    return b.kind == InputBinding::Kind::Key ? GetKey(b.key) : GetMouseButton(b.button);
+bool Input::GetBinding(const InputBinding& b) const {
+    switch (b.kind) {
+        case InputBinding::Kind::Key:
+            return GetKey(b.key);
+        case InputBinding::Kind::Mouse:
+            return GetMouseButton(b.button);
+        case InputBinding::Kind::PadButton:
+            return GetPadButton(b.padButton);
+        case InputBinding::Kind::PadAxis:
+            return _halfHeld[HalfIndex(b.padAxis, b.padSign)];
+    }
+    return false;
 }
 
-bool Input::BindingDown(const InputBinding& b) const {
-    return b.kind == InputBinding::Kind::Key ? GetKeyDown(b.key) : GetMouseButtonDown(b.button);
+bool Input::GetBindingDown(const InputBinding& b) const {
+    switch (b.kind) {
+        case InputBinding::Kind::Key:
+            return GetKeyDown(b.key);
+        case InputBinding::Kind::Mouse:
+            return GetMouseButtonDown(b.button);
+        case InputBinding::Kind::PadButton:
+            return GetPadButtonDown(b.padButton);
+        case InputBinding::Kind::PadAxis:
+            return _halfDown[HalfIndex(b.padAxis, b.padSign)];
+    }
+    return false;
 }
 
-bool Input::BindingUp(const InputBinding& b) const {
-    return b.kind == InputBinding::Kind::Key ? GetKeyUp(b.key) : GetMouseButtonUp(b.button);
+bool Input::GetBindingUp(const InputBinding& b) const {
+    switch (b.kind) {
+        case InputBinding::Kind::Key:
+            return GetKeyUp(b.key);
+        case InputBinding::Kind::Mouse:
+            return GetMouseButtonUp(b.button);
+        case InputBinding::Kind::PadButton:
+            return GetPadButtonUp(b.padButton);
+        case InputBinding::Kind::PadAxis:
+            return _halfUp[HalfIndex(b.padAxis, b.padSign)];
+    }
+    return false;
+}
+
+float Input::BindingValue(const InputBinding& b) const {
+    if (b.kind != InputBinding::Kind::PadAxis) {
+        return GetBinding(b) ? 1.0f : 0.0f;
+    }
+    const float v = GetPadAxis(b.padAxis) * static_cast<float>(b.padSign);
+    // Rescaled past the dead zone, so a light push starts from zero rather than jumping.
+    return v <= kPadDeadZone ? 0.0f : Mathf::Clamp01((v - kPadDeadZone) / (1.0f - kPadDeadZone));
 }
 
 void Input::UpdateNamed(float deltaTime) {
@@ -261,7 +386,18 @@ void Input::UpdateNamed(float deltaTime) {
             const float motion = def.mouse == MouseAxis::X   ? _mouseDelta.x
                                  : def.mouse == MouseAxis::Y ? _mouseDelta.y
                                                              : _wheelDelta.y;
-            state.value = motion * def.sensitivity * (def.invert ? -1.0f : 1.0f);
+            // A stick turns the view at a rate, not by a distance.
+            float stick = 0.0f;
+            for (const InputBinding& b : def.positive) {
+                stick = std::max(stick, BindingValue(b));
+            }
+            float stickBack = 0.0f;
+            for (const InputBinding& b : def.negative) {
+                stickBack = std::max(stickBack, BindingValue(b));
+            }
+            state.value =
+                (motion * def.sensitivity + (stick - stickBack) * def.padSensitivity * deltaTime) *
+                (def.invert ? -1.0f : 1.0f);
             state.raw = state.value;
             state.output = std::fabs(state.value) < def.dead ? 0.0f : state.value;
             state.held = state.down = state.up = false;
@@ -272,21 +408,26 @@ void Input::UpdateNamed(float deltaTime) {
         bool negativeHeld = false;
         bool anyDown = false;
         bool anyUp = false;
+        // The deepest press of each side: 1 for a key, how far for a stick.
+        float positiveDepth = 0.0f;
+        float negativeDepth = 0.0f;
         for (const InputBinding& b : def.positive) {
-            positiveHeld |= BindingHeld(b);
-            anyDown |= BindingDown(b);
-            anyUp |= BindingUp(b);
+            positiveHeld |= GetBinding(b);
+            anyDown |= GetBindingDown(b);
+            anyUp |= GetBindingUp(b);
+            positiveDepth = std::max(positiveDepth, BindingValue(b));
         }
         for (const InputBinding& b : def.negative) {
-            negativeHeld |= BindingHeld(b);
-            anyDown |= BindingDown(b);
-            anyUp |= BindingUp(b);
+            negativeHeld |= GetBinding(b);
+            anyDown |= GetBindingDown(b);
+            anyUp |= GetBindingUp(b);
+            negativeDepth = std::max(negativeDepth, BindingValue(b));
         }
         state.held = positiveHeld || negativeHeld;
         state.down = anyDown && !wasHeld;
         state.up = anyUp && !state.held;
 
-        float target = (positiveHeld ? 1.0f : 0.0f) - (negativeHeld ? 1.0f : 0.0f);
+        float target = positiveDepth - negativeDepth;
         if (def.invert) {
             target = -target;
         }

@@ -6,6 +6,7 @@
 // Update, so a key tapped between two frames is both pressed and released in one frame.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,7 @@ public:
 
     // Replaces the named inputs; their state starts over.
     void SetConfig(InputConfig config);
+    const InputConfig& config() const { return _config; }
     // Not owned; none reads as "nothing happens".
     void SetDevice(InputDevice* device) { _device = device; }
     InputDevice* device() const { return _device; }
@@ -60,6 +62,22 @@ public:
     Vector2 mouseDelta() const { return _mouseDelta; }
     Vector2 mouseScrollDelta() const { return _wheelDelta; }
 
+    // Game controllers (all plugged-in pads read as one).
+    int padCount() const { return _padCount; }
+    bool GetPadButton(PadButton b) const;
+    bool GetPadButtonDown(PadButton b) const;
+    bool GetPadButtonUp(PadButton b) const;
+    float GetPadAxis(PadAxis a) const;
+    // Shakes the pads that can, for seconds (motors 0..1): felt hits.
+    void Rumble(float low, float high, float seconds);
+
+    // Any one binding: a key, a mouse button, a pad button, or half an axis past half way.
+    bool GetBinding(const InputBinding& b) const;
+    bool GetBindingDown(const InputBinding& b) const;
+    bool GetBindingUp(const InputBinding& b) const;
+    // How far a binding is pressed, 0..1 (0 or 1 for keys and buttons).
+    float BindingValue(const InputBinding& b) const;
+
     // Text typed since the last frame (UTF-8, in the order typed; empty when none).
     std::string_view inputString() const { return _inputString; }
 
@@ -72,7 +90,8 @@ public:
     bool GetButtonUp(std::string_view name) const;
     // Smoothed value: in [min, max] for button axes, scaled motion for mouse axes.
     float GetAxis(std::string_view name) const;
-    // -1, 0 or +1 for button axes (no smoothing); the same as GetAxis for mouse axes.
+    // The unsmoothed target of button axes (-1, 0 or +1 for keys, how far for a stick); the
+    // same as GetAxis for mouse axes.
     float GetAxisRaw(std::string_view name) const;
     bool GetButton(InputId id) const;
     bool GetButtonDown(InputId id) const;
@@ -116,9 +135,7 @@ private:
     void FingerMove(int id, Vector2 position);
     void FingerLift(int id, Vector2 position, bool moved, TouchPhase phase);
     Finger* FindFinger(int id);
-    bool BindingHeld(const InputBinding& b) const;
-    bool BindingDown(const InputBinding& b) const;
-    bool BindingUp(const InputBinding& b) const;
+    void ReleasePads();
     void UpdateNamed(float deltaTime);
     const NamedState* State(std::string_view name) const;
 
@@ -144,6 +161,16 @@ private:
     Vector2 _mouseDelta;
     Vector2 _wheelDelta;
     std::string _inputString;
+
+    int _padCount = 0;
+    std::bitset<kPadButtonCount> _padButtons;
+    std::bitset<kPadButtonCount> _padDown;
+    std::bitset<kPadButtonCount> _padUp;
+    std::array<float, kPadAxisCount> _padAxes{};
+    // Axis halves past half way (index axis * 2, + 1 for the negative half), and their edges.
+    std::bitset<kPadAxisCount * 2> _halfHeld;
+    std::bitset<kPadAxisCount * 2> _halfDown;
+    std::bitset<kPadAxisCount * 2> _halfUp;
 
     std::vector<Finger> _fingers;
     std::vector<Touch> _touches;

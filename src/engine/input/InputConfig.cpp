@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +18,8 @@ namespace engine {
 namespace {
 
 using nlohmann::json;
+
+constexpr std::string_view kPadPrefix = "Pad";
 
 std::string Pointer(std::string_view base, std::string_view token) {
     return json_pointer::Join(base, token);
@@ -49,12 +52,12 @@ public:
                 return Fail(itemAt, "expected a key or mouse button name, got " + TypeName(item));
             }
             const auto& name = item.get_ref<const std::string&>();
-            if (auto key = KeyCodeFromName(name)) {
-                out.push_back(InputBinding::Of(*key));
-            } else if (auto button = MouseButtonFromName(name)) {
-                out.push_back(InputBinding::Of(*button));
+            if (auto b = BindingFromName(name)) {
+                out.push_back(*b);
             } else {
-                return Fail(itemAt, fmt::format("unknown key or mouse button \"{}\"", name));
+                return Fail(itemAt, fmt::format("unknown key or mouse button \"{}\" (nor a "
+                                                "controller button or axis)",
+                                                name));
             }
         }
         return true;
@@ -111,6 +114,9 @@ public:
         if (field == "gravity") {
             return ReadNumber(value, at, 0.0f, def.gravity);
         }
+        if (field == "padSensitivity") {
+            return ReadNumber(value, at, 0.0f, def.padSensitivity);
+        }
         if (field == "dead") {
             return ReadNumber(value, at, 0.0f, def.dead);
         }
@@ -128,7 +134,8 @@ public:
             return ReadNumber(value, at, -1e9f, def.max);
         }
         return Fail(at, fmt::format("unknown field \"{}\" (expected positive, negative, mouse, "
-                                    "sensitivity, gravity, dead, snap, invert, min or max)",
+                                    "sensitivity, padSensitivity, gravity, dead, snap, invert, "
+                                    "min or max)",
                                     field));
     }
 
@@ -144,7 +151,14 @@ public:
                 return false;
             }
         }
-        const bool hasButtons = !def.positive.empty() || !def.negative.empty();
+        // Controller axes may join a mouse axis; keys and buttons may not.
+        const auto notPadAxis = [](const InputBinding& b) {
+            return b.kind != InputBinding::Kind::PadAxis;
+        };
+        const bool hasButtons = def.mouse == MouseAxis::None
+                                    ? !def.positive.empty() || !def.negative.empty()
+                                    : std::ranges::any_of(def.positive, notPadAxis) ||
+                                          std::ranges::any_of(def.negative, notPadAxis);
         if (hasButtons == (def.mouse != MouseAxis::None)) {
             return Fail(at,
                         "expected either key or mouse button bindings (\"positive\", "
@@ -192,6 +206,74 @@ private:
 };
 
 }  // namespace
+
+bool InputBinding::operator==(const InputBinding& o) const {
+    if (kind != o.kind) {
+        return false;
+    }
+    switch (kind) {
+        case Kind::Key:
+            return key == o.key;
+        case Kind::Mouse:
+            return button == o.button;
+        case Kind::PadButton:
+            return padButton == o.padButton;
+        case Kind::PadAxis:
+            return padAxis == o.padAxis && padSign == o.padSign;
+    }
+    return false;
+}
+
+std::string BindingName(const InputBinding& b) {
+    switch (b.kind) {
+        case InputBinding::Kind::Key:
+            return std::string(KeyCodeName(b.key));
+        case InputBinding::Kind::Mouse:
+            return std::string(MouseButtonName(b.button));
+        case InputBinding::Kind::PadButton:
+            return std::string(PadButtonName(b.padButton));
+        case InputBinding::Kind::PadAxis: {
+            const bool trigger =
+                b.padAxis == PadAxis::LeftTrigger || b.padAxis == PadAxis::RightTrigger;
+            return std::string(kPadPrefix) + std::string(PadAxisName(b.padAxis)) +
+                   (trigger         ? ""
+                    : b.padSign < 0 ? "-"
+                                    : "+");
+        }
+    }
+    return {};
+}
+
+std::optional<InputBinding> BindingFromName(std::string_view name) {
+    if (auto key = KeyCodeFromName(name)) {
+        return InputBinding::Of(*key);
+    }
+    if (auto button = MouseButtonFromName(name)) {
+        return InputBinding::Of(*button);
+    }
+    if (auto pad = PadButtonFromName(name)) {
+        return InputBinding::Of(*pad);
+    }
+    if (!name.starts_with(kPadPrefix)) {
+        return std::nullopt;
+    }
+    std::string_view axis = name.substr(kPadPrefix.size());
+    int sign = 0;
+    if (axis.ends_with('+') || axis.ends_with('-')) {
+        sign = axis.back() == '-' ? -1 : 1;
+        axis.remove_suffix(1);
+    }
+    const auto a = PadAxisFromName(axis);
+    if (!a) {
+        return std::nullopt;
+    }
+    const bool trigger = *a == PadAxis::LeftTrigger || *a == PadAxis::RightTrigger;
+    // A stick names its half; a trigger has only one.
+    if (trigger != (sign == 0)) {
+        return std::nullopt;
+    }
+    return InputBinding::Of(*a, trigger ? 1 : sign);
+}
 
 std::optional<InputConfig> ParseInputConfig(std::string_view text, std::string_view file,
                                             LoadError& error) {

@@ -6,6 +6,12 @@
 //                    "min": 0 },
 //       "Mouse X": { "mouse": "X", "sensitivity": 0.1 } } }
 //
+// Bindings name keys ("W"), mouse buttons ("MouseLeft"), game controller buttons ("PadA") and
+// halves of controller axes ("PadLeftX+", "PadLeftY-", "PadRightTrigger"). A stick or trigger
+// moves a button-driven axis by how far it is pushed, and counts as held past half way. A mouse
+// axis may also take controller axes, which turn it at padSensitivity per second at full tilt:
+// the right stick looks around like the mouse.
+//
 // A button-driven input is held while any of its positive or negative bindings is held; its
 // axis moves toward +1 (positive held), -1 (negative held) or 0 at sensitivity per second (or
 // gravity per second back to 0), limited to [min, max]. A mouse-driven input's axis is the
@@ -23,14 +29,37 @@
 namespace engine {
 
 struct InputBinding {
-    enum class Kind { Key, Mouse };
+    enum class Kind { Key, Mouse, PadButton, PadAxis };
     Kind kind = Kind::Key;
     KeyCode key = KeyCode::Unknown;
     MouseButton button = MouseButton::Left;
+    PadButton padButton = PadButton::A;
+    PadAxis padAxis = PadAxis::LeftX;
+    // The half of the axis: +1 or -1 (a trigger has only +1).
+    int padSign = 1;
 
     static InputBinding Of(KeyCode key) { return {Kind::Key, key, MouseButton::Left}; }
     static InputBinding Of(MouseButton button) { return {Kind::Mouse, KeyCode::Unknown, button}; }
+    static InputBinding Of(PadButton b) {
+        InputBinding x;
+        x.kind = Kind::PadButton;
+        x.padButton = b;
+        return x;
+    }
+    static InputBinding Of(PadAxis axis, int sign) {
+        InputBinding x;
+        x.kind = Kind::PadAxis;
+        x.padAxis = axis;
+        x.padSign = sign < 0 ? -1 : 1;
+        return x;
+    }
+    bool operator==(const InputBinding& o) const;
 };
+
+// "W", "MouseLeft", "PadA", "PadLeftX+", "PadRightTrigger"; and back (nothing for a name that
+// is none of these, a trigger's "-" half included).
+std::string BindingName(const InputBinding& b);
+std::optional<InputBinding> BindingFromName(std::string_view name);
 
 enum class MouseAxis { None, X, Y, Wheel };
 
@@ -49,6 +78,8 @@ struct InputDefinition {
     // Jump to 0 first when the opposite direction is pressed.
     bool snap = false;
     bool invert = false;
+    // A mouse axis's turn per second from a controller axis at full tilt.
+    float padSensitivity = 40.0f;
     float min = -1.0f;
     float max = 1.0f;
 };

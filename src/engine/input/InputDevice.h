@@ -62,6 +62,13 @@ struct InputEvent {
         // text: typed characters (UTF-8), after keyboard layouts and input methods. Kept apart
         // from KeyDown: one key may type nothing, several, or a character composed of many.
         Text,
+        // A game controller: plugged in or out (hot-plug), a button (padButton), an axis moved
+        // to value (sticks -1..1, triggers 0..1).
+        PadAdded,
+        PadRemoved,
+        PadButtonDown,
+        PadButtonUp,
+        PadAxisMove,
     };
 
     Type type = Type::KeyDown;
@@ -71,6 +78,9 @@ struct InputEvent {
     Vector2 position;
     Vector2 delta;
     std::string text;
+    PadButton padButton = PadButton::A;
+    PadAxis padAxis = PadAxis::LeftX;
+    float value = 0.0f;
 };
 
 // A source of input events, polled once per frame.
@@ -86,6 +96,26 @@ public:
         (void)mode;
         (void)visible;
     }
+    // Shakes the game controllers that can (low and high frequency motors 0..1); the others
+    // and devices without controllers ignore it.
+    virtual void Rumble(float low, float high, float seconds) {
+        (void)low;
+        (void)high;
+        (void)seconds;
+    }
+};
+
+// A game controller that a script plays. On a desktop it is SDL's virtual joystick: what is set
+// on it comes back through SDL's game controller events like a real pad's (mapping, hot-plug).
+class VirtualPad {
+public:
+    virtual ~VirtualPad() = default;
+    // Plugs it in; false (logged) when the platform has no virtual joysticks.
+    virtual bool AttachPad() = 0;
+    virtual void DetachPad() = 0;
+    virtual void SetPadButton(PadButton button, bool down) = 0;
+    // Sticks -1..1, triggers 0..1.
+    virtual void SetPadAxis(PadAxis axis, float value) = 0;
 };
 
 // Several devices as one, polled in the order given (a script played over the window's own
@@ -110,6 +140,11 @@ public:
     void ApplyCursor(CursorLockMode mode, bool visible) override {
         for (InputDevice* d : _devices) {
             d->ApplyCursor(mode, visible);
+        }
+    }
+    void Rumble(float low, float high, float seconds) override {
+        for (InputDevice* d : _devices) {
+            d->Rumble(low, high, seconds);
         }
     }
 

@@ -118,7 +118,70 @@ constexpr std::pair<MouseButton, std::string_view> kMouseNames[] = {
     {MouseButton::X2, "MouseX2"},
 };
 
+constexpr std::pair<PadButton, std::string_view> kPadButtonNames[] = {
+    {PadButton::A, "PadA"},
+    {PadButton::B, "PadB"},
+    {PadButton::X, "PadX"},
+    {PadButton::Y, "PadY"},
+    {PadButton::Back, "PadBack"},
+    {PadButton::Guide, "PadGuide"},
+    {PadButton::Start, "PadStart"},
+    {PadButton::LeftStick, "PadLeftStick"},
+    {PadButton::RightStick, "PadRightStick"},
+    {PadButton::LeftShoulder, "PadLeftShoulder"},
+    {PadButton::RightShoulder, "PadRightShoulder"},
+    {PadButton::DpadUp, "PadDpadUp"},
+    {PadButton::DpadDown, "PadDpadDown"},
+    {PadButton::DpadLeft, "PadDpadLeft"},
+    {PadButton::DpadRight, "PadDpadRight"},
+};
+
+constexpr std::pair<PadAxis, std::string_view> kPadAxisNames[] = {
+    {PadAxis::LeftX, "LeftX"},
+    {PadAxis::LeftY, "LeftY"},
+    {PadAxis::RightX, "RightX"},
+    {PadAxis::RightY, "RightY"},
+    {PadAxis::LeftTrigger, "LeftTrigger"},
+    {PadAxis::RightTrigger, "RightTrigger"},
+};
+
+template <class T, std::size_t N>
+std::string_view NameIn(const std::pair<T, std::string_view> (&table)[N], T value) {
+    for (const auto& [code, name] : table) {
+        if (code == value) {
+            return name;
+        }
+    }
+    return {};
+}
+
+template <class T, std::size_t N>
+std::optional<T> ValueIn(const std::pair<T, std::string_view> (&table)[N], std::string_view name) {
+    for (const auto& [code, text] : table) {
+        if (text == name) {
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string_view PadButtonName(PadButton button) {
+    return NameIn(kPadButtonNames, button);
+}
+
+std::optional<PadButton> PadButtonFromName(std::string_view name) {
+    return ValueIn(kPadButtonNames, name);
+}
+
+std::string_view PadAxisName(PadAxis axis) {
+    return NameIn(kPadAxisNames, axis);
+}
+
+std::optional<PadAxis> PadAxisFromName(std::string_view name) {
+    return ValueIn(kPadAxisNames, name);
+}
 
 std::string_view KeyCodeName(KeyCode key) {
     for (const auto& [code, name] : kKeyNames) {

@@ -131,11 +131,51 @@ enum class MouseButton : std::uint8_t {
 
 inline constexpr int kMouseButtonCount = 6;
 
+// A game controller's buttons and axes in SDL's game controller numbering (the layout of an
+// Xbox pad: A at the bottom of the four face buttons).
+enum class PadButton : std::uint8_t {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Guide,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
+};
+
+inline constexpr int kPadButtonCount = 15;
+
+// Sticks -1..1 (x right, y down, as SDL reports them); triggers 0..1.
+enum class PadAxis : std::uint8_t {
+    LeftX,
+    LeftY,
+    RightX,
+    RightY,
+    LeftTrigger,
+    RightTrigger,
+};
+
+inline constexpr int kPadAxisCount = 6;
+
 // "A", "Num1", "LeftShift"; empty for values without a name.
 std::string_view KeyCodeName(KeyCode key);
 std::optional<KeyCode> KeyCodeFromName(std::string_view name);
 // "MouseLeft", "MouseRight", "MouseMiddle", "MouseX1", "MouseX2".
 std::string_view MouseButtonName(MouseButton button);
 std::optional<MouseButton> MouseButtonFromName(std::string_view name);
+// "PadA", "PadStart", "PadDpadUp", ...
+std::string_view PadButtonName(PadButton button);
+std::optional<PadButton> PadButtonFromName(std::string_view name);
+// "LeftX", "RightTrigger", ...
+std::string_view PadAxisName(PadAxis axis);
+std::optional<PadAxis> PadAxisFromName(std::string_view name);
 
 }  // namespace engine

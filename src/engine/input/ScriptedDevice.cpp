@@ -175,6 +175,31 @@ void ScriptedDevice::TypeText(std::int64_t frame, std::string_view utf8) {
     Add(frame, e);
 }
 
+namespace {
+
+// A pad event played on a virtual pad instead of reported; false for other events.
+bool PlayOnPad(VirtualPad& pad, const InputEvent& e) {
+    switch (e.type) {
+        case InputEvent::Type::PadAdded:
+            pad.AttachPad();
+            return true;
+        case InputEvent::Type::PadRemoved:
+            pad.DetachPad();
+            return true;
+        case InputEvent::Type::PadButtonDown:
+        case InputEvent::Type::PadButtonUp:
+            pad.SetPadButton(e.padButton, e.type == InputEvent::Type::PadButtonDown);
+            return true;
+        case InputEvent::Type::PadAxisMove:
+            pad.SetPadAxis(e.padAxis, e.value);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void ScriptedDevice::Poll(std::vector<InputEvent>& events) {
     ++_frame;
     auto it = _script.find(_frame);
@@ -183,6 +208,9 @@ void ScriptedDevice::Poll(std::vector<InputEvent>& events) {
     }
     for (Step& step : it->second) {
         InputEvent e = step.event;
+        if (_virtualPad != nullptr && PlayOnPad(*_virtualPad, e)) {
+            continue;
+        }
         if (e.type == InputEvent::Type::MouseMove) {
             if (step.absoluteMove) {
                 e.delta = e.position - _mousePosition;
@@ -322,6 +350,39 @@ bool ScriptedDevice::Load(std::string_view script, std::string& error, std::stri
             if (type != InputEvent::Type::TouchCancel) {
                 step.event.position =
                     Vector2(static_cast<float>(numbers[0]), static_cast<float>(numbers[1]));
+            }
+        } else if (action == "pad") {
+            const std::string what = w.size() > 2 ? w[2] : std::string();
+            if ((what == "attach" || what == "detach") && w.size() == 3) {
+                step.event = Make(what == "attach" ? InputEvent::Type::PadAdded
+                                                   : InputEvent::Type::PadRemoved);
+            } else if ((what == "press" || what == "release") && w.size() == 4) {
+                const auto button = PadButtonFromName("Pad" + w[3]);
+                if (!button) {
+                    return fail(fmt::format("unknown pad button \"{}\"", w[3]));
+                }
+                step.event = Make(what == "press" ? InputEvent::Type::PadButtonDown
+                                                  : InputEvent::Type::PadButtonUp);
+                step.event.padButton = *button;
+            } else if (what == "axis" && w.size() == 5) {
+                const auto axis = PadAxisFromName(w[3]);
+                if (!axis) {
+                    return fail(fmt::format("unknown pad axis \"{}\"", w[3]));
+                }
+                double v = 0.0;
+                const bool trigger =
+                    *axis == PadAxis::LeftTrigger || *axis == PadAxis::RightTrigger;
+                if (!ParseNumber(w[4], v) || v > 1.0 || v < (trigger ? 0.0 : -1.0)) {
+                    return fail(fmt::format("a pad axis value is {} to 1, got \"{}\"",
+                                            trigger ? 0 : -1, w[4]));
+                }
+                step.event = Make(InputEvent::Type::PadAxisMove);
+                step.event.padAxis = *axis;
+                step.event.value = static_cast<float>(v);
+            } else {
+                return fail(
+                    "\"pad\" takes attach, detach, press BUTTON, release BUTTON or axis AXIS "
+                    "VALUE");
             }
         } else if (action == "text") {
             if (w.size() != 3) {

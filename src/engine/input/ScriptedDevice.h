@@ -36,7 +36,9 @@ public:
     // Reads a script of one action per line: "<frame> <action> <arguments>", '#' starts a
     // comment. Actions: press KEY, release KEY (key or mouse button names such as "W",
     // "LeftShift", "MouseLeft"), mouse X Y, mouseby DX DY, scroll DX DY,
-    // touch began|moved|ended|canceled ID X Y, text "TYPED" (a double-quoted string keeps
+    // touch began|moved|ended|canceled ID X Y, pad attach|detach, pad press|release BUTTON
+    // ("A", "Start", "DpadUp", ...), pad axis AXIS VALUE ("LeftX" -1..1, "RightTrigger" 0..1),
+    // text "TYPED" (a double-quoted string keeps
     // spaces and '#'; \" \\ \n \t are its escapes; one word needs no quotes). Returns false
     // and describes the first bad line in error ("line 3: unknown key \"Foo\"", or
     // "FILE:3: ..." when file is given) without adding anything.
@@ -45,6 +47,9 @@ public:
     bool LoadFile(const std::string& path, std::string& error);
 
     void SetTouchSupported(bool value) { _touchSupported = value; }
+    // Where the script's pad lines go (not owned; none: they become this device's own pad
+    // events, as headless runs have no SDL to play them).
+    void SetVirtualPad(VirtualPad* pad) { _virtualPad = pad; }
 
     void Poll(std::vector<InputEvent>& events) override;
     bool touchSupported() const override { return _touchSupported; }
@@ -62,6 +67,7 @@ private:
     std::int64_t _frame = 0;
     Vector2 _mousePosition;
     bool _touchSupported = false;
+    VirtualPad* _virtualPad = nullptr;
 };
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 #include "engine/input/SdlInputDevice.h"
 
 #include <SDL.h>
+#include <spdlog/spdlog.h>
 
+#include <cmath>
 #include <utility>
 
 #include "engine/input/Input.h"
@@ -10,6 +12,11 @@
 namespace engine {
 
 SdlInputDevice::SdlInputDevice(Window* window) : _window(window) {
+    // Pads already plugged in arrive as "added" events at the first poll.
+    _padsInitialised = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!_padsInitialised) {
+        spdlog::warn("input: no game controllers ({})", SDL_GetError());
+    }
     if (_window != nullptr) {
         _window->AddEventSink(this);
         // Typed text is reported from now on (SDL may start it by itself; ask to be sure).
@@ -20,6 +27,78 @@ SdlInputDevice::SdlInputDevice(Window* window) : _window(window) {
 SdlInputDevice::~SdlInputDevice() {
     if (_window != nullptr) {
         _window->RemoveEventSink(this);
+    }
+    for (auto& [id, pad] : _pads) {
+        SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
+    }
+    DetachPad();
+    if (_padsInitialised) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+}
+
+bool SdlInputDevice::AttachPad() {
+    if (_virtualIndex >= 0) {
+        return true;
+    }
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Rotorstorm virtual pad";
+    // A scripted pad plays whether or not the window has the focus (a test's hidden display).
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    _virtualIndex = SDL_JoystickAttachVirtualEx(&desc);
+    if (_virtualIndex < 0) {
+        spdlog::error("input: the virtual pad could not be attached ({})", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void SdlInputDevice::DetachPad() {
+    if (_virtualIndex >= 0) {
+        SDL_JoystickDetachVirtual(_virtualIndex);
+        _virtualIndex = -1;
+    }
+}
+
+namespace {
+
+// The virtual pad once SDL has opened it as a controller (its "added" event came through).
+SDL_Joystick* VirtualJoystick(int deviceIndex) {
+    return deviceIndex >= 0
+               ? SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(deviceIndex))
+               : nullptr;
+}
+
+}  // namespace
+
+void SdlInputDevice::SetPadButton(PadButton button, bool down) {
+    // The virtual pad's buttons are numbered as the controller's (its mapping is 1:1).
+    if (SDL_Joystick* j = VirtualJoystick(_virtualIndex)) {
+        SDL_JoystickSetVirtualButton(j, static_cast<int>(button), down ? 1 : 0);
+    }
+}
+
+void SdlInputDevice::SetPadAxis(PadAxis axis, float value) {
+    if (SDL_Joystick* j = VirtualJoystick(_virtualIndex)) {
+        const float full = value < 0.0f ? 32768.0f : 32767.0f;
+        SDL_JoystickSetVirtualAxis(j, static_cast<int>(axis),
+                                   static_cast<Sint16>(std::lround(value * full)));
+    }
+}
+
+void SdlInputDevice::Rumble(float low, float high, float seconds) {
+    for (auto& [id, pad] : _pads) {
+        auto* c = static_cast<SDL_GameController*>(pad);
+        if (SDL_GameControllerHasRumble(c)) {
+            SDL_GameControllerRumble(c, static_cast<Uint16>(low * 65535.0f),
+                                     static_cast<Uint16>(high * 65535.0f),
+                                     static_cast<Uint32>(seconds * 1000.0f));
+        }
     }
 }
 
@@ -135,6 +214,52 @@ void SdlInputDevice::OnPlatformEvent(const SDL_Event& e) {
         case SDL_TEXTINPUT:
             out.type = InputEvent::Type::Text;
             out.text = e.text.text;
+            break;
+        case SDL_CONTROLLERDEVICEADDED: {
+            SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);
+            if (c == nullptr) {
+                spdlog::warn("input: a game controller could not be opened ({})", SDL_GetError());
+                return;
+            }
+            const std::int32_t id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+            if (_pads.contains(id)) {
+                SDL_GameControllerClose(c);
+                return;
+            }
+            _pads.emplace(id, c);
+            spdlog::info("input: game controller \"{}\" plugged in",
+                         SDL_GameControllerName(c) != nullptr ? SDL_GameControllerName(c) : "?");
+            out.type = InputEvent::Type::PadAdded;
+            break;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            auto it = _pads.find(e.cdevice.which);
+            if (it == _pads.end()) {
+                return;
+            }
+            SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
+            _pads.erase(it);
+            spdlog::info("input: a game controller was unplugged");
+            out.type = InputEvent::Type::PadRemoved;
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (e.cbutton.button >= kPadButtonCount) {
+                return;
+            }
+            out.type = e.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Type::PadButtonDown
+                                                          : InputEvent::Type::PadButtonUp;
+            out.padButton = static_cast<PadButton>(e.cbutton.button);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis >= kPadAxisCount) {
+                return;
+            }
+            out.type = InputEvent::Type::PadAxisMove;
+            out.padAxis = static_cast<PadAxis>(e.caxis.axis);
+            out.value =
+                static_cast<float>(e.caxis.value) / (e.caxis.value < 0 ? 32768.0f : 32767.0f);
             break;
         default:
             return;

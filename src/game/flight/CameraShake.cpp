@@ -1,5 +1,9 @@
 #include "game/flight/CameraShake.h"
 
+#include <algorithm>
+
+#include "engine/input/Input.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 
 namespace game {
@@ -20,6 +24,9 @@ Vector3 RandomInsideUnitSphere() {
     }
 }
 
+// Rumble strength per unit of shake: a rocket's hit shakes the pad at about full strength.
+constexpr float kRumblePerShake = 1.0f;
+
 }  // namespace
 
 void CameraShake::DescribeFields(engine::FieldTable& t) {
@@ -28,6 +35,14 @@ void CameraShake::DescribeFields(engine::FieldTable& t) {
 }
 
 void CameraShake::StartShake(float amount, float duration) {
+    // The view shakes on a hit (or a death): a pad that can rumble is felt to, the heavier
+    // motor for a heavy blow.
+    if (engine::World* w = world(); w != nullptr && amount > 0.0f) {
+        if (engine::Input* input = w->Get<engine::Input>()) {
+            const float strength = std::min(amount * kRumblePerShake, 1.0f);
+            input->Rumble(strength, strength * 0.6f, std::max(duration, 0.1f));
+        }
+    }
     lastShakeTime = Clock::time();
     shakeAmount += amount;
     shakeDuration += duration;

@@ -32,7 +32,8 @@ std::vector<ActionBinding> MakeBindings() {
     const auto shortcut = [&](Shortcut s, std::vector<InputBinding> fixed) {
         table.push_back({ShortcutName(s), {}, std::move(fixed)});
     };
-    shortcut(Shortcut::PauseMenu, {InputBinding::Of(KeyCode::L)});
+    shortcut(Shortcut::PauseMenu,
+             {InputBinding::Of(KeyCode::L), InputBinding::Of(engine::PadButton::Start)});
     shortcut(Shortcut::SelfDestruct, {InputBinding::Of(KeyCode::X)});
     shortcut(Shortcut::EndCountdown, {InputBinding::Of(KeyCode::P)});
     shortcut(Shortcut::NextZone, {InputBinding::Of(KeyCode::Z)});
@@ -40,8 +41,10 @@ std::vector<ActionBinding> MakeBindings() {
     shortcut(Shortcut::GrabCursor,
              {InputBinding::Of(MouseButton::Left), InputBinding::Of(MouseButton::Right)});
     shortcut(Shortcut::Confirm,
-             {InputBinding::Of(KeyCode::Return), InputBinding::Of(KeyCode::KpEnter)});
-    shortcut(Shortcut::Cancel, {InputBinding::Of(KeyCode::Escape)});
+             {InputBinding::Of(KeyCode::Return), InputBinding::Of(KeyCode::KpEnter),
+              InputBinding::Of(engine::PadButton::A)});
+    shortcut(Shortcut::Cancel,
+             {InputBinding::Of(KeyCode::Escape), InputBinding::Of(engine::PadButton::B)});
     shortcut(Shortcut::SpeedFast, {InputBinding::Of(KeyCode::LeftShift)});
     shortcut(Shortcut::SpeedSlow, {InputBinding::Of(KeyCode::LeftControl)});
     shortcut(Shortcut::Drag, {InputBinding::Of(MouseButton::Left)});
@@ -58,15 +61,13 @@ const ActionBinding& Row(Shortcut s) {
 }
 
 bool BindingHeld(const engine::Input& input, const InputBinding& b) {
-    return b.kind == InputBinding::Kind::Key ? input.GetKey(b.key) : input.GetMouseButton(b.button);
+    return input.GetBinding(b);
 }
 bool BindingDown(const engine::Input& input, const InputBinding& b) {
-    return b.kind == InputBinding::Kind::Key ? input.GetKeyDown(b.key)
-                                             : input.GetMouseButtonDown(b.button);
+    return input.GetBindingDown(b);
 }
 bool BindingUp(const engine::Input& input, const InputBinding& b) {
-    return b.kind == InputBinding::Kind::Key ? input.GetKeyUp(b.key)
-                                             : input.GetMouseButtonUp(b.button);
+    return input.GetBindingUp(b);
 }
 
 template <class Test>

@@ -27,7 +27,7 @@ namespace game {
 // Desktop actions outside the key table: fixed keys or buttons, never rebound onto a key of the
 // table (input.json keeps them free).
 enum class Shortcut : std::int32_t {
-    PauseMenu = 0,  // the match menu, on release
+    PauseMenu = 0,  // the match menu, on release (L, a pad's Start)
     SelfDestruct,   // destroys the player's own helicopter
     EndCountdown,   // the master ends the match's countdown
     NextZone,       // the master starts the zone's next stage
@@ -52,7 +52,8 @@ struct ActionBinding {
 };
 
 // The whole table, keys of the table first, then the shortcuts in enumeration order, then the
-// look axes. Rebinding (a later issue) edits the named inputs; gamepads add binding kinds.
+// look axes. Rebinding (a later issue) edits the named inputs; a game controller's buttons and
+// sticks are bindings like keys (the pause menu on Start, a dialog's buttons on A and B).
 const std::vector<ActionBinding>& Bindings();
 std::string_view ShortcutName(Shortcut s);
 // Whether any of the shortcut's bindings is held on `input` now.

@@ -119,3 +119,43 @@ TEST(CameraShake, DeactivationMidShakeRestoresTheView) {
 
 }  // namespace
 }  // namespace game
+
+namespace game {
+namespace {
+
+// What the pads are asked to do.
+class RumbleDevice : public engine::ScriptedDevice {
+public:
+    void Rumble(float low, float, float seconds) override {
+        ++count;
+        lastLow = low;
+        lastSeconds = seconds;
+    }
+    int count = 0;
+    float lastLow = 0.0f;
+    float lastSeconds = 0.0f;
+};
+
+// A hit shakes the view, and a plugged-in pad with it: harder for a heavier blow.
+TEST(CameraShake, AHitRumblesAPluggedInPad) {
+    CameraHarness h;
+    h.MakeRig();
+    h.Activate();
+    RumbleDevice pad;
+    std::string error;
+    ASSERT_TRUE(pad.Load("1 pad attach\n", error)) << error;
+    h.input.SetDevice(&pad);
+    h.shake->StartShake(0.5f, 0.35f);
+    EXPECT_EQ(pad.count, 0) << "no pad plugged in yet";
+    h.Frame();
+    h.shake->StartShake(0.5f, 0.35f);
+    ASSERT_EQ(pad.count, 1);
+    const float bullet = pad.lastLow;
+    EXPECT_FLOAT_EQ(pad.lastSeconds, 0.35f);
+    h.shake->StartShake(0.9f, 0.35f);
+    EXPECT_GT(pad.lastLow, bullet) << "a rocket is felt harder than a bullet";
+    h.input.SetDevice(&h.device);
+}
+
+}  // namespace
+}  // namespace game
