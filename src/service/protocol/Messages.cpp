@@ -157,7 +157,13 @@ constexpr std::array<std::string_view, std::variant_size_v<Message>> kNames = {
     "RoomPropertiesChanged",
     "OwnershipChanged",
     "ViewIdBlock",
-    "StatusReport"};
+    "StatusReport",
+    "BoardSignIn",
+    "BoardPost",
+    "BoardQuery",
+    "BoardSignedIn",
+    "BoardPosted",
+    "BoardPage"};
 
 }  // namespace
 
