@@ -17,6 +17,7 @@
 #include "game/net/ServiceNetwork.h"
 #include "game/objects/Character.h"
 #include "game/objects/Team.h"
+#include "game/services/ServiceBoard.h"
 #include "game/world/NetworkGame.h"
 #include "service/client/Client.h"
 
@@ -101,6 +102,8 @@ OnlineMatch::OnlineMatch(engine::World& world, OnlineMatchOptions options,
     }
     _client->SetNickname(nickname);
     _net = std::make_unique<ServiceNetwork>(_world, *_client);
+    // Signs in to the boards once connected, so the match's score is posted at its end.
+    _board = ServiceBoardClient::Install(_world, *_client);
     spdlog::info("online: connecting to {}:{} for a {} match", _options.host, _options.port,
                  _options.mode);
     if (!_client->Connect(_options.host, _options.port)) {
@@ -109,6 +112,7 @@ OnlineMatch::OnlineMatch(engine::World& world, OnlineMatchOptions options,
 }
 
 OnlineMatch::~OnlineMatch() {
+    _board.reset();
     _client->RemoveListener(_listener.get());
     _net.reset();
     _client->Disconnect();
@@ -174,7 +178,18 @@ void OnlineMatch::EndFrame() {
     }
     if (match != nullptr && _step == Step::Playing) {
         if (match->isGameCompleted) {
-            Finish(true, "");
+            // The score goes to the board as the result is saved: stay for its answer (a
+            // little while at most) so the run's end does not cut it off.
+            auto now = std::chrono::steady_clock::now();
+            if (!_completed) {
+                _completed = true;
+                _completedAt = now;
+            }
+            bool waiting = _board && _board->isAuthenticated() &&
+                           (match->result() == nullptr || _board->pendingPosts() > 0);
+            if (!waiting || now - _completedAt > std::chrono::seconds(3)) {
+                Finish(true, "");
+            }
             return;
         }
         if (_options.leaveAfterSeconds >= 0.0f && match->isGameStarting &&
@@ -290,6 +305,7 @@ std::string OnlineMatch::Report() const {
         result["levelPoints"] = profile->user->levelPoints;
     }
     report["result"] = std::move(result);
+    report["boardSignedIn"] = _board && _board->isAuthenticated();
     return report.dump(2);
 }
 

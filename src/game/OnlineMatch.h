@@ -29,6 +29,7 @@ class Client;
 namespace game {
 
 class ServiceNetwork;
+class ServiceBoardClient;
 
 struct OnlineMatchOptions {
     std::string host = "127.0.0.1";
@@ -81,6 +82,9 @@ private:
     std::unique_ptr<ServiceNetwork> _net;
     class Listener;
     std::unique_ptr<Listener> _listener;
+    std::unique_ptr<ServiceBoardClient> _board;
+    std::chrono::steady_clock::time_point _completedAt;
+    bool _completed = false;
     Step _step = Step::Connecting;
     std::chrono::steady_clock::time_point _wallStart;
     std::string _room;

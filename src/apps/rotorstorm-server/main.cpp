@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
     std::string boardMode;
     std::size_t boardTop = 10;
     auto* boards = cli.add_subcommand("boards", "Print a leaderboard and exit");
+    boards->fallthrough();  // --boards and --config may come after the mode too
     boards->add_option("mode", boardMode, "heli-run, solo or team")->required();
     boards->add_option("--top", boardTop, "How many entries (default 10)")
         ->check(CLI::Range(1, 1000000));

@@ -81,9 +81,11 @@ public:
           _top(db,
                "SELECT name, score FROM scores WHERE mode = ? "
                "ORDER BY score DESC, reached, player_id LIMIT ?"),
+          // Two counts, each a range of the rank index (one OR'd count scans the board).
           _ahead(db,
-                 "SELECT COUNT(*) FROM scores WHERE mode = ?1 AND (score > ?2 OR (score = ?2 "
-                 "AND (reached < ?3 OR (reached = ?3 AND player_id < ?4))))"),
+                 "SELECT (SELECT COUNT(*) FROM scores WHERE mode = ?1 AND score > ?2) + "
+                 "(SELECT COUNT(*) FROM scores WHERE mode = ?1 AND score = ?2 AND "
+                 "(reached < ?3 OR (reached = ?3 AND player_id < ?4)))"),
           _count(db, "SELECT COUNT(*) FROM scores WHERE mode = ?") {}
     ~SqliteBoardStore() override { sqlite3_close_v2(_db); }
 
