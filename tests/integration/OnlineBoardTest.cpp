@@ -36,7 +36,7 @@ rs_test::ProgramRun ServerProgram(const std::string& arguments) {
     return run;
 }
 
-TEST(OnlineBoard, TwoSoloMatchesPutBothPlayersOnTheSoloBoardInOrder) {
+TEST(OnlineBoard, TwoSoloMatchesAroundARestartPutBothPlayersOnTheSoloBoardInOrder) {
     const fs::path work = rs_test::WorkDir("online-board");
     const fs::path boards = work / "boards.sqlite";
     service::ServerOptions o;
@@ -53,6 +53,15 @@ TEST(OnlineBoard, TwoSoloMatchesPutBothPlayersOnTheSoloBoardInOrder) {
     const std::vector<std::string> names = {"Ann", "Bob"};
     std::map<std::string, int> best;
     for (int match = 0; match < 2; ++match) {
+        if (match == 1) {
+            // A restart between the matches: the accounts and the first scores stay.
+            server.reset();
+            o.boards = service::OpenSqliteBoardStore(boards.string(), error);
+            ASSERT_TRUE(o.boards) << error;
+            ASSERT_EQ(o.boards->Count(service::BoardMode::Solo), 2u);
+            server = service::ServerThread::Start(o, error);
+            ASSERT_NE(server, nullptr) << error;
+        }
         std::vector<std::thread> threads;
         std::vector<rs_test::ProgramRun> runs(names.size());
         for (std::size_t i = 0; i < names.size(); ++i) {

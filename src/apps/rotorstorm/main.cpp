@@ -355,8 +355,14 @@ int main(int argc, char** argv) {
         o.leaveAfterSeconds = leaveAfter;
         o.countdownSeconds = countdownSeconds;
         o.matchSeconds = matchSeconds;
+        // A window with a frame budget stays on the result screen (its buttons, the board
+        // panel) until the budget ends; otherwise the match's end ends the run.
+        std::function<void()> quit = [&runtime] { runtime.app().Quit(); };
+        if (!options.headless && options.frames > 0) {
+            quit = nullptr;
+        }
         onlineMatch = std::make_unique<game::OnlineMatch>(runtime.app().world(), std::move(o),
-                                                          [&runtime] { runtime.app().Quit(); });
+                                                          std::move(quit));
         runtime.app().loop().AddSystem(*onlineMatch, engine::FrameOrder::Network);
     }
     const int code = runtime.Run();
