@@ -119,4 +119,43 @@ TEST(OnlineBoard, TwoSoloMatchesAroundARestartPutBothPlayersOnTheSoloBoardInOrde
     }
 }
 
+// The result screen's Leaderboard button opens the board panel: a windowed client plays a
+// quick Solo match against bots, clicks it, and the panel is kept as a screenshot.
+TEST(OnlineBoard, TheResultScreensLeaderboardButtonOpensTheBoardPanel) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    }
+    const fs::path work = rs_test::WorkDir("online-board-panel");
+    service::ServerOptions o;
+    o.bind = "127.0.0.1";
+    o.port = 0;
+    o.logger =
+        std::make_shared<spdlog::logger>("server", std::make_shared<spdlog::sinks::null_sink_mt>());
+    std::string error;
+    o.boards = service::OpenSqliteBoardStore((work / "boards.sqlite").string(), error);
+    ASSERT_TRUE(o.boards) << error;
+    ASSERT_TRUE(o.boards->Submit(service::BoardMode::Solo, "p-zed", "Zed", 99999, error));
+    auto server = service::ServerThread::Start(o, error);
+    ASSERT_NE(server, nullptr) << error;
+    // The button sits at the bottom right of the 1280x720 result screen (rows from the bottom).
+    const fs::path script = rs_test::WriteScript(
+        work, "800 mouse 1155 47\n801 press MouseLeft\n802 release MouseLeft\n");
+    const fs::path png = fs::path(RS_TEST_OUTPUT_DIR) / "online-board" / "board-panel.png";
+    fs::create_directories(png.parent_path());
+    fs::remove(png);
+    const rs_test::ProgramRun a = rs_test::Rotorstorm(
+        "--server 127.0.0.1:" + std::to_string(server->port()) +
+            " --mode solo --nickname Ann --countdown 3 --match-seconds 5 --no-vsync --width 1280"
+            " --height 720 --frames 900 --dt 0.0166667 --data-dir " +
+            (work / "ann").string() + " --input-script " + script.string() + " --screenshot " +
+            png.string(),
+        90);
+    ASSERT_EQ(a.exitCode, 0) << a.output.substr(0, 4000);
+    EXPECT_NE(a.output.find("Board::ShowLeaderboard(Solo)"), std::string::npos) << a.output;
+    // Zed first, Ann second of two: the page the panel shows.
+    EXPECT_NE(a.output.find("board: 2 entries of 2, own rank 2"), std::string::npos) << a.output;
+    EXPECT_TRUE(fs::exists(png));
+}
+
 }  // namespace

@@ -236,6 +236,8 @@ void ServiceBoardClient::OnBoardPosted(const service::BoardPosted& answer) {
 }
 
 void ServiceBoardClient::OnBoardPage(const service::BoardPage& page) {
+    spdlog::info("board: {} entries of {}, own rank {} with {}", page.entries.size(), page.total,
+                 page.ownRank, page.ownScore);
     _page = page;
     if (onPage) {
         onPage(page);
