@@ -184,6 +184,7 @@ void OnlineMatch::EndFrame() {
             if (!_completed) {
                 _completed = true;
                 _completedAt = now;
+                _endTable = nlohmann::json::parse(Report())["endTable"].dump();
             }
             bool waiting = _board && _board->isAuthenticated() &&
                            (match->result() == nullptr || _board->pendingPosts() > 0);
@@ -292,7 +293,9 @@ std::string OnlineMatch::Report() const {
             }
         }
     }
-    report["endTable"] = std::move(table);
+    // Taken when the match ended: what trickles in while the score's answer is awaited is
+    // after the end.
+    report["endTable"] = _endTable.empty() ? std::move(table) : json::parse(_endTable);
     json result = json::object();
     if (const MatchResult* r = match != nullptr ? match->result() : nullptr) {
         result["rank"] = r->rank;

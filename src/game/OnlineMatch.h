@@ -85,6 +85,7 @@ private:
     std::unique_ptr<ServiceBoardClient> _board;
     std::chrono::steady_clock::time_point _completedAt;
     bool _completed = false;
+    std::string _endTable;  // the report's end table as the match ended (JSON)
     Step _step = Step::Connecting;
     std::chrono::steady_clock::time_point _wallStart;
     std::string _room;
