@@ -13,6 +13,7 @@ if(NOT RS_FUZZ)
   pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
   pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
   pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+  pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
   # The server's leaderboards: the board file, and the sign-in secrets' key derivation.
   pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
   pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)

@@ -47,8 +47,8 @@ struct LoadState {
 static_assert(sizeof(LoadState) == kLoadStateBytes);
 
 struct Settings {
-    std::string host;
-    std::uint16_t port = 0;
+    // The servers (the nodes of a cluster): room r's clients connect to the (r mod N)th.
+    std::vector<service::RegionAddress> servers;
     int rooms = 1;
     int clients = 16;
     int rate = 10;
@@ -209,8 +209,12 @@ void RunRooms(const Settings& s, const std::vector<int>& rooms, Shared& shared) 
         for (int attempt = 1; !wave && attempt <= s.connectAttempts; ++attempt) {
             for (auto it = begin; it != end; ++it) {
                 if (!(*it)->client->isConnected()) {
+                    int room = rooms[static_cast<std::size_t>(it - all.begin()) /
+                                     static_cast<std::size_t>(s.clients)];
+                    const service::RegionAddress& a =
+                        s.servers[static_cast<std::size_t>(room) % s.servers.size()];
                     (*it)->client->Disconnect();
-                    (*it)->client->Connect(s.host, s.port);
+                    (*it)->client->Connect(a.host, a.port);
                 }
             }
             Pump(
@@ -310,14 +314,15 @@ void RunRooms(const Settings& s, const std::vector<int>& rooms, Shared& shared) 
     }
 }
 
-std::optional<service::StatusReport> AskStatus(const Settings& s) {
+std::optional<service::StatusReport> AskStatus(const Settings& s,
+                                               const service::RegionAddress& server) {
     service::ClientOptions o;
     o.logger = std::make_shared<spdlog::logger>("status");
     o.statusOnly = true;  // no Hello: a full server still answers
     o.statusToken = s.statusToken;
     for (int attempt = 0; attempt < s.connectAttempts; ++attempt) {
         service::Client c(o);
-        if (!c.Connect(s.host, s.port)) {
+        if (!c.Connect(server.host, server.port)) {
             return std::nullopt;
         }
         auto deadline = Clock::now() + std::chrono::seconds(2);
@@ -332,14 +337,34 @@ std::optional<service::StatusReport> AskStatus(const Settings& s) {
     return std::nullopt;
 }
 
+// The figures of every server, added up (a cluster's as one).
+std::optional<service::StatusReport> AskStatus(const Settings& s) {
+    service::StatusReport sum;
+    for (const service::RegionAddress& a : s.servers) {
+        auto one = AskStatus(s, a);
+        if (!one) {
+            std::cerr << "no status report from " << a.host << ":" << a.port << "\n";
+            return std::nullopt;
+        }
+        sum.messagesIn += one->messagesIn;
+        sum.messagesOut += one->messagesOut;
+        sum.cpuSeconds += one->cpuSeconds;
+        sum.rssBytes += one->rssBytes;
+        sum.uptimeSeconds = std::max(sum.uptimeSeconds, one->uptimeSeconds);
+    }
+    return sum;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"rotorstorm-loadtest - rooms of clients against a running rotorstorm-server"};
     Settings s;
     std::string server = "127.0.0.1:5055";
-    cli.add_option("--server", server, "HOST:PORT of the server");
-    cli.add_option("--rooms", s.rooms, "Rooms")->check(CLI::Range(1, 250));
+    cli.add_option("--server", server,
+                   "HOST:PORT of the server; a comma-separated list for the nodes of a cluster "
+                   "(rooms are spread over them, and may be redirected)");
+    cli.add_option("--rooms", s.rooms, "Rooms")->check(CLI::Range(1, 1000));
     cli.add_option("--clients", s.clients, "Clients per room")->check(CLI::Range(1, 64));
     cli.add_option("--rate", s.rate, "State sends per second per client")->check(CLI::Range(1, 60));
     cli.add_option("--seconds", s.seconds, "Measured seconds")->check(CLI::Range(0.5, 600.0));
@@ -351,13 +376,17 @@ int main(int argc, char** argv) {
     cli.add_option("--status-token", s.statusToken,
                    "The server's status token, for its CPU and memory figures");
     CLI11_PARSE(cli, argc, argv);
-    auto address = service::ParseAddress(server);
-    if (!address) {
-        std::cerr << "expected HOST:PORT, got \"" << server << "\"\n";
-        return 2;
+    for (std::size_t start = 0; start <= server.size();) {
+        std::size_t end = std::min(server.find(',', start), server.size());
+        std::string one = server.substr(start, end - start);
+        auto address = service::ParseAddress(one);
+        if (!address) {
+            std::cerr << "expected HOST:PORT, got \"" << one << "\"\n";
+            return 2;
+        }
+        s.servers.push_back(*address);
+        start = end + 1;
     }
-    s.host = address->host;
-    s.port = address->port;
     // One socket per client.
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0) {

@@ -142,6 +142,15 @@ int main(int argc, char** argv) {
         cli.add_option("--shutdown-wait-ms", shutdownWaitMs,
                        "On SIGINT/SIGTERM, how long to wait for clients to acknowledge")
             ->check(CLI::Range(0, 600000));
+    auto* redis = cli.add_option("--redis", cliOptions.redis,
+                                 "HOST:PORT of the Redis holding the cluster's directory "
+                                 "(default none: a server on its own)");
+    auto* nodeId = cli.add_option("--node-id", cliOptions.nodeId,
+                                  "This node's id in the cluster (letters, digits, - and _)");
+    auto* publicAddress =
+        cli.add_option("--public-address", cliOptions.publicAddress,
+                       "HOST:PORT clients of other nodes are sent to (default the bind "
+                       "address and port)");
     cli.add_option("--config", config, "JSON file of settings (the options above win)")
         ->check(CLI::ExistingFile);
     auto* metrics = cli.add_option("--metrics-port", metricsPort,
@@ -201,6 +210,13 @@ int main(int argc, char** argv) {
     set(bundle, options.sendBundleMs, cliOptions.sendBundleMs);
     set(metrics, settings.metricsPort, metricsPort);
     set(shutdownWait, settings.shutdownWaitMs, shutdownWaitMs);
+    set(redis, options.redis, cliOptions.redis);
+    set(nodeId, options.nodeId, cliOptions.nodeId);
+    set(publicAddress, options.publicAddress, cliOptions.publicAddress);
+    if (!options.redis.empty() && options.nodeId.empty()) {
+        spdlog::error("--redis needs --node-id: each node of a cluster names itself");
+        return 2;
+    }
 
     std::string error;
     std::string boardsPath = BoardsPath(boardsFile, config);
@@ -222,12 +238,15 @@ int main(int argc, char** argv) {
     // The HTTP thread only reads a copy of the figures, refreshed by the server's loop.
     std::mutex figuresLock;
     service::StatusReport figures = server->status();
+    service::ClusterStatus cluster = server->clusterStatus();
     httplib::Server http;
     std::thread httpThread;
     if (settings.metricsPort > 0) {
         http.Get("/metrics", [&](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(figuresLock);
-            res.set_content(service::FormatMetrics(figures), "text/plain; version=0.0.4");
+            res.set_content(
+                service::FormatMetrics(figures) + service::FormatClusterMetrics(cluster),
+                "text/plain; version=0.0.4");
         });
         // httplib's default also sets SO_REUSEPORT, with which a second server bound the same
         // port and scrapes alternated between the two.
@@ -256,8 +275,10 @@ int main(int argc, char** argv) {
         if (settings.metricsPort > 0 && now - refreshed >= std::chrono::milliseconds(500)) {
             refreshed = now;
             service::StatusReport s = server->status();
+            service::ClusterStatus c = server->clusterStatus();
             std::lock_guard lock(figuresLock);
             figures = s;
+            cluster = c;
         }
     }
     spdlog::info("signal received");

@@ -13,18 +13,11 @@ constexpr std::array<std::string_view, 22> kNames = {
     "Weapon1",     "Weapon2",    "Weapon3", "Zoom",
 };
 
-constexpr std::array<std::string_view, 4> kStatusNames = {"None", "Down", "Press", "Up"};
-
 }  // namespace
 
 std::string_view KeyName(Key key) {
     const auto i = static_cast<std::size_t>(key);
     return i < kNames.size() ? kNames[i] : std::string_view{};
-}
-
-std::string_view KeyStatusName(KeyStatus status) {
-    const auto i = static_cast<std::size_t>(status);
-    return i < kStatusNames.size() ? kStatusNames[i] : std::string_view{};
 }
 
 }  // namespace game

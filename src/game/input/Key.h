@@ -45,6 +45,5 @@ enum class KeyStatus : std::int32_t {
 
 // "Fire1" for Key::Fire1; empty for values outside the enumeration.
 std::string_view KeyName(Key key);
-std::string_view KeyStatusName(KeyStatus status);
 
 }  // namespace game

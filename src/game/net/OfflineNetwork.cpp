@@ -14,10 +14,6 @@ OfflineNetwork::OfflineNetwork(engine::World& world) : Network(world) {
     _players.push_back({kLocalActor, "u-1", ""});
 }
 
-void OfflineNetwork::SetNickName(std::string nickName) {
-    _players.front().nickName = std::move(nickName);
-}
-
 double OfflineNetwork::serverTime() const {
     return static_cast<double>(engine::Clock::realtime());
 }

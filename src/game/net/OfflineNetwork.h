@@ -18,8 +18,6 @@ public:
 
     explicit OfflineNetwork(engine::World& world);
 
-    void SetNickName(std::string nickName);
-
     bool isOffline() const override { return true; }
     bool isConnected() const override { return false; }
     bool inRoom() const override { return true; }

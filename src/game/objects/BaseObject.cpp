@@ -173,12 +173,6 @@ Vector3 BaseObject::centerPosition() const {
     return position() + transform().up() * (_height * 0.5f);
 }
 
-void BaseObject::SetHeightPosition(float y) {
-    Vector3 p = position();
-    p.y = y;
-    transform().SetPosition(p);
-}
-
 float BaseObject::Distance(const Vector3& v) const {
     return Vector3::Distance(position(), v);
 }

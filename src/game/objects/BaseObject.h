@@ -82,7 +82,6 @@ public:
     engine::Vector3 position() const;
     engine::Vector3 centerPosition() const override;
     float heightPosition() const { return position().y; }
-    void SetHeightPosition(float y);
     float Distance(const engine::Vector3& v) const;
     float Distance2D(const engine::Vector3& v) const;
     float DistanceToCamera() const;

@@ -196,6 +196,7 @@ void Client::Lost(DisconnectCause cause) {
     _queueRunning = true;
     ResetRoom();
     _lastCause = cause;
+    _hop.reset();
     if (wasConnected) {
         _log->info("disconnected: {}", DisconnectCauseName(cause));
         Each([cause](ClientListener& l) { l.OnDisconnected(cause); });
@@ -368,6 +369,26 @@ void Client::On(T& m) {
 }
 
 void Client::On(Welcome& m) {
+    if (_hop) {
+        // Arrived at the node of a redirect: the game sees no new connection, only its
+        // request, answered from here.
+        _welcomed = true;
+        _userId = m.userId;
+        _actor = m.actor;
+        _serializationRate = std::max<std::uint16_t>(1, m.serializationRate);
+        _clockOffset = static_cast<double>(m.serverTime) - static_cast<double>(LocalMs());
+        _quickPings = 3;
+        _nextPingMs = 0;
+        Hop hop = std::move(*_hop);
+        _hop.reset();
+        if (hop.operation == kKindOf<service::JoinRoom>) {
+            Send(service::JoinRoom{hop.room});
+        } else {
+            const RoomOptions& o = _lastCreate;
+            Send(CreateRoomHere{{o.maxPlayers, o.isVisible, o.isOpen, o.properties, o.lobbyKeys}});
+        }
+        return;
+    }
     _welcomed = true;
     _userId = m.userId;
     _actor = m.actor;
@@ -598,6 +619,62 @@ void Client::On(BoardPage& m) {
     Each([&m](ClientListener& l) { l.OnBoardPage(m); });
 }
 
+void Client::On(NodeList& m) {
+    _nodes = std::move(m.nodes);
+}
+
+void Client::FailOperation(std::uint8_t operation, ErrorCode code, const std::string& message) {
+    OperationFailed f{operation, static_cast<std::int16_t>(code), message};
+    On(f);
+}
+
+void Client::On(Redirect& m) {
+    bool create = m.operation == kKindOf<service::CreateRoom>;
+    if (_state != ClientState::Joining || (!create && m.operation != kKindOf<service::JoinRoom>)) {
+        _log->warn("ignored a redirect nothing asked for");
+        return;
+    }
+    // Only to a node the directory lists, at the address it lists: a redirect elsewhere is
+    // not followed.
+    bool listed = std::any_of(_nodes.begin(), _nodes.end(), [&m](const NodeAddress& n) {
+        return n.node == m.node && n.address == m.address;
+    });
+    auto address = ParseAddress(m.address);
+    if (!listed || !address) {
+        _log->warn("refused a redirect to \"{}\" (node \"{}\"): not an address of the directory",
+                   m.address.substr(0, 64), m.node.substr(0, 64));
+        FailOperation(m.operation, ErrorCode::InvalidRequest,
+                      "the server sent this client to an address outside the cluster");
+        return;
+    }
+    if (_hops >= 2) {
+        FailOperation(m.operation, ErrorCode::InvalidRequest, "sent on from node to node");
+        return;
+    }
+    std::string error;
+    auto next = TransportHost::Client(kMaxServerMessageBytes, error);
+    PeerId peer = next ? next->Connect(address->host, address->port) : 0;
+    if (peer == 0) {
+        FailOperation(m.operation, ErrorCode::InvalidRequest, "cannot reach node " + m.node);
+        return;
+    }
+    _log->info("following a redirect to node {} at {}", m.node, m.address);
+    ++_hops;
+    ++_redirectsFollowed;
+    // The old node is left gracefully, as Disconnect() does, but nobody is told.
+    if (_host && _peer != 0) {
+        _host->Disconnect(_peer, static_cast<std::uint32_t>(DisconnectCause::ClientRequested));
+        _host->Flush();
+        _leaving = std::move(_host);
+        _leavingUntilMs = LocalMs() + kLeavingMs;
+    }
+    _host = std::move(next);
+    _peer = peer;
+    _host->SetTimeout(_peer, _options.timeoutMs);
+    _inLobby = false;
+    _hop = Hop{m.operation, m.room};
+}
+
 // --- lobby and rooms ---
 
 void Client::SetNickname(const std::string& nickname) {
@@ -656,6 +733,8 @@ bool Client::CreateRoom(const RoomOptions& options) {
         Queue(std::move(j));
         return true;
     }
+    _lastCreate = options;
+    _hops = 0;
     Send(service::CreateRoom{options.maxPlayers, options.isVisible, options.isOpen,
                              options.properties, options.lobbyKeys});
     return true;
@@ -673,6 +752,7 @@ bool Client::JoinRoom(const std::string& name) {
         return true;
     }
     _state = ClientState::Joining;
+    _hops = 0;
     Send(service::JoinRoom{name});
     return true;
 }

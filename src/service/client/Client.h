@@ -227,6 +227,10 @@ public:
     std::uint64_t bytesReceived() const;
     std::uint64_t bytesSent() const;
     std::uint64_t datagramsReceived() const;
+    // In a cluster: the live nodes the server told of (a redirect goes only to one of them),
+    // and how many redirects this client has followed.
+    const std::vector<NodeAddress>& nodes() const { return _nodes; }
+    std::uint64_t redirectsFollowed() const { return _redirectsFollowed; }
 
 private:
     void Send(const Message& m, std::uint8_t channel = kReliableChannel);
@@ -265,6 +269,9 @@ private:
     void On(service::LoadLevel& m);
     void On(ViewIdBlock& m);
     void On(StatusReport& m);
+    void On(Redirect& m);
+    void On(NodeList& m);
+    void FailOperation(std::uint8_t operation, ErrorCode code, const std::string& message);
     void On(BoardSignedIn& m);
     void On(BoardPosted& m);
     void On(BoardPage& m);
@@ -291,6 +298,16 @@ private:
     std::map<std::int16_t, std::function<void(ValueList&)>> _writers;
     std::deque<std::int16_t> _freeViewIds;
     std::optional<StatusReport> _lastStatus;
+    std::vector<NodeAddress> _nodes;
+    // A join or creation on its way to another node: asked again there once welcomed.
+    struct Hop {
+        std::uint8_t operation = 0;
+        std::string room;
+    };
+    std::optional<Hop> _hop;
+    int _hops = 0;
+    RoomOptions _lastCreate;
+    std::uint64_t _redirectsFollowed = 0;
 
     double _rtt = 0;
     double _clockOffset = 0;  // server ms minus local ms

@@ -343,7 +343,42 @@ struct StatusReport {
     }
 };
 
-// --- leaderboards (kinds 34 on) ---
+// --- a cluster of servers sharing one lobby ---
+
+// A node of the cluster and the address its clients connect to.
+struct NodeAddress {
+    std::string node;
+    std::string address;  // "host:port"
+    template <class F>
+    void Fields(F& f) {
+        f(node), f(address);
+    }
+    bool operator==(const NodeAddress&) const = default;
+};
+// The room asked for (or the node that should hold a new one) is on another node: the client
+// connects there and asks again. operation is the kind of the request being sent on.
+struct Redirect {
+    std::uint8_t operation = 0;
+    std::string room;  // empty for a creation
+    std::string node;
+    std::string address;
+    template <class F>
+    void Fields(F& f) {
+        f(operation), f(room), f(node), f(address);
+    }
+};
+// The live nodes; a client follows a redirect only to one of them.
+struct NodeList {
+    std::vector<NodeAddress> nodes;
+    template <class F>
+    void Fields(F& f) {
+        f(nodes);
+    }
+};
+// A creation sent on by a redirect: the node makes the room itself and sends it nowhere else.
+struct CreateRoomHere : CreateRoom {};
+
+// --- leaderboards (kinds 37 on) ---
 
 // Boards are kept per mode; the byte is the game mode cut to one byte (HeliRun 101, Solo 200,
 // Team 201).
@@ -428,8 +463,8 @@ using Message =
                  TransferOwnership, LoadLevel, RequestViewIds, StatusRequest, Welcome, Pong,
                  JoinedLobby, RoomList, JoinedRoom, LeftRoom, OperationFailed, PlayerJoined,
                  PlayerLeft, MasterChanged, NicknameChanged, RoomPropertiesChanged,
-                 OwnershipChanged, ViewIdBlock, StatusReport, BoardSignIn, BoardPost, BoardQuery,
-                 BoardSignedIn, BoardPosted, BoardPage>;
+                 OwnershipChanged, ViewIdBlock, StatusReport, Redirect, NodeList, CreateRoomHere,
+                 BoardSignIn, BoardPost, BoardQuery, BoardSignedIn, BoardPosted, BoardPage>;
 
 template <class T, class V = Message>
 struct KindOf;

@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "service/client/Regions.h"
+#include "service/server/Directory.h"
+
 namespace service {
 namespace {
 
@@ -67,6 +70,17 @@ bool ParseServerConfig(std::string_view text, const std::string& name, ServerCon
             ok = need(v.is_string(), "an address");
             if (ok) {
                 o.bind = v.get<std::string>();
+            }
+        } else if (key == "redis" || key == "publicAddress") {
+            ok = need(v.is_string() && ParseAddress(v.get<std::string>()), "HOST:PORT");
+            if (ok) {
+                (key == "redis" ? o.redis : o.publicAddress) = v.get<std::string>();
+            }
+        } else if (key == "nodeId") {
+            ok = need(v.is_string() && IsValidNodeId(v.get<std::string>()),
+                      "1 to 32 letters, digits, '-' or '_'");
+            if (ok) {
+                o.nodeId = v.get<std::string>();
             }
         } else if (key == "statusToken") {
             ok = need(v.is_string(), "a string");

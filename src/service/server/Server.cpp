@@ -18,8 +18,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "service/client/Regions.h"
 #include "service/server/BoardSecrets.h"
 #include "service/server/BoardStore.h"
+#include "service/server/Directory.h"
 #include "service/transport/ShardedHost.h"
 #include "service/transport/Transport.h"
 
@@ -45,6 +47,9 @@ constexpr std::uint32_t kQuietLogMs = 5000;
 constexpr std::size_t kObjectOverhead = 128;
 constexpr std::size_t kRoomOverhead = 2048;
 constexpr std::size_t kMaxConnections = 4000;  // ENet numbers peers with 12 bits
+// How often the rooms are handed to the directory's thread and its view read back (the thread
+// itself writes to Redis at most once per its interval).
+constexpr std::uint32_t kDirectorySyncMs = 200;
 
 // The master's command that ends a match for everyone.
 constexpr std::string_view kEndMatchCommand = "CmdEndGame";
@@ -312,6 +317,14 @@ struct Server::Impl {
     std::unordered_map<std::string, Clock::time_point> heliRunPosted;  // by board player
     QuietLog sendFailureLog, refusedConnectionLog, budgetLog, listTrimLog;
 
+    // A cluster node: the directory, what it said last, and the live nodes' addresses.
+    std::unique_ptr<Directory> directory;
+    DirectoryView view;
+    std::vector<NodeAddress> nodeAddresses;
+    bool roomsChanged = true;  // the directory has not seen the latest rooms
+    Clock::time_point directorySync;
+    std::uint64_t redirects = 0;
+
     // Counters and the rates of the last full second.
     std::uint64_t messagesIn = 0, messagesOut = 0, dropped = 0;
     Clock::time_point rateStart = Clock::now();
@@ -322,6 +335,11 @@ struct Server::Impl {
     std::uint32_t Now() const {
         return static_cast<std::uint32_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+    }
+
+    void RoomsChanged() {
+        roomListDirty = true;
+        roomsChanged = true;
     }
 
     // --- sending ---
@@ -571,14 +589,21 @@ struct Server::Impl {
             Close(c, DisconnectCause::Other);
             return;
         }
+        // In a cluster the first four digits are the node's number, which no other node has.
+        std::uint32_t node = directory ? directory->nodeNumber() : 0;
         do {
-            c.userId = fmt::format("u-{:016x}", random());
+            c.userId = node != 0
+                           ? fmt::format("u-{:04x}{:012x}", node, random() & 0xFFFFFFFFFFFFULL)
+                           : fmt::format("u-{:016x}", random());
         } while (!userIds.insert(c.userId).second);
         c.nickname = SanitizeNickname(m.nickname);
         Unpend(c);
         c.welcomed = true;
         log->info("actor {} connected as {} \"{}\"", c.actor, c.userId, Printable(c.nickname));
         Send(c, Welcome{c.userId, c.actor, Now(), options.serializationRate});
+        if (directory) {
+            Send(c, NodeList{nodeAddresses});
+        }
     }
 
     void Handle(Connection& c, Ping& m) { Send(c, Pong{m.clientTime, Now()}); }
@@ -615,6 +640,51 @@ struct Server::Impl {
     void Handle(Connection& c, LeaveLobby&) { c.inLobby = false; }
 
     void Handle(Connection& c, CreateRoom& m) {
+        if (c.room == nullptr && RedirectCreate(c)) {
+            return;
+        }
+        CreateHere(c, m);
+    }
+
+    // Sent on by another node's redirect: made here whatever the loads say now, so a client
+    // is never passed around.
+    void Handle(Connection& c, CreateRoomHere& m) { CreateHere(c, m); }
+
+    // The least loaded live node (by rooms, then players) holds a new room; true when that is
+    // another node and the client was sent there.
+    bool RedirectCreate(Connection& c) {
+        if (!directory || !view.reachable) {
+            return false;
+        }
+        const std::string& self = directory->options().nodeId;
+        DirectoryNode* best = nullptr;
+        // Every node's load as the directory last showed it, this one's too: the others'
+        // creations since then are as unknown as this one's are to them. Against its own live
+        // count the others' older figures always looked lower, and while every node was
+        // making rooms nearly every creation was sent on, back and forth.
+        auto load = [](const DirectoryNode& n) { return std::pair{n.rooms, n.players}; };
+        const DirectoryNode* me = nullptr;
+        for (DirectoryNode& n : view.nodes) {
+            if (n.id == self) {
+                me = &n;
+            }
+            if (best == nullptr || load(n) < load(*best)) {
+                best = &n;
+            }
+        }
+        // Not yet listed itself, or as good as the best: here.
+        if (best == nullptr || me == nullptr || best == me || !(load(*best) < load(*me))) {
+            return false;
+        }
+        // Counted at once, so the creations of the next second spread too.
+        ++best->rooms;
+        ++redirects;
+        log->info("actor {}: creation sent on to node {} at {}", c.actor, best->id, best->address);
+        Send(c, Redirect{kKindOf<CreateRoom>, {}, best->id, best->address});
+        return true;
+    }
+
+    void CreateHere(Connection& c, CreateRoom& m) {
         constexpr std::uint8_t op = kKindOf<CreateRoom>;
         if (c.room != nullptr) {
             Fail(c, op, ErrorCode::AlreadyInRoom, "already in a room");
@@ -629,7 +699,10 @@ struct Server::Impl {
             static_cast<std::uint8_t>(std::min<std::size_t>(options.maxPlayersPerRoom, 255));
         auto room = std::make_unique<Room>();
         do {
-            room->name = fmt::format("room-{}", ++nextRoom);
+            // Names stay unique across a cluster: each node names its own.
+            room->name = directory
+                             ? fmt::format("{}-room-{}", directory->options().nodeId, ++nextRoom)
+                             : fmt::format("room-{}", ++nextRoom);
         } while (rooms.contains(room->name));
         room->maxPlayers = m.maxPlayers == 0 ? limit : std::min(m.maxPlayers, limit);
         room->isOpen = m.isOpen;
@@ -649,6 +722,7 @@ struct Server::Impl {
         storedBytes += cost;
         Room* r = room.get();
         rooms.emplace(room->name, std::move(room));
+
         log->info("actor {} created {} ({} players)", c.actor, r->name, r->maxPlayers);
         Join(c, *r);
     }
@@ -661,6 +735,14 @@ struct Server::Impl {
         }
         auto it = rooms.find(m.name);
         if (it == rooms.end()) {
+            std::string node = NodeOfRoom(m.name);
+            if (!node.empty()) {
+                ++redirects;
+                log->info("actor {}: join of {} sent on to node {}", c.actor, Printable(m.name, 64),
+                          node);
+                Send(c, Redirect{op, m.name, node, AddressOf(node)});
+                return;
+            }
             Fail(c, op, ErrorCode::RoomNotFound, "no room named " + m.name.substr(0, 64));
             return;
         }
@@ -737,7 +819,7 @@ struct Server::Impl {
         if (m.setVisible) {
             r->isVisible = m.isVisible;
         }
-        roomListDirty = true;
+        RoomsChanged();
         // Only the keys that changed: the whole set again would multiply a master's traffic
         // by the room's size and the set's.
         SendRoom(*r, RoomPropertiesChanged{c.actor, r->isOpen, r->isVisible, std::move(changed)},
@@ -1310,7 +1392,7 @@ struct Server::Impl {
         if (r.members.size() == 1) {
             r.master = c.actor;
         }
-        roomListDirty = true;
+        RoomsChanged();
 
         JoinedRoom j;
         j.name = r.name;
@@ -1384,7 +1466,7 @@ struct Server::Impl {
             r->blockOwner[b] = BlockHasObjects(*r, b) ? kOrphanBlock : 0;
         }
         c.blocks.clear();
-        roomListDirty = true;
+        RoomsChanged();
         if (!c.closing) {
             host->SetTimeout(c.peer, options.lobbyPeerTimeoutMs);
         }
@@ -1410,6 +1492,93 @@ struct Server::Impl {
         SendRoom(*r, PlayerLeft{c.actor}, 0);
     }
 
+    // The live node holding a room not here: the directory's, or for a room too new for the
+    // directory to show yet, the node its name was given by ("n2-room-7": "n2").
+    std::string NodeOfRoom(const std::string& name) const {
+        if (!directory) {
+            return {};
+        }
+        for (const DirectoryRoom& r : view.rooms) {
+            if (r.info.name == name) {
+                return r.node;
+            }
+        }
+        std::size_t at = name.rfind("-room-");
+        std::string node = at == std::string::npos ? std::string() : name.substr(0, at);
+        if (node.empty() || node == directory->options().nodeId || AddressOf(node).empty()) {
+            return {};
+        }
+        return node;
+    }
+
+    std::string AddressOf(const std::string& node) const {
+        for (const NodeAddress& n : nodeAddresses) {
+            if (n.node == node) {
+                return n.address;
+            }
+        }
+        return {};
+    }
+
+    RoomInfo InfoOf(const Room& r) const {
+        RoomInfo info{r.name,       r.isOpen,
+                      r.isVisible,  static_cast<std::uint8_t>(r.members.size()),
+                      r.maxPlayers, {}};
+        std::size_t shown = 0;
+        for (const std::string& key : r.lobbyKeys) {
+            const Value* v = FindProperty(r.properties, key);
+            std::size_t size = v == nullptr ? 0 : key.size() + 2 + ValueBytes(*v);
+            if (v != nullptr && shown + size <= options.maxLobbyBytesPerRoom) {
+                info.properties.emplace_back(key, *v);
+                shown += size;
+            }
+        }
+        return info;
+    }
+
+    // The rooms to the directory, and its view back: a new view changes the lobby's list, new
+    // nodes go to every client (a redirect is followed only to a node it was told of).
+    void SyncDirectory(Clock::time_point now) {
+        if (!directory || now - directorySync < std::chrono::milliseconds(kDirectorySyncMs)) {
+            return;
+        }
+        directorySync = now;
+        if (roomsChanged) {
+            roomsChanged = false;
+            std::vector<RoomInfo> infos;
+            std::uint32_t players = 0;
+            for (const auto& [name, r] : rooms) {
+                infos.push_back(InfoOf(*r));
+                players += static_cast<std::uint32_t>(r->members.size());
+            }
+            directory->Publish(std::move(infos), players);
+        }
+        DirectoryView next = directory->View();
+        if (next.version == view.version) {
+            return;
+        }
+        view = std::move(next);
+        roomListDirty = true;
+        std::vector<NodeAddress> addresses;
+        for (const DirectoryNode& n : view.nodes) {
+            addresses.push_back({n.id, n.address});
+        }
+        if (addresses == nodeAddresses) {
+            return;
+        }
+        nodeAddresses = std::move(addresses);
+        targets.clear();
+        for (const auto& [peer, c] : connections) {
+            if (c->welcomed && !c->closing) {
+                targets.push_back(peer);
+            }
+        }
+        if (!targets.empty()) {
+            EncodeScratch(NodeList{nodeAddresses});
+            SendMany(kKindOf<NodeList>, kReliableChannel);
+        }
+    }
+
     // Bounded: each room shows its lobby properties up to maxLobbyBytesPerRoom, and the list
     // stops at maxRoomListBytes, rooms a newcomer can join first. Unbounded, one master's
     // large properties made a list ENet would not send, and no lobby got any list.
@@ -1417,25 +1586,28 @@ struct Server::Impl {
         RoomList list;
         std::size_t bytes = 8;
         std::size_t left = 0;
+        // This node's rooms and, in a cluster, the other nodes' (as they published them).
+        std::vector<RoomInfo> all;
+        for (const auto& [name, r] : rooms) {
+            if (r->isVisible) {
+                all.push_back(InfoOf(*r));
+            }
+        }
+        for (const DirectoryRoom& r : view.rooms) {
+            if (r.info.isVisible && !rooms.contains(r.info.name)) {
+                all.push_back(r.info);
+            }
+        }
+        std::sort(all.begin(), all.end(),
+                  [](const RoomInfo& a, const RoomInfo& b) { return a.name < b.name; });
         for (int pass = 0; pass < 2; ++pass) {
-            for (const auto& [name, r] : rooms) {
-                bool joinable = r->isOpen && r->members.size() < r->maxPlayers;
-                if (!r->isVisible || joinable != (pass == 0)) {
+            for (RoomInfo& info : all) {
+                bool joinable = info.isOpen && info.playerCount < info.maxPlayers;
+                if (joinable != (pass == 0)) {
                     continue;
                 }
-                RoomInfo info{name,          r->isOpen,
-                              r->isVisible,  static_cast<std::uint8_t>(r->members.size()),
-                              r->maxPlayers, {}};
-                std::size_t shown = 0;
-                for (const std::string& key : r->lobbyKeys) {
-                    const Value* v = FindProperty(r->properties, key);
-                    std::size_t size = v == nullptr ? 0 : key.size() + 2 + ValueBytes(*v);
-                    if (v != nullptr && shown + size <= options.maxLobbyBytesPerRoom) {
-                        info.properties.emplace_back(key, *v);
-                        shown += size;
-                    }
-                }
-                std::size_t size = name.size() + 8 + shown;
+                std::size_t shown = PropertiesBytes(info.properties) - 1;
+                std::size_t size = info.name.size() + 8 + shown;
                 if (bytes + size > options.maxRoomListBytes || list.rooms.size() >= kMaxListItems) {
                     ++left;
                     continue;
@@ -1466,6 +1638,7 @@ struct Server::Impl {
 
     void Tick() {
         auto now = Clock::now();
+        SyncDirectory(now);
         auto interval = std::chrono::milliseconds(options.roomListIntervalMs);
         if ((roomListDirty || listsPending) && now - roomListSent >= interval) {
             listsPending = false;
@@ -1639,7 +1812,51 @@ struct Server::Impl {
 Server::Server(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
 Server::~Server() = default;
 
+namespace {
+
+// The node's registration, once the port is known; null with the reason when refused.
+std::unique_ptr<Directory> StartDirectory(const ServerOptions& options, std::uint16_t port,
+                                          std::string& error) {
+    auto redis = ParseAddress(options.redis);
+    if (!redis) {
+        error = fmt::format("--redis \"{}\": expected HOST:PORT", Printable(options.redis));
+        return nullptr;
+    }
+    DirectoryOptions d;
+    d.redisHost = redis->host;
+    d.redisPort = redis->port;
+    d.nodeId = options.nodeId;
+    d.publicAddress = options.publicAddress;
+    if (d.publicAddress.empty()) {
+        d.publicAddress =
+            fmt::format("{}:{}", options.bind == "0.0.0.0" ? "127.0.0.1" : options.bind, port);
+    } else if (d.publicAddress.ends_with(":0")) {
+        d.publicAddress =
+            d.publicAddress.substr(0, d.publicAddress.size() - 1) + std::to_string(port);
+    }
+    d.ttlMs = options.directoryTtlMs;
+    d.intervalMs = options.directoryIntervalMs;
+    d.logger = options.logger;
+    return Directory::Start(d, error);
+}
+
+}  // namespace
+
 std::unique_ptr<Server> Server::Start(const ServerOptions& options, std::string& error) {
+    auto server = StartHost(options, error);
+    if (!server || options.redis.empty()) {
+        return server;
+    }
+    auto directory = StartDirectory(options, server->port(), error);
+    if (!directory) {
+        return nullptr;
+    }
+    server->_impl->directory = std::move(directory);
+    server->_impl->SyncDirectory(Clock::now());
+    return server;
+}
+
+std::unique_ptr<Server> Server::StartHost(const ServerOptions& options, std::string& error) {
     // Spare slots so a full server can still answer status and tell newcomers it is full.
     std::size_t peers =
         std::min<std::size_t>(options.maxConnections, kMaxConnections) + kStatusSlots + 8;
@@ -1736,6 +1953,9 @@ void Server::Poll(std::uint32_t timeoutMs) {
 
 std::size_t Server::Shutdown(std::uint32_t timeoutMs) {
     Impl& s = *_impl;
+    if (s.directory) {
+        s.directory->Withdraw();  // the other lobbies drop this node's rooms at once
+    }
     s.StopWorkers();  // from here on this thread serves every host
     std::size_t told = s.connections.size();
     s.log->info("shutting down: {} connections told ServerShutdown", told);
@@ -1766,6 +1986,28 @@ std::size_t Server::Shutdown(std::uint32_t timeoutMs) {
     s.connections.clear();
     s.rooms.clear();
     return acknowledged;
+}
+
+ClusterStatus Server::clusterStatus() const {
+    ClusterStatus c;
+    if (!_impl->directory) {
+        return c;
+    }
+    DirectoryFigures f = _impl->directory->figures();
+    c.enabled = true;
+    c.redisReachable = f.reachable;
+    c.nodes = f.nodes;
+    c.directoryWrites = f.writes;
+    c.directoryWritesPerSecond = f.writesPerSecond;
+    c.redisRoundTripMs = f.roundTripMs;
+    c.heartbeatAgeSeconds = f.heartbeatAgeSeconds;
+    if (_impl->sharded != nullptr) {
+        std::lock_guard lock(_impl->logic);
+        c.redirects = _impl->redirects;
+    } else {
+        c.redirects = _impl->redirects;
+    }
+    return c;
 }
 
 StatusReport Server::status() const {

@@ -66,6 +66,15 @@ struct ServerOptions {
     // fit (0: each at once). Fewer datagrams are less of the kernel's work; the price is up
     // to this much latency.
     std::uint32_t sendBundleMs = 0;
+    // A node of a cluster: the Redis holding the shared directory ("host:port"; empty: a
+    // server on its own), this node's id there, and the address its clients reach it at
+    // (port 0: the port it is bound to). The directory's entries expire ttl after the last
+    // heartbeat; one goes out every interval.
+    std::string redis;
+    std::string nodeId;
+    std::string publicAddress;
+    std::uint32_t directoryTtlMs = 3000;
+    std::uint32_t directoryIntervalMs = 1000;
     std::shared_ptr<spdlog::logger> logger;  // null: spdlog's default logger
     // The leaderboards; null: none (board messages are refused with that reason).
     std::shared_ptr<BoardStore> boards;
@@ -75,6 +84,18 @@ struct ServerOptions {
     std::uint32_t heliRunPostIntervalMs = 60000;
     // A Solo or Team score may come this long after its match ended.
     std::uint32_t matchCreditMs = 10 * 60 * 1000;
+};
+
+// A node's figures of the cluster (all zero for a server on its own).
+struct ClusterStatus {
+    bool enabled = false;
+    bool redisReachable = false;
+    std::uint32_t nodes = 0;      // live nodes in the directory, this one included
+    std::uint64_t redirects = 0;  // joins and creations sent on to another node
+    std::uint64_t directoryWrites = 0;
+    float directoryWritesPerSecond = 0;
+    float redisRoundTripMs = 0;
+    float heartbeatAgeSeconds = -1;  // -1: no heartbeat taken yet
 };
 
 class Server {
@@ -97,10 +118,12 @@ public:
     std::size_t Shutdown(std::uint32_t timeoutMs = 1000);
     // The figures of the status report and the metrics page.
     StatusReport status() const;
+    ClusterStatus clusterStatus() const;
 
 private:
     struct Impl;
     explicit Server(std::unique_ptr<Impl> impl);
+    static std::unique_ptr<Server> StartHost(const ServerOptions& options, std::string& error);
     std::unique_ptr<Impl> _impl;
 };
 

@@ -53,4 +53,26 @@ std::string FormatMetrics(const StatusReport& s) {
     return out;
 }
 
+std::string FormatClusterMetrics(const ClusterStatus& c) {
+    std::string out;
+    if (!c.enabled) {
+        return out;
+    }
+    Metric(out, "rotorstorm_cluster_redis_up", "gauge",
+           "1 while the node reaches the directory's Redis.", c.redisReachable ? 1 : 0);
+    Metric(out, "rotorstorm_cluster_nodes", "gauge", "Live nodes in the directory.", c.nodes);
+    Metric(out, "rotorstorm_cluster_redirects_total", "counter",
+           "Joins and creations sent on to another node.", static_cast<double>(c.redirects));
+    Metric(out, "rotorstorm_cluster_directory_writes_total", "counter",
+           "Commands that wrote to the directory.", static_cast<double>(c.directoryWrites));
+    Metric(out, "rotorstorm_cluster_directory_writes_per_second", "gauge",
+           "Directory writes per second over the last ten seconds.", c.directoryWritesPerSecond);
+    Metric(out, "rotorstorm_cluster_redis_round_trip_ms", "gauge",
+           "Milliseconds of the last heartbeat's exchange with Redis.", c.redisRoundTripMs);
+    Metric(out, "rotorstorm_cluster_heartbeat_age_seconds", "gauge",
+           "Seconds since Redis took this node's last heartbeat (-1: never).",
+           c.heartbeatAgeSeconds);
+    return out;
+}
+
 }  // namespace service

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "service/protocol/Messages.h"
+#include "service/server/Server.h"
 
 namespace service {
 
@@ -11,5 +12,7 @@ namespace service {
 std::string FormatStatus(const StatusReport& s);
 // Prometheus text exposition format (version 0.0.4).
 std::string FormatMetrics(const StatusReport& s);
+// The cluster node's figures in the same format; empty for a server on its own.
+std::string FormatClusterMetrics(const ClusterStatus& c);
 
 }  // namespace service

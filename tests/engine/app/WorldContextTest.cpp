@@ -111,6 +111,8 @@ struct Watcher : Component {
 };
 
 TEST(WorldContext, EachWorldKeepsItsOwnSingletonsClockRandomStreamAndScreen) {
+    // A new world starts from the screen start-up code set (another test may have set one).
+    const int startWidth = Screen::width();
     World a;
     World b;
     Single* inA = nullptr;
@@ -133,7 +135,7 @@ TEST(WorldContext, EachWorldKeepsItsOwnSingletonsClockRandomStreamAndScreen) {
         return std::tuple(Single::active.get(), Clock::time(), Screen::width(), World::Current());
     };
     EXPECT_EQ(read(a), std::tuple(inA, 10.0f, 800, &a));
-    EXPECT_EQ(read(b), std::tuple(inB, 20.0f, 1280, &b));
+    EXPECT_EQ(read(b), std::tuple(inB, 20.0f, startWidth, &b));
     // Equal seeds give equal streams, however the draws of the two worlds interleave.
     std::vector<int> drawsA;
     std::vector<int> drawsB;

@@ -26,6 +26,11 @@ TEST(ServerConfig, SettingsAreCheckedAsTheCommandLineChecksThem) {
         {R"({"statusToken": 5})", "/statusToken: expected a string"},
         {R"({"workers": 0})", "/workers: expected a number from 1 to 64"},
         {R"({"colour": "red"})", "/colour: unknown setting"},
+        {R"({"redis": "127.0.0.1:6379", "nodeId": "eu-1", "publicAddress": "198.51.100.7:5055"})",
+         ""},
+        {R"({"redis": "localhost"})", "/redis: expected HOST:PORT"},
+        {R"({"publicAddress": 5055})", "/publicAddress: expected HOST:PORT"},
+        {R"({"nodeId": "two words"})", "/nodeId: expected 1 to 32 letters"},
         {R"([1, 2])", "server.json: expected a JSON object"},
         {"{broken", "server.json: expected a JSON object"},
     };
@@ -49,7 +54,8 @@ TEST(ServerConfig, AcceptedSettingsReachTheOptions) {
     std::string error;
     ASSERT_TRUE(ParseServerConfig(R"({"maxPlayers": 255, "peerTimeoutMs": 3000,
         "lobbyPeerTimeoutMs": 1000, "statusToken": "t", "metricsPort": 9100,
-        "maxStoredMegabytes": 64, "shutdownWaitMs": 800})",
+        "maxStoredMegabytes": 64, "shutdownWaitMs": 800, "redis": "127.0.0.1:6390",
+        "nodeId": "n1", "publicAddress": "127.0.0.1:5101"})",
                                   "server.json", config, error))
         << error;
     EXPECT_EQ(config.options.maxPlayersPerRoom, 255U);
@@ -59,6 +65,9 @@ TEST(ServerConfig, AcceptedSettingsReachTheOptions) {
     EXPECT_EQ(config.options.maxStoredBytes, 64U * 1024 * 1024);
     EXPECT_EQ(config.metricsPort, 9100);
     EXPECT_EQ(config.shutdownWaitMs, 800U);
+    EXPECT_EQ(config.options.redis, "127.0.0.1:6390");
+    EXPECT_EQ(config.options.nodeId, "n1");
+    EXPECT_EQ(config.options.publicAddress, "127.0.0.1:5101");
     EXPECT_EQ(config.options.maxRooms, ServerOptions{}.maxRooms) << "unnamed keep their value";
 }
 
