@@ -20,6 +20,7 @@
 #include "game/objects/Character.h"
 #include "game/objects/Item.h"
 #include "game/objects/Team.h"
+#include "game/services/ServiceBoard.h"
 #include "game/world/NetworkGame.h"
 #include "service/client/Client.h"
 
@@ -104,6 +105,8 @@ OnlineMatch::OnlineMatch(engine::World& world, OnlineMatchOptions options,
     }
     _client->SetNickname(nickname);
     _net = std::make_unique<ServiceNetwork>(_world, *_client);
+    // Signs in to the boards once connected, so the match's score is posted at its end.
+    _board = ServiceBoardClient::Install(_world, *_client);
     spdlog::info("online: connecting to {}:{} for a {} match", _options.host, _options.port,
                  _options.mode);
     if (!_client->Connect(_options.host, _options.port)) {
@@ -112,6 +115,7 @@ OnlineMatch::OnlineMatch(engine::World& world, OnlineMatchOptions options,
 }
 
 OnlineMatch::~OnlineMatch() {
+    _board.reset();
     _client->RemoveListener(_listener.get());
     _net.reset();
     _client->Disconnect();
@@ -192,7 +196,18 @@ void OnlineMatch::EndFrame() {
             if (!_completedAt) {
                 _completedAt = now;
             }
-            if (now - *_completedAt >= kSettle) {
+            if (now - *_completedAt < kSettle) {
+                return;
+            }
+            if (!_completed) {
+                _completed = true;
+                _endTable = nlohmann::json::parse(Report())["endTable"].dump();
+            }
+            // The score goes to the board as the result is saved: stay for its answer (a
+            // little while at most) so the run's end does not cut it off.
+            const bool waiting = _board && _board->isAuthenticated() &&
+                                 (match->result() == nullptr || _board->pendingPosts() > 0);
+            if (!waiting || now - *_completedAt > kSettle + std::chrono::seconds(3)) {
                 Finish(true, "");
             }
             return;
@@ -316,7 +331,9 @@ std::string OnlineMatch::Report() const {
             }
         }
     }
-    report["endTable"] = std::move(table);
+    // Taken once the match's last sends landed: what trickles in while the score's answer is
+    // awaited is after the end.
+    report["endTable"] = _endTable.empty() ? std::move(table) : json::parse(_endTable);
     json kills = json::array();
     for (const KillRecord& k : _kills) {
         kills.push_back({{"killer", k.killer}, {"victim", k.victim}, {"type", k.type}});
@@ -360,6 +377,7 @@ std::string OnlineMatch::Report() const {
         result["levelPoints"] = profile->user->levelPoints;
     }
     report["result"] = std::move(result);
+    report["boardSignedIn"] = _board && _board->isAuthenticated();
     return report.dump(2);
 }
 

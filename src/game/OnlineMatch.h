@@ -32,6 +32,7 @@ class Client;
 namespace game {
 
 class ServiceNetwork;
+class ServiceBoardClient;
 
 struct OnlineMatchOptions {
     std::string host = "127.0.0.1";
@@ -84,6 +85,9 @@ private:
     std::unique_ptr<ServiceNetwork> _net;
     class Listener;
     std::unique_ptr<Listener> _listener;
+    std::unique_ptr<ServiceBoardClient> _board;
+    bool _completed = false;
+    std::string _endTable;  // the report's end table as the match ended (JSON)
     Step _step = Step::Connecting;
     std::chrono::steady_clock::time_point _wallStart;
     std::string _room;

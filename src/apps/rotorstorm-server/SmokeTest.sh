@@ -12,7 +12,7 @@ pid=0
 for attempt in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 30000))
     "$server" --bind 127.0.0.1 --port "$port" --metrics-port $((port + 1)) --status-token smoke \
-        >"$work/server.log" 2>&1 &
+        --boards "$work/boards.sqlite" >"$work/server.log" 2>&1 &
     pid=$!
     for _ in $(seq 50); do
         grep -q "metrics on" "$work/server.log" && break
@@ -34,7 +34,7 @@ grep -Eq '^rss: [1-9][0-9.]* MB$' "$work/status-token.txt" || fail "no memory wi
 
 # A second server on the same metrics port is refused, not started beside the first.
 "$server" --bind 127.0.0.1 --port $((port + 2)) --metrics-port $((port + 1)) \
-    >"$work/second.log" 2>&1 &
+    --boards "$work/boards.sqlite" >"$work/second.log" 2>&1 &
 second=$!
 wait "$second"
 rc=$?
@@ -63,7 +63,8 @@ tail -n 1 "$work/loadtest.txt" | grep -Eq \
 grep -Eq 'rss_mb=[1-9]' "$work/loadtest.txt" || fail "loadtest lacks the server's memory"
 
 # A load test against a full server fails and says why, rather than printing zeros.
-"$server" --bind 127.0.0.1 --port $((port + 3)) --max-connections 2 >"$work/full.log" 2>&1 &
+"$server" --bind 127.0.0.1 --port $((port + 3)) --max-connections 2 \
+    --boards "$work/boards.sqlite" >"$work/full.log" 2>&1 &
 full=$!
 sleep 0.3
 "$loadtest" --server "127.0.0.1:$((port + 3))" --rooms 1 --clients 4 --seconds 1 --threads 1 \
@@ -79,4 +80,17 @@ wait "$pid"
 rc=$?
 [ "$rc" = 0 ] || fail "exit code $rc after SIGTERM"
 grep -q "stopped" "$work/server.log" || fail "no clean stop"
+
+# The board file it made prints, and a file that is not a board is refused with its name.
+"$server" boards solo --boards "$work/boards.sqlite" >"$work/board.txt" 2>&1 ||
+    fail "boards: $(cat "$work/board.txt")"
+grep -q '^Solo (0 players)$' "$work/board.txt" || fail "board text: $(cat "$work/board.txt")"
+echo "not a board" >"$work/not-a-board.sqlite"
+"$server" --bind 127.0.0.1 --port $((port + 4)) --boards "$work/not-a-board.sqlite" \
+    >"$work/bad-board.log" 2>&1
+rc=$?
+[ "$rc" = 1 ] || fail "a server on a damaged board file: exit $rc"
+grep -q "board file $work/not-a-board.sqlite" "$work/bad-board.log" ||
+    fail "no reason: $(cat "$work/bad-board.log")"
+grep -qx "not a board" "$work/not-a-board.sqlite" || fail "the damaged board file was changed"
 echo "ok: $(tail -n 1 "$work/loadtest.txt")"

@@ -8,12 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <thread>
 
 #include "service/client/Client.h"
 #include "service/client/Regions.h"
+#include "service/server/BoardStore.h"
 #include "service/server/Config.h"
 #include "service/server/Server.h"
 #include "service/server/Status.h"
@@ -62,6 +64,40 @@ int Status(const std::string& address, const std::string& token) {
     }
     std::cerr << "no status from " << address << "\n";
     return 1;
+}
+
+// The board file: as given, else beside the settings file, else in the working folder.
+std::string BoardsPath(const std::string& given, const std::string& config) {
+    if (!given.empty()) {
+        return given;
+    }
+    std::filesystem::path dir =
+        config.empty() ? std::filesystem::path(".") : std::filesystem::path(config).parent_path();
+    return (dir / "boards.sqlite").string();
+}
+
+int PrintBoard(const std::string& path, const std::string& modeName, std::size_t top) {
+    service::BoardMode mode{};
+    if (!service::ParseBoardMode(modeName, mode)) {
+        std::cerr << "unknown board \"" << modeName << "\": expected heli-run, solo or team\n";
+        return 2;
+    }
+    if (!std::filesystem::exists(path)) {
+        std::cerr << "no board file at " << path << "\n";
+        return 1;
+    }
+    std::string error;
+    auto store = service::OpenSqliteBoardStore(path, error);
+    if (!store) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    auto entries = store->Top(mode, top);
+    std::cout << service::BoardModeName(mode) << " (" << store->Count(mode) << " players)\n";
+    for (const service::BoardEntry& e : entries) {
+        std::cout << fmt::format("{:>4}  {:<24}  {:>10}\n", e.rank, e.name, e.score);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -127,10 +163,23 @@ int main(int argc, char** argv) {
     auto* status = cli.add_subcommand("status", "Print a running server's figures and exit");
     status->add_option("address", statusAddress, "HOST:PORT of the server")->required();
     status->add_option("--token", statusTokenToSend, "The server's status token");
+    std::string boardsFile;
+    cli.add_option("--boards", boardsFile,
+                   "SQLite file of the leaderboards (default boards.sqlite beside --config)");
+    std::string boardMode;
+    std::size_t boardTop = 10;
+    auto* boards = cli.add_subcommand("boards", "Print a leaderboard and exit");
+    boards->fallthrough();  // --boards and --config may come after the mode too
+    boards->add_option("mode", boardMode, "heli-run, solo or team")->required();
+    boards->add_option("--top", boardTop, "How many entries (default 10)")
+        ->check(CLI::Range(1, 1000000));
     CLI11_PARSE(cli, argc, argv);
 
     if (status->parsed()) {
         return Status(statusAddress, statusTokenToSend);
+    }
+    if (boards->parsed()) {
+        return PrintBoard(BoardsPath(boardsFile, config), boardMode, boardTop);
     }
     spdlog::set_level(spdlog::level::from_str(logLevel));
     service::ServerConfig settings;
@@ -170,6 +219,13 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
+    std::string boardsPath = BoardsPath(boardsFile, config);
+    options.boards = service::OpenSqliteBoardStore(boardsPath, error);
+    if (!options.boards) {
+        spdlog::error("{}", error);
+        return 1;
+    }
+    spdlog::info("leaderboards in {}", boardsPath);
     auto server = service::Server::Start(options, error);
     if (!server) {
         spdlog::error("{}", error);

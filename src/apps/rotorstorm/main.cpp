@@ -33,6 +33,7 @@
 #include "game/input/Controls.h"
 #include "game/input/InputManager.h"
 #include "game/menus/LobbyConnection.h"
+#include "game/services/ServiceBoard.h"
 #include "game/world/NetworkGame.h"
 #include "service/client/Regions.h"
 
@@ -368,6 +369,7 @@ int main(int argc, char** argv) {
     }
     // The lobby's connection: a window goes online by default, a headless run when asked.
     std::unique_ptr<game::LobbyConnection> lobby;
+    std::unique_ptr<game::ServiceBoardClient> lobbyBoard;
     if (!online && !botsOnly && mode.empty() && !offlineOnly &&
         (!options.headless || onlineLobby || serverAddress.has_value() || hostPort != 0)) {
         game::LobbyConnectionOptions lo;
@@ -385,6 +387,8 @@ int main(int argc, char** argv) {
         }
         lobby = std::make_unique<game::LobbyConnection>(runtime.app().world(), std::move(lo));
         runtime.app().loop().AddSystem(*lobby, engine::FrameOrder::Network);
+        // The leaderboards ride on the lobby's connection: signed in once it is connected.
+        lobbyBoard = game::ServiceBoardClient::Install(runtime.app().world(), lobby->client());
     }
     std::unique_ptr<game::OnlineMatch> onlineMatch;
     if (online) {
@@ -398,8 +402,14 @@ int main(int argc, char** argv) {
         o.leaveAfterSeconds = leaveAfter;
         o.countdownSeconds = countdownSeconds;
         o.matchSeconds = matchSeconds;
+        // A window with a frame budget stays on the result screen (its buttons, the board
+        // panel) until the budget ends; otherwise the match's end ends the run.
+        std::function<void()> quit = [&runtime] { runtime.app().Quit(); };
+        if (!options.headless && options.frames > 0) {
+            quit = nullptr;
+        }
         onlineMatch = std::make_unique<game::OnlineMatch>(runtime.app().world(), std::move(o),
-                                                          [&runtime] { runtime.app().Quit(); });
+                                                          std::move(quit));
         runtime.app().loop().AddSystem(*onlineMatch, engine::FrameOrder::Network);
     }
     const int code = runtime.Run();
@@ -407,6 +417,7 @@ int main(int argc, char** argv) {
         runtime.app().loop().RemoveSystem(*lobby);
         // The world's objects may still ask for it while they go.
         runtime.app().world().Clear();
+        lobbyBoard.reset();
         lobby.reset();
     }
     if (onlineMatch != nullptr) {

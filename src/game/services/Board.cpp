@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <limits>
+
 #include "game/menus/PlayerCard.h"
 
 namespace game {
@@ -20,6 +22,10 @@ void Board::SignIn() {
     if (client() != nullptr) {
         client()->Authenticate();
     }
+}
+
+bool Board::IsPostableScore(std::int64_t score) {
+    return score >= 0 && score <= std::numeric_limits<std::int32_t>::max();
 }
 
 std::string_view Board::GetLeaderboardId(GameMode mode) {
@@ -45,6 +51,11 @@ void Board::ShowLeaderboard(GameMode mode) {
 void Board::PostScore(GameMode mode, std::int32_t score, std::function<void()> callback) {
     spdlog::info("Board::PostScore({}, {})", ModeName(mode), score);
     if (client() == nullptr) {
+        return;
+    }
+    // A negative score is a wrapped sum or a fault upstream: no board takes it.
+    if (!IsPostableScore(score)) {
+        spdlog::warn("Board::PostScore: {} refused, not a score", score);
         return;
     }
     client()->ReportScore(GetLeaderboardId(mode), score, [callback = std::move(callback)](bool ok) {

@@ -40,6 +40,8 @@ public:
     static std::string_view GetLeaderboardId(GameMode mode);
     static void ShowLeaderboard(GameMode mode);
     static void PostScore(GameMode mode, std::int32_t score, std::function<void()> callback);
+    // Whether a board takes the score: 0 up to the int32 maximum.
+    static bool IsPostableScore(std::int64_t score);
 
     // The service client, or null for none (not connected).
     static void SetClient(BoardClient* client) { state().client = client; }

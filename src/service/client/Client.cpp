@@ -607,6 +607,18 @@ void Client::On(StatusReport& m) {
     _lastStatus = m;
 }
 
+void Client::On(BoardSignedIn& m) {
+    Each([&m](ClientListener& l) { l.OnBoardSignedIn(m); });
+}
+
+void Client::On(BoardPosted& m) {
+    Each([&m](ClientListener& l) { l.OnBoardPosted(m); });
+}
+
+void Client::On(BoardPage& m) {
+    Each([&m](ClientListener& l) { l.OnBoardPage(m); });
+}
+
 void Client::On(NodeList& m) {
     _nodes = std::move(m.nodes);
 }
@@ -952,6 +964,32 @@ bool Client::RequestStatus(const std::string& token) {
         return false;
     }
     Send(StatusRequest{token});
+    return true;
+}
+
+// --- leaderboards ---
+
+bool Client::SignInToBoards(const std::string& playerId, const std::string& secret) {
+    if (!isConnected() || !_welcomed) {
+        return false;
+    }
+    Send(BoardSignIn{playerId, secret});
+    return true;
+}
+
+bool Client::PostBoardScore(BoardMode mode, std::int32_t score) {
+    if (!isConnected() || !_welcomed) {
+        return false;
+    }
+    Send(BoardPost{static_cast<std::uint8_t>(mode), score});
+    return true;
+}
+
+bool Client::QueryBoard(BoardMode mode, std::uint8_t top) {
+    if (!isConnected() || !_welcomed) {
+        return false;
+    }
+    Send(BoardQuery{static_cast<std::uint8_t>(mode), top});
     return true;
 }
 

@@ -103,6 +103,10 @@ public:
                                         std::int32_t /*newOwner*/) {}
     // Dispatch is held from here until SetMessageQueueRunning(true) (online).
     virtual void OnLoadLevel(const std::string& /*level*/) {}
+    // The leaderboards' answers (a refusal has ok false and the server's reason).
+    virtual void OnBoardSignedIn(const BoardSignedIn& /*answer*/) {}
+    virtual void OnBoardPosted(const BoardPosted& /*answer*/) {}
+    virtual void OnBoardPage(const BoardPage& /*page*/) {}
 };
 
 struct ClientOptions {
@@ -187,6 +191,12 @@ public:
     bool RequestStatus(const std::string& token);
     const std::optional<StatusReport>& lastStatus() const { return _lastStatus; }
 
+    // --- leaderboards (false when not connected and welcomed) ---
+    // An empty player id asks for a new account; OnBoardSignedIn brings its secret, once.
+    bool SignInToBoards(const std::string& playerId, const std::string& secret);
+    bool PostBoardScore(BoardMode mode, std::int32_t score);
+    bool QueryBoard(BoardMode mode, std::uint8_t top = 10);
+
     // --- queries ---
     ClientState state() const { return _state; }
     bool isOffline() const { return _offline; }
@@ -262,6 +272,9 @@ private:
     void On(Redirect& m);
     void On(NodeList& m);
     void FailOperation(std::uint8_t operation, ErrorCode code, const std::string& message);
+    void On(BoardSignedIn& m);
+    void On(BoardPosted& m);
+    void On(BoardPage& m);
     template <class T>
     void On(T& m);
 

@@ -160,7 +160,13 @@ constexpr std::array<std::string_view, std::variant_size_v<Message>> kNames = {
     "StatusReport",
     "Redirect",
     "NodeList",
-    "CreateRoomHere"};
+    "CreateRoomHere",
+    "BoardSignIn",
+    "BoardPost",
+    "BoardQuery",
+    "BoardSignedIn",
+    "BoardPosted",
+    "BoardPage"};
 
 }  // namespace
 

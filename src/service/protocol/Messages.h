@@ -378,6 +378,84 @@ struct NodeList {
 // A creation sent on by a redirect: the node makes the room itself and sends it nowhere else.
 struct CreateRoomHere : CreateRoom {};
 
+// --- leaderboards (kinds 37 on) ---
+
+// Boards are kept per mode; the byte is the game mode cut to one byte (HeliRun 101, Solo 200,
+// Team 201).
+enum class BoardMode : std::uint8_t { HeliRun = 101, Solo = 200, Team = 201 };
+
+// C→S. An empty playerId asks for a new account; the answer carries its secret, once.
+struct BoardSignIn {
+    std::string playerId;
+    std::string secret;
+    template <class F>
+    void Fields(F& f) {
+        f(playerId), f(secret);
+    }
+};
+// C→S. A Solo or Team score counts only for a match the sender was in when its master ended
+// it, once; a HeliRun score is bounded and rate-limited.
+struct BoardPost {
+    std::uint8_t mode = 0;
+    std::int32_t score = 0;
+    template <class F>
+    void Fields(F& f) {
+        f(mode), f(score);
+    }
+};
+// C→S. The best `top` entries (at most kMaxBoardTop) and the sender's own rank.
+struct BoardQuery {
+    std::uint8_t mode = 0;
+    std::uint8_t top = 10;
+    template <class F>
+    void Fields(F& f) {
+        f(mode), f(top);
+    }
+};
+// S→C. ok false: refused, with the reason. secret is set only for a new account.
+struct BoardSignedIn {
+    bool ok = false;
+    std::string playerId;
+    std::string secret;
+    std::string reason;
+    template <class F>
+    void Fields(F& f) {
+        f(ok), f(playerId), f(secret), f(reason);
+    }
+};
+struct BoardPosted {
+    std::uint8_t mode = 0;
+    std::int32_t score = 0;
+    bool ok = false;
+    std::string reason;
+    template <class F>
+    void Fields(F& f) {
+        f(mode), f(score), f(ok), f(reason);
+    }
+};
+struct BoardEntry {
+    std::uint32_t rank = 0;  // 1 for the best
+    std::string name;
+    std::int32_t score = 0;
+    template <class F>
+    void Fields(F& f) {
+        f(rank), f(name), f(score);
+    }
+    bool operator==(const BoardEntry&) const = default;
+};
+struct BoardPage {
+    std::uint8_t mode = 0;
+    std::vector<BoardEntry> entries;
+    std::uint32_t ownRank = 0;  // 0: no score of the sender's on this board
+    std::int32_t ownScore = 0;
+    std::uint32_t total = 0;
+    template <class F>
+    void Fields(F& f) {
+        f(mode), f(entries), f(ownRank), f(ownScore), f(total);
+    }
+};
+inline constexpr std::uint8_t kMaxBoardTop = 100;
+
 // The kind byte of a message is its index in this list plus one; append only.
 using Message =
     std::variant<Hello, Ping, SetNickname, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, LeaveRoom,
@@ -385,7 +463,8 @@ using Message =
                  TransferOwnership, LoadLevel, RequestViewIds, StatusRequest, Welcome, Pong,
                  JoinedLobby, RoomList, JoinedRoom, LeftRoom, OperationFailed, PlayerJoined,
                  PlayerLeft, MasterChanged, NicknameChanged, RoomPropertiesChanged,
-                 OwnershipChanged, ViewIdBlock, StatusReport, Redirect, NodeList, CreateRoomHere>;
+                 OwnershipChanged, ViewIdBlock, StatusReport, Redirect, NodeList, CreateRoomHere,
+                 BoardSignIn, BoardPost, BoardQuery, BoardSignedIn, BoardPosted, BoardPage>;
 
 template <class T, class V = Message>
 struct KindOf;

@@ -19,6 +19,8 @@
 #include <unordered_set>
 
 #include "service/client/Regions.h"
+#include "service/server/BoardSecrets.h"
+#include "service/server/BoardStore.h"
 #include "service/server/Directory.h"
 #include "service/transport/ShardedHost.h"
 #include "service/transport/Transport.h"
@@ -49,7 +51,20 @@ constexpr std::size_t kMaxConnections = 4000;  // ENet numbers peers with 12 bit
 // itself writes to Redis at most once per its interval).
 constexpr std::uint32_t kDirectorySyncMs = 200;
 
+// The master's command that ends a match for everyone.
+constexpr std::string_view kEndMatchCommand = "CmdEndGame";
+constexpr std::size_t kMaxCredits = 8;
+constexpr int kMaxSignIns = 4;
+constexpr std::size_t kSecretBytes = 32;
+
 struct Room;
+
+// A match the connection was in when its master ended it: one score of that mode may follow.
+struct MatchCredit {
+    BoardMode mode = BoardMode::Solo;
+    std::uint64_t match = 0;
+    Clock::time_point endedAt;
+};
 
 struct Connection {
     PeerId peer = 0;
@@ -71,6 +86,10 @@ struct Connection {
     double propertyTokens = 0;
     Clock::time_point propertyRefilled;
     int strikes = 0;
+    std::string boardPlayer;  // signed in to the boards as this player; empty: not
+    int signIns = 0;
+    std::vector<MatchCredit> credits;
+    std::vector<BoardMode> scored;  // modes of the matches whose scores came, for the log
 };
 
 struct NetObject {
@@ -103,6 +122,8 @@ struct Room {
     std::array<std::int32_t, kBlockCount> blockOwner{};
     std::vector<PeerId> peers;  // of members, refreshed on join and leave
     std::size_t bytes = 0;      // its objects and properties, against the memory budget
+    // From the master's level load to its end of the match; an end outside one credits no one.
+    bool matchOpen = true;
 
     std::int32_t ControllerOf(const NetObject& o) const { return o.owner != 0 ? o.owner : master; }
     Connection* Member(std::int32_t actor) const {
@@ -292,6 +313,8 @@ struct Server::Impl {
     std::unordered_map<std::uint32_t, std::size_t> pendingByAddress;  // connections before Hello
     std::size_t overflowConnections = 0;
     std::size_t storedBytes = 0;
+    std::uint64_t nextMatch = 0;
+    std::unordered_map<std::string, Clock::time_point> heliRunPosted;  // by board player
     QuietLog sendFailureLog, refusedConnectionLog, budgetLog, listTrimLog;
 
     // A cluster node: the directory, what it said last, and the live nodes' addresses.
@@ -989,6 +1012,10 @@ struct Server::Impl {
         }
         m.sender = c.actor;
         m.serverTime = Now();
+        if (m.name == kEndMatchCommand && c.actor == r->master) {
+            // Credited before the command goes out, so no one's score can arrive first.
+            EndMatch(*r);
+        }
         switch (m.target) {
             case RpcTarget::All:
                 SendRoom(*r, m, 0);
@@ -1093,6 +1120,7 @@ struct Server::Impl {
             return;
         }
         r->level = m.level;
+        r->matchOpen = true;
         m.sender = c.actor;
         SendRoom(*r, m, c.actor);
     }
@@ -1133,6 +1161,206 @@ struct Server::Impl {
             }
         }
         return -1;
+    }
+
+    // --- leaderboards ---
+
+    // The room's "mode" property as a board: the game sets the mode cut to one byte; a name
+    // ("solo") is taken too.
+    static bool RoomMode(const Room& r, BoardMode& mode) {
+        const Value* v = FindProperty(r.properties, "mode");
+        if (v == nullptr) {
+            return false;
+        }
+        std::int32_t n = -1;
+        if (const auto* b = std::get_if<std::uint8_t>(v)) {
+            n = *b;
+        } else if (const auto* i16 = std::get_if<std::int16_t>(v)) {
+            n = *i16;
+        } else if (const auto* i32 = std::get_if<std::int32_t>(v)) {
+            n = *i32;
+        } else if (const auto* text = std::get_if<std::string>(v)) {
+            return ParseBoardMode(*text, mode) && mode != BoardMode::HeliRun;
+        }
+        if (n == static_cast<std::int32_t>(BoardMode::Solo) ||
+            n == static_cast<std::int32_t>(BoardMode::Team)) {
+            mode = static_cast<BoardMode>(n);
+            return true;
+        }
+        return false;
+    }
+
+    void EndMatch(Room& r) {
+        if (!r.matchOpen) {
+            log->info("room {}: the match had already ended; no scores credited", r.name);
+            return;
+        }
+        r.matchOpen = false;
+        BoardMode mode{};
+        if (!RoomMode(r, mode)) {
+            log->info("room {}: a match ended in a room of no board mode", r.name);
+            return;
+        }
+        std::uint64_t match = ++nextMatch;
+        auto now = Clock::now();
+        for (Connection* m : r.members) {
+            if (m->credits.size() >= kMaxCredits) {
+                m->credits.erase(m->credits.begin());
+            }
+            m->credits.push_back(MatchCredit{mode, match, now});
+        }
+        log->info("room {}: {} match {} ended with {} players", r.name, BoardModeName(mode), match,
+                  r.members.size());
+    }
+
+    // A refused board request: logged and counted like any refused message, and answered.
+    template <class Reply>
+    void RefuseBoard(Connection& c, std::uint8_t op, Reply reply, std::string reason) {
+        Strike(c, op, reason);
+        reply.ok = false;
+        reply.reason = std::move(reason);
+        Send(c, reply);
+    }
+
+    void Handle(Connection& c, BoardSignIn& m) {
+        constexpr std::uint8_t op = kKindOf<BoardSignIn>;
+        BoardSignedIn reply;
+        if (!options.boards) {
+            RefuseBoard(c, op, reply, "this server keeps no boards");
+            return;
+        }
+        // Each try costs a key derivation: a connection gets a few.
+        if (++c.signIns > kMaxSignIns) {
+            RefuseBoard(c, op, reply, "too many sign-ins on one connection");
+            return;
+        }
+        if (m.playerId.empty()) {
+            BoardAccount account;
+            account.playerId = "p-" + RandomHex(8);
+            std::string secret = RandomHex(kSecretBytes);
+            account.salt = RandomHex(16);
+            account.hash = DeriveSecretKey(secret, account.salt);
+            std::string error;
+            if (!options.boards->AddAccount(account, error)) {
+                log->error("board: could not store a new player: {}", error);
+                reply.reason = "the board could not store the account";
+                Send(c, reply);
+                return;
+            }
+            c.boardPlayer = account.playerId;
+            log->info("board: new player {} for actor {} ({})", c.boardPlayer, c.actor, c.userId);
+            Send(c, BoardSignedIn{true, account.playerId, secret, {}});
+            return;
+        }
+        std::optional<BoardAccount> account;
+        if (m.secret.size() == 2 * kSecretBytes) {
+            account = options.boards->FindAccount(m.playerId);
+        }
+        if (!account || !SameSecretKey(DeriveSecretKey(m.secret, account->salt), account->hash)) {
+            RefuseBoard(
+                c, op, reply,
+                fmt::format("sign-in as {}: wrong player or secret", Printable(m.playerId)));
+            return;
+        }
+        c.boardPlayer = account->playerId;
+        log->info("board: player {} signed in as actor {} ({})", c.boardPlayer, c.actor, c.userId);
+        Send(c, BoardSignedIn{true, account->playerId, {}, {}});
+    }
+
+    void Handle(Connection& c, BoardPost& m) {
+        constexpr std::uint8_t op = kKindOf<BoardPost>;
+        BoardPosted reply{m.mode, m.score, false, {}};
+        if (!options.boards) {
+            RefuseBoard(c, op, reply, "this server keeps no boards");
+            return;
+        }
+        if (c.boardPlayer.empty()) {
+            RefuseBoard(c, op, reply, "score from a player not signed in");
+            return;
+        }
+        if (!IsBoardMode(m.mode)) {
+            RefuseBoard(c, op, reply, fmt::format("no board for mode {}", m.mode));
+            return;
+        }
+        if (m.score < 0) {
+            RefuseBoard(c, op, reply, fmt::format("negative score {}", m.score));
+            return;
+        }
+        auto mode = static_cast<BoardMode>(m.mode);
+        auto now = Clock::now();
+        if (mode == BoardMode::HeliRun) {
+            if (m.score > options.maxHeliRunScore) {
+                RefuseBoard(c, op, reply,
+                            fmt::format("HeliRun score {} above the bound of {}", m.score,
+                                        options.maxHeliRunScore));
+                return;
+            }
+            auto it = heliRunPosted.find(c.boardPlayer);
+            auto interval = std::chrono::milliseconds(options.heliRunPostIntervalMs);
+            if (it != heliRunPosted.end() && now - it->second < interval) {
+                RefuseBoard(c, op, reply,
+                            fmt::format("a second HeliRun score within {} ms",
+                                        options.heliRunPostIntervalMs));
+                return;
+            }
+            heliRunPosted[c.boardPlayer] = now;
+        } else {
+            auto expired = [&](const MatchCredit& k) {
+                return now - k.endedAt > std::chrono::milliseconds(options.matchCreditMs);
+            };
+            std::erase_if(c.credits, expired);
+            auto it = std::find_if(c.credits.begin(), c.credits.end(),
+                                   [&](const MatchCredit& k) { return k.mode == mode; });
+            if (it == c.credits.end()) {
+                bool scored = std::any_of(c.scored.begin(), c.scored.end(),
+                                          [&](BoardMode k) { return k == mode; });
+                RefuseBoard(
+                    c, op, reply,
+                    scored ? fmt::format("a second {} score for one match", BoardModeName(mode))
+                           : fmt::format("no {} match this player was in has ended",
+                                         BoardModeName(mode)));
+                return;
+            }
+            c.credits.erase(it);
+            if (c.scored.size() >= kMaxCredits) {
+                c.scored.erase(c.scored.begin());
+            }
+            c.scored.push_back(mode);
+        }
+        std::string error;
+        if (!options.boards->Submit(mode, c.boardPlayer, c.nickname, m.score, error)) {
+            log->error("board: could not store {}'s {} score: {}", c.boardPlayer,
+                       BoardModeName(mode), error);
+            reply.reason = "the board could not store the score";
+            Send(c, reply);
+            return;
+        }
+        log->info("board: {} ({}) scored {} in {}", c.boardPlayer, Printable(c.nickname), m.score,
+                  BoardModeName(mode));
+        reply.ok = true;
+        Send(c, reply);
+    }
+
+    void Handle(Connection& c, BoardQuery& m) {
+        constexpr std::uint8_t op = kKindOf<BoardQuery>;
+        if (!IsBoardMode(m.mode)) {
+            Strike(c, op, fmt::format("no board for mode {}", m.mode));
+            return;
+        }
+        BoardPage page;
+        page.mode = m.mode;
+        if (options.boards) {
+            auto mode = static_cast<BoardMode>(m.mode);
+            page.entries = options.boards->Top(mode, std::min(m.top, kMaxBoardTop));
+            page.total = options.boards->Count(mode);
+            if (!c.boardPlayer.empty()) {
+                if (auto own = options.boards->RankOf(mode, c.boardPlayer)) {
+                    page.ownRank = own->rank;
+                    page.ownScore = own->score;
+                }
+            }
+        }
+        Send(c, page);
     }
 
     bool BlockHasObjects(const Room& r, int block) const {

@@ -17,6 +17,7 @@ class logger;
 namespace service {
 
 class TransportHost;
+class BoardStore;
 
 struct ServerOptions {
     std::string bind = "0.0.0.0";
@@ -75,6 +76,14 @@ struct ServerOptions {
     std::uint32_t directoryTtlMs = 3000;
     std::uint32_t directoryIntervalMs = 1000;
     std::shared_ptr<spdlog::logger> logger;  // null: spdlog's default logger
+    // The leaderboards; null: none (board messages are refused with that reason).
+    std::shared_ptr<BoardStore> boards;
+    // A HeliRun is played offline, so the server cannot see it: a score above this is not
+    // believed, and one player may post one only so often.
+    std::int32_t maxHeliRunScore = 100000;
+    std::uint32_t heliRunPostIntervalMs = 60000;
+    // A Solo or Team score may come this long after its match ended.
+    std::uint32_t matchCreditMs = 10 * 60 * 1000;
 };
 
 // A node's figures of the cluster (all zero for a server on its own).
