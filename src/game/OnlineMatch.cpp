@@ -200,8 +200,12 @@ void OnlineMatch::EndFrame() {
                 return;
             }
             if (!_completed) {
+                // The room as it ended: once a client is done it leaves, and its objects pass
+                // to the room on the clients still waiting for their score's answer.
                 _completed = true;
-                _endTable = nlohmann::json::parse(Report())["endTable"].dump();
+                const nlohmann::json ended = nlohmann::json::parse(Report());
+                _endTable = ended["endTable"].dump();
+                _endObjects = ended["objects"].dump();
             }
             // The score goes to the board as the result is saved: stay for its answer (a
             // little while at most) so the run's end does not cut it off.
@@ -364,7 +368,7 @@ std::string OnlineMatch::Report() const {
             objects.push_back(std::move(o));
         }
     }
-    report["objects"] = std::move(objects);
+    report["objects"] = _endObjects.empty() ? std::move(objects) : json::parse(_endObjects);
     json result = json::object();
     if (const MatchResult* r = match != nullptr ? match->result() : nullptr) {
         result["rank"] = r->rank;

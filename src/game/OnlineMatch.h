@@ -87,7 +87,8 @@ private:
     std::unique_ptr<Listener> _listener;
     std::unique_ptr<ServiceBoardClient> _board;
     bool _completed = false;
-    std::string _endTable;  // the report's end table as the match ended (JSON)
+    std::string _endTable;    // the report's end table as the match ended (JSON)
+    std::string _endObjects;  // and the room's objects then
     Step _step = Step::Connecting;
     std::chrono::steady_clock::time_point _wallStart;
     std::string _room;
