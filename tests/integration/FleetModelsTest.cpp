@@ -239,13 +239,15 @@ TEST_P(FleetTest, PropellerDiscsGoFromDistinctBladesToABlur) {
         // Sample at 70% of the radius, on blade 1 (straight along +z) and halfway to the next.
         const float pi = 3.14159265f;
         const float gap = pi / static_cast<float>(r.blades);
+        // The densest pixel within two of the sample point: a thin blade may fall between.
         auto alpha = [&](int frame, float angle) {
-            const float x = 0.5f + 0.35f * std::sin(angle);
-            const float y = 0.5f + 0.35f * std::cos(angle);
-            return tex
-                .GetPixel(frame * size + static_cast<int>(x * static_cast<float>(size)),
-                          static_cast<int>(y * static_cast<float>(size)))
-                .a;
+            const int x = static_cast<int>((0.5f + 0.35f * std::sin(angle)) * size);
+            const int y = static_cast<int>((0.5f + 0.35f * std::cos(angle)) * size);
+            float a = 0.0f;
+            for (int dx = -2; dx <= 2; ++dx) {
+                a = std::max(a, tex.GetPixel(frame * size + x + dx, y).a);
+            }
+            return a;
         };
         EXPECT_GT(alpha(0, 0), 0.8f) << r.path;
         EXPECT_LT(alpha(0, gap), 0.05f) << r.path;

@@ -96,9 +96,10 @@ inline std::shared_ptr<engine::Texture> RotorDiscTexture(int blades, float chord
                 const float half = 0.5f * chordOverRadius;
                 const float arc = half + smear * 0.5f * pitch * r;
                 const float inside = 1.0f - ramp(arc - 0.015f, arc + 0.015f, d);
-                // A pass: dense on the blade, thinning along its smear, over a faint floor
+                // A pass: solid across the blade, thinning along its smear, over a faint floor
                 // that keeps a spinning rotor reading as a disc.
-                const float along = 1.0f - std::clamp(d / arc, 0.0f, 1.0f);
+                const float along =
+                    1.0f - std::clamp((d - half) / std::max(arc - half, 1e-4f), 0.0f, 1.0f);
                 const float peak = 0.9f - 0.45f * smear;
                 const float floor = 0.12f * smear;
                 float alpha = inside * (floor + (peak - floor) * along * along);
