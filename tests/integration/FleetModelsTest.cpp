@@ -21,6 +21,7 @@
 #include "engine/scene/World.h"
 #include "engine/widgets/Sprite.h"
 #include "engine/widgets/WidgetSystem.h"
+#include "game/aircraft/Rotor.h"
 
 // Pointers below are checked by ASSERTs the optimiser cannot see through.
 #pragma GCC diagnostic ignored "-Wnull-dereference"
@@ -217,6 +218,44 @@ TEST_P(FleetTest, RotorsHaveTheFleetsBladesAndAPropellerDisc) {
         })) << r.path;
     }
     EXPECT_TRUE(model->FindAnimation("pilotIdle"));
+}
+
+// A spinning rotor draws its disc: frame 0 shows the blades apart (solid on a blade, clear
+// between two), the last a see-through blur that still covers the gap between blades.
+TEST_P(FleetTest, PropellerDiscsGoFromDistinctBladesToABlur) {
+    for (const RotorSheet& r : GetParam().rotors) {
+        const int n = Node(std::string(r.path) + "/propeller");
+        ASSERT_GE(n, 0) << r.path;
+        const int mesh = model->nodes[static_cast<std::size_t>(n)].mesh;
+        ASSERT_GE(mesh, 0) << r.path;
+        const auto& prim = model->meshes[static_cast<std::size_t>(mesh)].primitives.at(0);
+        ASSERT_GE(prim.material, 0) << r.path;
+        const auto& mat = model->materials[static_cast<std::size_t>(prim.material)];
+        EXPECT_TRUE(mat.transparent) << r.path;
+        ASSERT_GE(mat.baseColorTexture, 0) << r.path;
+        const auto& tex = *model->textures[static_cast<std::size_t>(mat.baseColorTexture)];
+        const int size = tex.height();
+        ASSERT_EQ(tex.width(), size * game::Rotor::kDiscFrames) << r.path;
+        // Sample at 70% of the radius, on blade 1 (straight along +z) and halfway to the next.
+        const float pi = 3.14159265f;
+        const float gap = pi / static_cast<float>(r.blades);
+        // The densest pixel within two of the sample point: a thin blade may fall between.
+        auto alpha = [&](int frame, float angle) {
+            const int x = static_cast<int>((0.5f + 0.35f * std::sin(angle)) * size);
+            const int y = static_cast<int>((0.5f + 0.35f * std::cos(angle)) * size);
+            float a = 0.0f;
+            for (int dx = -2; dx <= 2; ++dx) {
+                a = std::max(a, tex.GetPixel(frame * size + x + dx, y).a);
+            }
+            return a;
+        };
+        EXPECT_GT(alpha(0, 0), 0.8f) << r.path;
+        EXPECT_LT(alpha(0, gap), 0.05f) << r.path;
+        const int last = game::Rotor::kDiscFrames - 1;
+        EXPECT_GT(alpha(last, gap), 0.1f) << r.path;
+        EXPECT_LT(alpha(last, gap), 0.5f) << r.path;
+        EXPECT_LT(alpha(last, 0), 0.8f) << r.path;
+    }
 }
 
 // At rest a rotor's blades sit at minus their greatest pitch and must droop: their tips fall.

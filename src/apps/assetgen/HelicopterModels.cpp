@@ -160,7 +160,7 @@ std::uint32_t SeedOf(const Heli& h, std::size_t livery) {
 // The materials every helicopter uses; the body's texture is the first livery, named
 // "model_skin" so that a livery chosen later replaces exactly it.
 struct Paints {
-    int body, glass, metal, dark, pilot, helmet, red, green, exhaust, blur, tyre;
+    int body, glass, metal, dark, pilot, helmet, red, green, exhaust, tyre;
 };
 
 Paints MakePaints(Builder& b, const Heli& h) {
@@ -175,7 +175,6 @@ Paints MakePaints(Builder& b, const Heli& h) {
     p.red = b.Material("lightRed", Color(0.6f, 0.05f, 0.05f), -1, Color(0.9f, 0.1f, 0.1f));
     p.green = b.Material("lightGreen", Color(0.05f, 0.6f, 0.1f), -1, Color(0.1f, 0.9f, 0.2f));
     p.exhaust = b.Material("exhaust", Color(0.12f, 0.1f, 0.1f), -1, Color(0.35f, 0.12f, 0.02f));
-    p.blur = b.Material("propeller", Color(0.15f, 0.15f, 0.15f, 0.25f), -1, Color::black(), true);
     p.tyre = b.Material("tyre", Color(0.07f, 0.07f, 0.07f));
     return p;
 }
@@ -195,8 +194,10 @@ int Rotor(Builder& b, const Paints& p, const std::string& name, int parent, cons
                {0, 360.0f / static_cast<float>(blades) * static_cast<float>(i), 0},
                Shape(Mesh::CreateBox(), {chord, 0.05f, radius}, {0, 0, -radius * 0.5f}), p.dark);
     }
-    b.Node("propeller", r, {0, 0.1f, 0}, {},
-           Shape(Mesh::CreateCylinder(32), {radius * 2.0f, 0.01f, radius * 2.0f}), p.blur);
+    const int disc =
+        b.Material("propeller", Color::white(), b.Texture(RotorDiscTexture(blades, chord / radius)),
+                   Color::black(), true);
+    b.Node("propeller", r, {0, 0.1f, 0}, {}, RotorDiscMesh(radius), disc);
     return r;
 }
 

@@ -3,6 +3,8 @@
 // faces +z with y up.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +61,80 @@ inline std::shared_ptr<engine::Texture> Camo(const std::string& name, const Colo
     }
     t->name = name;
     return t;
+}
+
+// The spinning rotor's disc: kRotorDiscFrames square frames side by side, from distinct blades
+// (frame 0, a slow rotor) through lengthening smears to a blurred disc with one bright pass per
+// blade (the last frame, full spin). The game's Rotor picks the frame from its spin; keep the
+// count in step with game::Rotor::kDiscFrames.
+inline constexpr int kRotorDiscFrames = 4;
+
+inline std::shared_ptr<engine::Texture> RotorDiscTexture(int blades, float chordOverRadius) {
+    constexpr int n = 128;
+    constexpr float kPi = 3.14159265f;
+    const auto ramp = [](float e0, float e1, float x) {
+        const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+        return t * t * (3.0f - 2.0f * t);
+    };
+    auto t = std::make_shared<engine::Texture>(n * kRotorDiscFrames, n, Color(0, 0, 0, 0));
+    const float pitch = 2.0f * kPi / static_cast<float>(std::max(blades, 1));
+    for (int f = 0; f < kRotorDiscFrames; ++f) {
+        // How far, as a share of the gap between blades, each blade is smeared.
+        const float smear = static_cast<float>(f) / static_cast<float>(kRotorDiscFrames - 1);
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const float dx = (static_cast<float>(x) + 0.5f) / n * 2.0f - 1.0f;
+                const float dz = (static_cast<float>(y) + 0.5f) / n * 2.0f - 1.0f;
+                const float r = std::sqrt(dx * dx + dz * dz);
+                if (r > 1.0f || r < 0.06f) {
+                    continue;
+                }
+                // Distance along the arc (radius units) to the nearest blade's centre line.
+                float a = std::fmod(std::atan2(dx, dz) + 2.0f * kPi, pitch);
+                a = std::min(a, pitch - a);
+                const float d = a * r;
+                const float half = 0.5f * chordOverRadius;
+                const float arc = half + smear * 0.5f * pitch * r;
+                const float inside = 1.0f - ramp(arc - 0.015f, arc + 0.015f, d);
+                // A pass: solid across the blade, thinning along its smear, over a faint floor
+                // that keeps a spinning rotor reading as a disc.
+                const float along =
+                    1.0f - std::clamp((d - half) / std::max(arc - half, 1e-4f), 0.0f, 1.0f);
+                const float peak = 0.9f - 0.45f * smear;
+                const float floor = 0.12f * smear;
+                float alpha = inside * (floor + (peak - floor) * along * along);
+                // The tips trace a ring once they blur.
+                alpha = std::max(alpha, 0.35f * smear * ramp(0.9f, 0.94f, r));
+                alpha *= 1.0f - ramp(0.975f, 1.0f, r);
+                const float shade = 0.6f + 0.4f * r;  // tips catch more light than the root
+                t->SetPixel(f * n + x, y,
+                            Color(0.3f * shade, 0.3f * shade, 0.31f * shade,
+                                  std::clamp(alpha, 0.0f, 0.95f)));
+            }
+        }
+    }
+    t->name = "rotor_disc" + std::to_string(blades);
+    return t;
+}
+
+// The disc a spinning rotor draws instead of its blades: two faces back to back, both with
+// the upward normal so the underside is lit like the top (a thin, see-through blur), and
+// texture coordinates on frame 0 of the disc texture.
+inline std::shared_ptr<Mesh> RotorDiscMesh(float radius) {
+    auto m = std::make_shared<Mesh>("RotorDisc");
+    const float r = radius;
+    m->vertices = {{-r, 0, -r}, {-r, 0, r}, {r, 0, r}, {r, 0, -r}};
+    for (int i = 0; i < 4; ++i) {
+        m->vertices.push_back(m->vertices[static_cast<std::size_t>(i)]);
+    }
+    m->normals.assign(8, Vector3::up());
+    for (const Vector3& v : m->vertices) {
+        m->uv.emplace_back((v.x / (2.0f * r) + 0.5f) / kRotorDiscFrames, v.z / (2.0f * r) + 0.5f);
+    }
+    // Clockwise from above for the top face, from below for the bottom one.
+    m->triangles = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6};
+    m->RecalculateBounds();
+    return m;
 }
 
 class Builder {

@@ -63,8 +63,6 @@ Model MakeHelicopter() {
     // Rotors spin about their local up axis; the blades (wing1, wing2, ...) lie along their
     // local z so that a pitch about x droops or lifts them, and "propeller" is the blurred
     // disc shown instead of the blades while the rotor spins fast.
-    const int blur =
-        b.Material("propeller", Color(0.2f, 0.2f, 0.2f, 0.28f), -1, Color::black(), true);
     const auto rotor = [&](const std::string& name, int parent, const Vector3& at,
                            const Vector3& euler, int blades, float radius, float chord) {
         const int r =
@@ -75,8 +73,10 @@ Model MakeHelicopter() {
                    {0, 360.0f / static_cast<float>(blades) * static_cast<float>(i), 0},
                    Shape(Mesh::CreateBox(), {chord, 0.05f, radius}, {0, 0, radius * 0.5f}), metal);
         }
-        b.Node("propeller", r, {0, 0.12f, 0}, {},
-               Shape(Mesh::CreateCylinder(24), {radius * 2.0f, 0.01f, radius * 2.0f}), blur);
+        const int disc =
+            b.Material("propeller", Color::white(),
+                       b.Texture(RotorDiscTexture(blades, chord / radius)), Color::black(), true);
+        b.Node("propeller", r, {0, 0.12f, 0}, {}, RotorDiscMesh(radius), disc);
     };
     rotor("tailRotor", tail, {0.3f, 0.55f, -1.8f}, {0, 0, -90}, 2, 0.65f, 0.14f);
     rotor("rotor", root, {0, 3.05f, 0}, {}, 4, 4.6f, 0.32f);

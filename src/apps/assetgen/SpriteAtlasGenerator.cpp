@@ -84,6 +84,23 @@ std::vector<Entry> Icons() {
     std::vector<Entry> e;
     e.push_back({"circle", [](P p) { return Circle(p, 0, 0, 28); }});
     e.push_back({"ring", [](P p) { return Ring(Circle(p, 0, 0, 26), 5); }});
+    // A damage flash: ragged spatter round a clear middle, so a hit marks the screen without
+    // hiding what lies under it.
+    e.push_back({"splash", [](P p) {
+                     struct Drop {
+                         float angle, distance, radius;
+                     };
+                     static constexpr Drop kDrops[] = {
+                         {0.2f, 22, 6}, {0.9f, 25, 4},  {1.5f, 20, 5},  {2.3f, 24, 7},
+                         {2.9f, 26, 3}, {3.6f, 21, 5},  {4.2f, 25, 6},  {4.9f, 23, 4},
+                         {5.6f, 22, 5}, {0.55f, 28, 2}, {3.25f, 28, 2}, {5.25f, 28, 2}};
+                     float d = 1e9f;
+                     for (const Drop& k : kDrops) {
+                         d = Union(d, Circle(p, k.distance * std::cos(k.angle),
+                                             k.distance * std::sin(k.angle), k.radius));
+                     }
+                     return d;
+                 }});
     e.push_back({"heart", [](P p) {
                      return Union(Union(Circle(p, -12, 8, 14), Circle(p, 12, 8, 14)),
                                   Polygon(p, {{-25, 2}, {0, -26}, {25, 2}, {0, 14}}));

@@ -89,8 +89,27 @@ out vec4 fragColor;
 void main() {
     vec4 albedo = texture(uMainTex, vUv) * vColor;
 #ifdef SURFACE_TERRAIN
-    // Detail multiplied in at twice its value, so a mid-grey detail keeps the colour.
-    albedo.rgb *= texture(uDetailTex, vUv2 * uDetailScale).rgb * 2.0;
+    // Detail multiplied in at twice its value, so a mid-grey detail keeps the colour. Laid
+    // from above it stretches down a cliff, and so does the map-wide colour: steep faces
+    // (from about 40 degrees) blend in the detail laid from the side they face most, and
+    // lean to bare rock. Gentle ground keeps its one fetch; a near cliff costs one more.
+    vec3 tn = normalize(vNormal);
+    float steep = clamp((0.78 - abs(tn.y)) * 4.0, 0.0, 1.0);
+    vec3 detail = texture(uDetailTex, vUv2 * uDetailScale).rgb;
+    if (steep > 0.0) {
+#ifndef VERTEX_LIGHTING
+        // Far tiles are a few pixels a cell: their cliffs only lean to rock.
+        vec3 p = vWorldPos * uDetailScale;
+        vec2 side = abs(tn.x) > abs(tn.z) ? p.zy : p.xy;
+        detail = mix(detail, texture(uDetailTex, side).rgb, steep);
+#endif
+        // Bare rock keeps the ground's hue at an even, slightly darker tone, so that the
+        // colour map's streaks fade without greying the cliffs.
+        float tone = dot(albedo.rgb, vec3(0.3, 0.5, 0.2));
+        vec3 rock = albedo.rgb * (0.85 * tone / max(max(albedo.r, albedo.g), 1e-3) + 0.25);
+        albedo.rgb = mix(albedo.rgb, rock, steep * 0.6);
+    }
+    albedo.rgb *= detail * 2.0;
 #endif
 #if defined(SURFACE_UNLIT)
     vec3 c = albedo.rgb;

@@ -69,4 +69,5 @@ public:
 
 }  // namespace engine
 
-RS_ENUM_NAMES(engine::CanvasScaleMode, {"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1});
+RS_ENUM_NAMES(engine::CanvasScaleMode, {"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1},
+              {"Expand", 2});

@@ -38,4 +38,11 @@ float CanvasScaleFactor(Vector2 screen, Vector2 reference, float matchWidthOrHei
     return std::exp2(w + (h - w) * m);
 }
 
+float CanvasExpandFactor(Vector2 screen, Vector2 reference) {
+    if (reference.x <= 0.0f || reference.y <= 0.0f || screen.x <= 0.0f || screen.y <= 0.0f) {
+        return 1.0f;
+    }
+    return std::min(screen.x / reference.x, screen.y / reference.y);
+}
+
 }  // namespace engine

@@ -34,11 +34,16 @@ Vector2 AnchoredPositionFor(const RectPlacement& p, const Rect& parentRect, Vect
 enum class CanvasScaleMode : std::uint8_t {
     ConstantPixelSize,  // one unit is one pixel times scaleFactor
     ScaleWithScreenSize,
+    // The reference resolution scaled to fit inside the screen (the smaller of the two
+    // ratios): nothing authored for it is cut off on a narrower (4:3) or wider (21:9) screen.
+    Expand,
 };
 
 // Units-to-pixels factor of a canvas scaled to `reference`: match 0 follows the width, 1 the
 // height, values between blend the two logarithmically (so 0.5 splits the difference of a
 // wider or taller screen evenly).
 float CanvasScaleFactor(Vector2 screen, Vector2 reference, float matchWidthOrHeight);
+// Units-to-pixels factor of an Expand canvas: the reference fits inside the screen.
+float CanvasExpandFactor(Vector2 screen, Vector2 reference);
 
 }  // namespace engine

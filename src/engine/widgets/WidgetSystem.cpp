@@ -177,9 +177,12 @@ void WidgetSystem::Refresh() {
         if (!c->isRootCanvas()) {
             continue;
         }
-        float s = c->scaleMode == CanvasScaleMode::ScaleWithScreenSize
-                      ? CanvasScaleFactor({w, h}, c->referenceResolution, c->matchWidthOrHeight)
-                      : c->scaleFactor;
+        float s = c->scaleFactor;
+        if (c->scaleMode == CanvasScaleMode::ScaleWithScreenSize) {
+            s = CanvasScaleFactor({w, h}, c->referenceResolution, c->matchWidthOrHeight);
+        } else if (c->scaleMode == CanvasScaleMode::Expand) {
+            s = CanvasExpandFactor({w, h}, c->referenceResolution);
+        }
         s = s > 0.0f ? s : 1.0f;
         c->_scale = s;
         RectTransform* rt = c->GetComponent<RectTransform>();

@@ -1,5 +1,6 @@
 #include "game/aircraft/Rotor.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/animation/Animation.h"
@@ -34,6 +35,31 @@ float Rotor::WingAngle(float maxAngle, float spin, float topSpin) {
         return -maxAngle;
     }
     return maxAngle * spin * 2.0f / topSpin - maxAngle;
+}
+
+int Rotor::DiscFrame(float spin, float topSpin) {
+    if (!(topSpin > 0.0f) || !(spin > 0.0f)) {
+        return 0;
+    }
+    const float f = std::clamp(spin / (0.8f * topSpin), 0.0f, 1.0f);
+    return std::min(static_cast<int>(f * static_cast<float>(kDiscFrames - 1) + 0.5f),
+                    kDiscFrames - 1);
+}
+
+void Rotor::ShowDiscFrame() {
+    SceneObject* p = propeller.get();
+    if (p == nullptr) {
+        return;
+    }
+    const int frame = DiscFrame(sc.speed(), sc.maxSpeed);
+    if (frame == _discFrame) {
+        return;
+    }
+    _discFrame = frame;
+    if (auto* r = p->GetComponent<engine::MeshRenderer>()) {
+        r->material().mainTextureOffset = {
+            static_cast<float>(frame) / static_cast<float>(kDiscFrames), 0.0f};
+    }
 }
 
 void Rotor::Awake() {
@@ -102,6 +128,7 @@ void Rotor::Turn() {
     if (!wings.empty()) {
         SetWingsAngle(WingAngle(maxWingAngle, sc.speed(), sc.maxSpeed));
     }
+    ShowDiscFrame();
 }
 
 void Rotor::Update() {

@@ -20,6 +20,9 @@ public:
     static constexpr float kSpinAcceleration = 200.0f;   // degrees per second squared
     static constexpr float kTopSpinPerBlades = 4000.0f;  // degrees per second x blades
     static constexpr float kViewDistance = 750.0f;
+    // The propeller disc's texture holds this many frames side by side, from distinct blades
+    // to a full blur (made so by assetgen).
+    static constexpr int kDiscFrames = 4;
 
     // --- authored ---
     std::int32_t wingCount = 0;
@@ -38,6 +41,9 @@ public:
     static float TopSpin(std::int32_t wingCount);
     // Blade pitch for a spin: -max at rest to +max at full spin (-max while the top is 0).
     static float WingAngle(float maxWingAngle, float spin, float topSpin);
+    // The disc frame drawn at a spin: 0 (distinct blades) at rest, the last (the blur) from
+    // 80% of the top spin; 0 while the top is 0.
+    static int DiscFrame(float spin, float topSpin);
 
     bool visibility() const { return _visibility; }
     void SetVisibility(bool value);
@@ -49,7 +55,10 @@ public:
     void Update() override;
 
 private:
+    void ShowDiscFrame();
+
     bool _visibility = true;
+    int _discFrame = -1;
 };
 
 class AircraftMotor : public engine::Component {

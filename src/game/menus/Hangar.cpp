@@ -2,6 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/assets/Assets.h"
 #include "engine/render/Render.h"
 #include "engine/time/Time.h"
@@ -379,6 +382,7 @@ std::vector<SlotAircraft*> PnlAircrafts::slots() const {
 void PnlAircraft::DescribeFields(engine::FieldTable& t) {
     t.Add("buttonSoundId", &PnlAircraft::buttonSoundId);
     t.Add("groundAngle", &PnlAircraft::groundAngle);
+    t.Add("fitSize", &PnlAircraft::fitSize);
     t.Add("turnSpeed", &PnlAircraft::turnSpeed);
     t.Add("skinList", &PnlAircraft::skinList);
     t.Add("stand", &PnlAircraft::stand);
@@ -564,7 +568,38 @@ void PnlAircraft::CreateAircraft(const HangarAircraft& a) {
     made->SetName(a.id);
     made->transform().SetLocalPosition(engine::Vector3::zero());
     made->transform().SetLocalRotation(engine::Quaternion::Euler(0.0f, groundAngle, 0.0f));
+    // Large aircraft would fill the screen and cover the buttons: framed to their size.
+    made->transform().SetLocalScale(engine::Vector3::one());
+    const float k = FitScale(SweepAcross(*made, s->transform()), fitSize);
+    made->transform().SetLocalScale({k, k, k});
     aircraft = made->ref();
+}
+
+float PnlAircraft::FitScale(float sweep, float size) {
+    if (!(size > 0.0f) || !(sweep > size)) {
+        return 1.0f;
+    }
+    return size / sweep;
+}
+
+float PnlAircraft::SweepAcross(const engine::SceneObject& o, const engine::Transform& standAt) {
+    const engine::Matrix4x4 toStand = standAt.worldToLocalMatrix();
+    float reach = 0.0f;
+    for (const engine::MeshRenderer* r : o.GetComponentsInChildren<engine::MeshRenderer>(true)) {
+        if (!r->object().activeInHierarchy() || !r->sharedMesh()) {
+            continue;
+        }
+        const engine::Bounds b = r->sharedMesh()->bounds();
+        const engine::Matrix4x4 m = toStand * r->transform().localToWorldMatrix();
+        for (int i = 0; i < 8; ++i) {
+            const engine::Vector3 corner(i & 1 ? b.max().x : b.min().x,
+                                         i & 2 ? b.max().y : b.min().y,
+                                         i & 4 ? b.max().z : b.min().z);
+            const engine::Vector3 p = m.MultiplyPoint3x4(corner);
+            reach = std::max(reach, std::hypot(p.x, p.z));
+        }
+    }
+    return 2.0f * reach;
 }
 
 void PnlAircraft::DestroyAircraft() {

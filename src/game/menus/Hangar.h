@@ -85,6 +85,9 @@ public:
     std::int32_t buttonSoundId = 0;
     float groundAngle = -30.0f;
     float turnSpeed = 12.0f;  // degrees per second of the stand
+    // The widest a preview is shown, in the stand's own units: a larger aircraft is scaled down
+    // until the circle it sweeps on the turning stand is this wide (0: shown as built).
+    float fitSize = 0.0f;
     engine::Ref<engine::Dropdown> skinList;
     // The 3D stand the preview stands on (in the world, under the lobby's camera).
     engine::ObjectRef stand;
@@ -100,6 +103,13 @@ public:
     void CreateAircraft(const HangarAircraft& a);
     void DestroyAircraft();
     static std::vector<std::string> GetSkinNameList(const HangarAircraft& a);
+    // The uniform scale that fits an aircraft whose drawn parts reach `sweep` metres across
+    // (twice their furthest reach from the stand's axis) into `fitSize`: at most 1, and 1
+    // for a size of 0 or nothing drawn.
+    static float FitScale(float sweep, float fitSize);
+    // Twice the furthest reach of `o`'s drawn parts from the stand's vertical axis, in the
+    // stand's units.
+    static float SweepAcross(const engine::SceneObject& o, const engine::Transform& stand);
     void SetValue(std::string_view field, std::string_view key, const std::string& text);
     void SetBarValue(std::string_view barName, float value);
     void Click_PreviousSkin();

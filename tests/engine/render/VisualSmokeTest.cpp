@@ -261,6 +261,66 @@ TEST_F(VisualSmokeTest, TerrainSkyAndPrimitivesShowUpWithTheirColours) {
     EXPECT_LT(mark.r, 0.1f);
 }
 
+// A sheer terrain wall shows its detail across its height, not one texel of the ground's
+// pattern smeared from top to bottom: steep faces take the detail laid from the side.
+TEST_F(VisualSmokeTest, SteepTerrainShowsItsDetailDownTheWall) {
+    // A 60 m step up between two rows 1.6 m apart, facing the camera.
+    constexpr int res = 257;
+    std::vector<float> heights(res * res);
+    for (int z = 0; z < res; ++z) {
+        for (int x = 0; x < res; ++x) {
+            heights[static_cast<std::size_t>(z * res + x)] = z > 128 ? 1.0f : 0.0f;
+        }
+    }
+    auto wall = Mesh::CreateTerrain(heights, res, res, {400.0f, 60.0f, 400.0f});
+    // Bands across the detail's v: laid from above they change along z only.
+    auto bands = std::make_shared<Texture>(64, 64, Color::gray());
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const float v = (y / 16) % 2 == 0 ? 0.25f : 0.75f;
+            bands->SetPixel(x, y, Color(v, v, v));
+        }
+    }
+    Material ground{ShaderKind::Terrain};
+    ground.mainTexture = std::make_shared<Texture>(4, 4, Color(0.7f, 0.7f, 0.7f));
+    ground.detailTexture = bands;
+    ground.detailScale = 0.02f;
+    RenderList list;
+    RenderSettings rs;
+    rs.fog = false;
+    list.settings = &rs;
+    list.meshes.push_back({wall.get(), &ground, Matrix4x4::Translate({-200, 0, -20}), 0});
+
+    CameraRender cam;
+    cam.view.position = {0, 30, 80};
+    cam.view.screenSize = {static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height())};
+    cam.view.farClipPlane = 1000.0f;
+    cam.backgroundColor = Color::black();
+    Graphics::BeginFrame();
+    Graphics::RenderCamera(cam, list);
+    Graphics::EndFrame();
+    auto frame = Graphics::CaptureFrame();
+    ASSERT_TRUE(frame);
+    const std::filesystem::path dir = std::filesystem::path(RS_TEST_OUTPUT_DIR);
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(frame->SavePng((dir / "render_steep_terrain.png").string()));
+
+    // Down the middle of the wall's face, from 20 m to 55 m up (below, its foot's rounded
+    // normals shade it anyway).
+    const Vector3 top = cam.view.WorldToScreenPoint({0, 55, 180.5f});
+    const Vector3 bottom = cam.view.WorldToScreenPoint({0, 20, 180.5f});
+    ASSERT_GT(top.y, bottom.y + 20.0f);
+    float lo = 1.0f;
+    float hi = 0.0f;
+    for (int y = static_cast<int>(bottom.y); y <= static_cast<int>(top.y); ++y) {
+        const float g = frame->GetPixel(static_cast<int>(top.x), y).g;
+        lo = std::min(lo, g);
+        hi = std::max(hi, g);
+    }
+    EXPECT_GT(hi - lo, 0.1f) << "the wall is one smeared shade from " << lo << " to " << hi;
+}
+
 TEST_F(VisualSmokeTest, SkyCanBeHandedFromOneCameraToAnother) {
     auto sky = Sky::Gradient(Color(0.1f, 0.2f, 0.9f), Color(0.9f, 0.5f, 0.2f), Color::black());
     sky->sunSize = 0.0f;

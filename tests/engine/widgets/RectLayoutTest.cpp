@@ -85,5 +85,24 @@ TEST(RectLayout, ScalesCanvasesToTheReferenceResolution) {
     EXPECT_FLOAT_EQ(CanvasScaleFactor({1280, 720}, {0, 0}, 0.5f), 1.0f);
 }
 
+// An Expand canvas keeps the whole reference on screen at 4:3, 16:9 and 21:9 alike.
+TEST(RectLayout, ExpandCanvasFitsTheReferenceInsideEveryScreen) {
+    const Vector2 ref{1280, 720};
+    const struct {
+        Vector2 screen;
+        float factor;
+    } cases[] = {{{800, 600}, 0.625f}, {{1280, 720}, 1.0f},  {{1920, 1080}, 1.5f},
+                 {{2560, 1080}, 1.5f}, {{1280, 1024}, 1.0f}, {{3840, 2160}, 3.0f},
+                 {{0, 600}, 1.0f}};
+    for (const auto& c : cases) {
+        const float f = CanvasExpandFactor(c.screen, ref);
+        EXPECT_NEAR(f, c.factor, 1e-5f) << c.screen.x << "x" << c.screen.y;
+        if (c.screen.x > 0) {
+            EXPECT_GE(c.screen.x / f, ref.x - 1e-3f);
+            EXPECT_GE(c.screen.y / f, ref.y - 1e-3f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace engine

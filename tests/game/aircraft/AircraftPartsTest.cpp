@@ -90,6 +90,19 @@ TEST(RotorRules, TopSpinIsFourThousandOverTheBladesAndStillWithoutBlades) {
     EXPECT_FLOAT_EQ(Rotor::WingAngle(8, 0, 0), -8.0f);
 }
 
+// The disc shows distinct blades while slow and the blur from 80% of the top spin on, never a
+// frame past the texture's last.
+TEST(RotorRules, TheDiscFrameFollowsTheSpin) {
+    const struct {
+        float spin, top;
+        int frame;
+    } cases[] = {{0, 1000, 0},    {100, 1000, 0},  {300, 1000, 1}, {500, 1000, 2}, {800, 1000, 3},
+                 {1000, 1000, 3}, {5000, 1000, 3}, {-50, 1000, 0}, {100, 0, 0},    {0, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Rotor::DiscFrame(c.spin, c.top), c.frame) << c.spin << " of " << c.top;
+    }
+}
+
 class AircraftPartsTest : public ::testing::Test {
 protected:
     AircraftHarness f{false};
@@ -193,6 +206,17 @@ TEST_F(AircraftPartsTest, RotorsSpinUpWithTheEngineAndARotorWithoutBladesStaysSt
     const float spin = main.sc.speed();
     f.h.Frames(25);  // half a second of spin-up at 200 degrees/s² while seen
     EXPECT_NEAR(main.sc.speed() - spin, 100.0f, 5.0f);
+    // The disc in view shows the frame of its spin; at full spin, the blur.
+    auto discOffset = [&main] {
+        return Deref(Deref(main.propeller.get()).GetComponent<engine::MeshRenderer>())
+            .material()
+            .mainTextureOffset.x;
+    };
+    EXPECT_FLOAT_EQ(discOffset(), static_cast<float>(Rotor::DiscFrame(main.sc.speed(), 1000)) /
+                                      Rotor::kDiscFrames);
+    main.sc.SetSpeed(main.sc.maxSpeed);
+    f.h.Frames(2);
+    EXPECT_FLOAT_EQ(discOffset(), static_cast<float>(Rotor::kDiscFrames - 1) / Rotor::kDiscFrames);
     main.wingCount = 0;
     main.sc.maxSpeed = Rotor::TopSpin(0);
     main.sc.SetSpeed(0);

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "../ui/UiHarness.h"
+#include "engine/render/Render.h"
+#include "engine/scene/Scene.h"
 #include "game/data/UserInventory.h"
 #include "game/menus/Catalogue.h"
 #include "game/menus/Hangar.h"
@@ -13,6 +16,8 @@
 
 namespace game {
 namespace {
+
+using testing::Deref;
 
 TEST(MenuRules, NamesAreTrimmedCutAndRefusedWhenTooShort) {
     const struct {
@@ -79,6 +84,45 @@ AircraftData Owned(const char* id, int skin = 0) {
     d.id = id;
     d.skinId = skin;
     return d;
+}
+
+// A preview is only ever scaled down, to the size the lobby frames; small ones stay as built.
+TEST(MenuRules, APreviewIsScaledDownToTheFramedSizeOnly) {
+    const struct {
+        float sweep, fit, scale;
+    } cases[] = {{20, 10, 0.5f}, {12.5f, 10, 0.8f}, {10, 10, 1}, {6, 10, 1},
+                 {20, 0, 1},     {0, 10, 1},        {-3, 10, 1}};
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(PnlAircraft::FitScale(c.sweep, c.fit), c.scale)
+            << c.sweep << " in " << c.fit;
+    }
+}
+
+// The sweep is what a turning stand shows: the furthest drawn corner from its axis, both
+// ways, whatever the stand's own placement; hidden parts do not count.
+TEST(MenuRules, APreviewSweepsTwiceItsFurthestDrawnCornerFromTheStandsAxis) {
+    engine::World world;
+    engine::SceneObject& stand = Deref(world.CreateObject("Stand"));
+    stand.transform().SetPosition({50, 3, -20});
+    stand.transform().SetRotation(engine::Quaternion::Euler(0, 40, 0));
+    engine::SceneObject& heli = Deref(world.CreateObject("heli", &stand.transform()));
+    auto box = engine::Mesh::CreateBox();  // a unit cube about its origin
+    auto part = [&](const char* name, engine::Vector3 at, engine::Vector3 size) {
+        engine::SceneObject& o = Deref(world.CreateObject(name, &heli.transform()));
+        o.transform().SetLocalPosition(at);
+        o.transform().SetLocalScale(size);
+        o.AddComponent<engine::MeshRenderer>()->SetMesh(box);
+        return &o;
+    };
+    part("cabin", {0, 1, 0}, {2, 2, 4});
+    part("tail", {0, 1, -5}, {1, 1, 4});  // reaches 7 back, 0.5 aside
+    engine::SceneObject* hidden = part("disc", {0, 3, 0}, {30, 0.1f, 30});
+    hidden->SetActive(false);
+    EXPECT_NEAR(PnlAircraft::SweepAcross(heli, stand.transform()), 2.0f * std::hypot(0.5f, 7.0f),
+                1e-3f);
+    hidden->SetActive(true);
+    EXPECT_NEAR(PnlAircraft::SweepAcross(heli, stand.transform()), 2.0f * std::hypot(15.0f, 15.0f),
+                1e-3f);
 }
 
 TEST(MenuRules, ASelectionTheCatalogueDoesNotKnowFallsBackToTheFirstOwnedAircraft) {
