@@ -211,7 +211,10 @@ void OnlineMatch::EndFrame() {
             // little while at most) so the run's end does not cut it off.
             const bool waiting = _board && _board->isAuthenticated() &&
                                  (match->result() == nullptr || _board->pendingPosts() > 0);
-            if (!waiting || now - *_completedAt > kSettle + std::chrono::seconds(3)) {
+            // Stay in the room a moment as a player on the result screen would: the others
+            // read the room as it ended before anyone's objects pass to it.
+            const bool lingered = now - *_completedAt >= kSettle + kLinger;
+            if (lingered && (!waiting || now - *_completedAt > kSettle + std::chrono::seconds(3))) {
                 Finish(true, "");
             }
             return;

@@ -120,6 +120,7 @@ private:
     // room's last states.
     std::optional<std::chrono::steady_clock::time_point> _completedAt;
     static constexpr std::chrono::milliseconds kSettle{1500};
+    static constexpr std::chrono::milliseconds kLinger{2000};
     const void* _tuned = nullptr;  // the match controller given the options' times
     double _gameStart = -1.0;      // game time when the wall clock started counting
     std::chrono::steady_clock::time_point _paceStart;
