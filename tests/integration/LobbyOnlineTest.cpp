@@ -250,8 +250,11 @@ TEST_F(LobbyOnline, AServerThatStopsAsksToCheckTheConnection) {
     ASSERT_NE(server, nullptr);
     Game g;
     Start(g, "G", StartScript(kSolo), 400, On(*server));
-    // The lobby is up about two seconds in; the server goes before matchmaking ends.
-    std::this_thread::sleep_for(3s);
+    // The server goes as soon as the lobby is connected (a slower build takes longer to get
+    // there), before matchmaking ends.
+    for (int i = 0; i < 600 && server->status().connections == 0; ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
     server->Stop();
     g.Wait();
     EXPECT_TRUE(Says(g.run.output,
